@@ -1,0 +1,44 @@
+# Thin wrapper over CMake. `make demo` plays a round on the sample BBS;
+# `make test` builds everything and runs every test, plain, under the
+# sanitizers, and the fuzz targets.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 5
+
+.PHONY: all demo test unit-test sanitize-test fuzz-test bench install clean deps
+
+all: build/native/zentu
+
+deps:
+	@sh scripts/ensure-deps.sh test
+
+build/native/zentu: FORCE
+	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/native -j $(JOBS)
+
+demo:
+	@sh scripts/ensure-deps.sh demo
+	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	cmake --build build/demo -j $(JOBS) >/dev/null
+	sh demo/run-demo.sh build/demo
+
+test: deps
+	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/native -j $(JOBS)
+	cd build/native && ctest -j $(JOBS) --output-on-failure
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON >/dev/null
+	cmake --build build/sanitize -j $(JOBS)
+	cd build/sanitize && ctest -j $(JOBS) --output-on-failure
+	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+	sh tests/fuzz/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+bench:
+	sh bench/run.sh
+
+install: build/native/zentu
+	cmake --install build/native
+
+clean:
+	rm -rf build
+
+FORCE:

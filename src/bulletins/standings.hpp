@@ -1,0 +1,21 @@
+// The ranks and hall-of-fame bulletins, made from the game's standings files.
+#pragma once
+
+#include <cstdint>
+
+#include "bulletins/frame.hpp"
+
+namespace zentu {
+
+struct RunState;
+
+void write_standings(RunState& run, const char* standings_name, const char* ansi_path,
+                     const char* plain_path, BulletinKind kind);
+
+// One row of each version, written to its open bulletin.
+void write_ansi_row(RunState& run, const char* title, const char* name, const char* points,
+                    std::uint32_t position);
+void write_plain_row(RunState& run, const char* title, const char* name, const char* points,
+                     std::uint32_t position);
+
+}  // namespace zentu

@@ -1,0 +1,69 @@
+// Reading "zentu.cfg".
+#include "config/interface_config.hpp"
+
+#include <cstring>
+
+#include "run/run_state.hpp"
+#include "text/text_fields.hpp"
+
+namespace zentu {
+namespace {
+
+// A value cut to its field: at most N - 1 characters, and when the line end
+// is kept it stays the last character.
+template <std::size_t N>
+void store(char (&field)[N], char* line, bool keep_line_end) {
+  copy_until(line, line, keep_line_end ? 0 : '\n');
+  std::size_t n = std::strlen(line);
+  if (n <= N - 1) {
+    std::memcpy(field, line, n + 1);
+    return;
+  }
+  bool had_end = keep_line_end && line[n - 1] == '\n';
+  std::size_t keep = had_end ? N - 2 : N - 1;
+  std::memcpy(field, line, keep);
+  if (had_end) field[keep++] = '\n';
+  field[keep] = '\0';
+}
+
+}  // namespace
+
+bool is_disabled_path(const char* path) {
+  return (path[0] == 'N' || path[0] == 'n') && (path[1] == 'O' || path[1] == 'o');
+}
+
+void read_interface_lines(InterfaceConfig& c, TextReader& in) {
+  char line[80];
+  if (!in.read_line(line, 50)) return;  // line 1 is not used
+  if (!in.read_line(line, 50)) return;
+  store(c.system_name, line, false);
+  if (!in.read_line(line, 50)) return;
+  store(c.sysop_name, line, false);
+  char* fields[] = {c.note_path,       c.note_text,       c.ranks_plain_path,
+                    c.ranks_ansi_path, c.info_plain_path, c.info_ansi_path,
+                    c.fame_plain_path, c.fame_ansi_path,  c.bulletin_start_text,
+                    c.bulletin_end_text};
+  for (std::size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
+    if (!in.read_line(line, 80)) return;
+    char* f = fields[i];
+    if (f == c.note_text)
+      store(c.note_text, line, true);
+    else if (f == c.bulletin_start_text)
+      store(c.bulletin_start_text, line, true);
+    else if (f == c.bulletin_end_text)
+      store(c.bulletin_end_text, line, true);
+    else
+      // Every path field holds a whole 79-character read.
+      copy_until(line, f, '\n');
+  }
+}
+
+void read_interface_config(RunState& run) {
+  FileHandle file = run.host.open_read("zentu.cfg");
+  if (file == no_file) restore_and_exit(run);
+  run.reader.attach(run.host, file);
+  read_interface_lines(run.config, run.reader);
+  run.reader.close();
+}
+
+}  // namespace zentu

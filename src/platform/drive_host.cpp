@@ -1,0 +1,205 @@
+// DOS drive and directory semantics shared by every host.
+#include "platform/drive_host.hpp"
+
+#include <cstring>
+
+namespace zentu {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+int drive_letter_number(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+  return 0;
+}
+
+// out := a + "/" + b, or a alone when b is empty; "/" for the host's root.
+bool join(const char* a, const char* b, char* out, std::size_t size) {
+  std::size_t la = std::strlen(a);
+  if (la == 1 && a[0] == '/') la = 0;
+  std::size_t lb = std::strlen(b);
+  std::size_t need = la + (lb ? lb + 1 : 0);
+  if (need == 0) need = 1;
+  if (need + 1 > size) return false;
+  std::memcpy(out, a, la);
+  std::size_t n = la;
+  if (lb) {
+    out[n++] = '/';
+    std::memcpy(out + n, b, lb);
+    n += lb;
+  }
+  if (n == 0) out[n++] = '/';
+  out[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+DriveHost::DriveHost() = default;
+
+void DriveHost::map_drive(int drive, const char* root) {
+  if (drive < 1 || drive > drive_count) return;
+  Drive& d = drives_[drive];
+  std::size_t n = std::strlen(root);
+  if (n >= sizeof d.root) return;
+  std::memcpy(d.root, root, n + 1);
+  d.relative[0] = '\0';
+  d.mapped = true;
+}
+
+bool DriveHost::is_mapped(int drive) const {
+  return drive >= 1 && drive <= drive_count && drives_[drive].mapped;
+}
+
+const char* DriveHost::drive_root(int drive) const {
+  return is_mapped(drive) ? drives_[drive].root : nullptr;
+}
+
+void DriveHost::set_problem(const char* line) {
+  std::size_t n = std::strlen(line);
+  if (n >= sizeof problem_) n = sizeof problem_ - 1;
+  std::memcpy(problem_, line, n);
+  problem_[n] = '\0';
+}
+
+void DriveHost::start_on(int drive, const char* relative) {
+  if (!is_mapped(drive)) return;
+  std::size_t n = std::strlen(relative);
+  if (n >= sizeof drives_[drive].relative) return;
+  std::memcpy(drives_[drive].relative, relative, n + 1);
+  current_ = drive;
+  build_working();
+}
+
+const char* DriveHost::drive_map_problem() { return problem_[0] ? problem_ : nullptr; }
+
+int DriveHost::current_drive() { return current_; }
+
+bool DriveHost::build_working() {
+  if (current_ == 0) return false;
+  return join(drives_[current_].root, drives_[current_].relative, working_,
+              sizeof working_);
+}
+
+void DriveHost::select_drive(int drive) {
+  if (!is_mapped(drive)) return;
+  current_ = drive;
+  if (build_working()) enter_host_directory(working_);
+}
+
+bool DriveHost::current_directory(char* out, std::size_t size) {
+  if (current_ == 0 || problem_[0]) return false;
+  const char* rel = drives_[current_].relative;
+  std::size_t n = std::strlen(rel);
+  if (3 + n + 1 > size) return false;
+  out[0] = static_cast<char>('A' + current_ - 1);
+  out[1] = ':';
+  out[2] = '\\';
+  for (std::size_t i = 0; i < n; ++i) out[3 + i] = rel[i] == '/' ? '\\' : rel[i];
+  out[3 + n] = '\0';
+  return true;
+}
+
+bool DriveHost::resolve(const char* dos_path, bool file_path, int* drive, char* relative,
+                        const char** file_name) {
+  const char* p = dos_path;
+  if (!file_path && p[0] == '\0') return false;
+  int d = current_;
+  if (p[0] != '\0' && p[1] == ':') {
+    d = drive_letter_number(p[0]);
+    if (d == 0) return false;
+    p += 2;
+  }
+  if (!is_mapped(d)) return false;
+
+  // A file path: the directory part runs up to its last separator.
+  const char* end = p + std::strlen(p);
+  if (file_path) {
+    const char* last = nullptr;
+    for (const char* q = p; *q; ++q)
+      if (is_separator(*q)) last = q;
+    *file_name = last ? last + 1 : p;
+    end = last ? last + 1 : p;
+  }
+
+  char rel[host_path_size];
+  std::size_t n = 0;
+  if (p < end && is_separator(*p)) {
+    rel[0] = '\0';
+  } else {
+    n = std::strlen(drives_[d].relative);
+    std::memcpy(rel, drives_[d].relative, n + 1);
+  }
+
+  char dir[host_path_size];
+  char found[256];
+  const char* q = p;
+  while (q < end) {
+    while (q < end && is_separator(*q)) ++q;
+    const char* start = q;
+    while (q < end && !is_separator(*q)) ++q;
+    std::size_t len = static_cast<std::size_t>(q - start);
+    if (len == 0) break;
+    if (len >= sizeof found) return false;
+    char component[256];
+    std::memcpy(component, start, len);
+    component[len] = '\0';
+    if (std::strcmp(component, ".") == 0) continue;
+    if (std::strcmp(component, "..") == 0) {
+      if (n == 0) return false;
+      while (n > 0 && rel[n - 1] != '/') --n;
+      if (n > 0) --n;  // the separator before the last component
+      rel[n] = '\0';
+      continue;
+    }
+    if (!join(drives_[d].root, rel, dir, sizeof dir)) return false;
+    if (!find_entry(dir, component, Entry::directory, found, sizeof found)) return false;
+    std::size_t fl = std::strlen(found);
+    if (n + 1 + fl + 1 > sizeof rel) return false;
+    if (n) rel[n++] = '/';
+    std::memcpy(rel + n, found, fl + 1);
+    n += fl;
+  }
+  *drive = d;
+  std::memcpy(relative, rel, n + 1);
+  return true;
+}
+
+bool DriveHost::change_directory(const char* dos_path) {
+  int d = 0;
+  char rel[host_path_size];
+  if (!resolve(dos_path, false, &d, rel, nullptr)) return false;
+  if (d == current_) {
+    char target[host_path_size];
+    if (!join(drives_[d].root, rel, target, sizeof target)) return false;
+    if (!enter_host_directory(target)) return false;
+    std::memcpy(working_, target, std::strlen(target) + 1);
+  }
+  std::memcpy(drives_[d].relative, rel, std::strlen(rel) + 1);
+  return true;
+}
+
+bool DriveHost::resolve_file_directory(const char* dos_path, char* host_dir,
+                                       std::size_t size, const char** file_name) {
+  int d = 0;
+  char rel[host_path_size];
+  if (!resolve(dos_path, true, &d, rel, file_name)) return false;
+  return join(drives_[d].root, rel, host_dir, size);
+}
+
+bool DriveHost::bare_name_path(const char* name, Entry kind, bool must_exist, char* out,
+                               std::size_t size) {
+  if (name[0] == '\0' || current_ == 0) return false;
+  for (const char* q = name; *q; ++q)
+    if (*q == '/') return false;
+  char found[256];
+  const char* use = name;
+  if (find_entry(working_, name, kind, found, sizeof found))
+    use = found;
+  else if (must_exist)
+    return false;
+  return join(working_, use, out, size);
+}
+
+}  // namespace zentu

@@ -1,0 +1,77 @@
+// DOS drives over a host file tree: 26 drive slots, each mapped to a host
+// directory with its own current directory, and the DOS rules for changing
+// directory and finding names case-blind. The POSIX host and the in-memory
+// fake share this logic and differ only in how they list and enter
+// directories.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/host.hpp"
+
+namespace zentu {
+
+class DriveHost : public Host {
+ public:
+  int current_drive() override;
+  void select_drive(int drive) override;
+  bool current_directory(char* out, std::size_t size) override;
+  bool change_directory(const char* dos_path) override;
+  const char* drive_map_problem() override;
+
+  enum class Entry { any, directory, file };
+
+ protected:
+  DriveHost();
+
+  // Set-up, by the concrete host before the run starts.
+  // root: absolute host path of the drive's root, without a final '/' ("" is
+  // the host's root).
+  void map_drive(int drive, const char* root);
+  bool is_mapped(int drive) const;
+  const char* drive_root(int drive) const;
+  void set_problem(const char* line);
+  // The drive the run starts on and its directory below the root,
+  // components joined by '/', "" at the root.
+  void start_on(int drive, const char* relative);
+
+  // Concrete host services.
+  // The entry of host_dir named exactly name, else the first one in byte
+  // order whose name equals it ignoring ASCII case, of the given kind;
+  // its name goes to found.
+  virtual bool find_entry(const char* host_dir, const char* name, Entry kind,
+                          char* found, std::size_t size) = 0;
+  // Moves the host's working directory; false when that is impossible.
+  virtual bool enter_host_directory(const char* host_dir) = 0;
+
+  // Helpers for the concrete host.
+  // Host path of the working directory (the current drive's directory).
+  const char* working_directory() const { return working_; }
+  // Host path of a bare name in the working directory: the entry found
+  // case-blind, or (unless must_exist) the name as given.
+  bool bare_name_path(const char* name, Entry kind, bool must_exist, char* out,
+                      std::size_t size);
+  // The host directory that the directory part of a DOS file path names
+  // (the drive's current directory when it has none), and where the file
+  // name begins. Changes nothing.
+  bool resolve_file_directory(const char* dos_path, char* host_dir, std::size_t size,
+                              const char** file_name);
+
+ private:
+  bool resolve(const char* dos_path, bool file_path, int* drive, char* relative,
+               const char** file_name);
+  bool build_working();
+
+  static constexpr int drive_count = 26;
+  struct Drive {
+    bool mapped = false;
+    char root[host_path_size] = {};
+    char relative[host_path_size] = {};
+  };
+  Drive drives_[drive_count + 1];
+  int current_ = 0;
+  char working_[host_path_size] = {};
+  char problem_[256] = {};
+};
+
+}  // namespace zentu

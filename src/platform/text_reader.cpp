@@ -1,0 +1,70 @@
+// DOS text-mode line reading.
+#include "platform/text_reader.hpp"
+
+namespace zentu {
+
+namespace {
+constexpr char ctrl_z = 26;
+}
+
+void TextReader::attach(Host& host, FileHandle file) {
+  host_ = &host;
+  file_ = file;
+  pos_ = end_ = 0;
+  ended_ = file == no_file;
+}
+
+void TextReader::close() {
+  if (host_ && file_ != no_file) host_->close(file_);
+  file_ = no_file;
+  ended_ = true;
+  pos_ = end_ = 0;
+}
+
+bool TextReader::fill() {
+  if (ended_) return false;
+  long n = host_->read(file_, buffer_, buffer_size);
+  if (n <= 0) {  // a read error counts as the end of the data
+    ended_ = true;
+    return false;
+  }
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(n);
+  return true;
+}
+
+int TextReader::peek_byte() {
+  if (pos_ == end_ && !fill()) return -1;
+  char c = buffer_[pos_];
+  if (c == ctrl_z) {
+    ended_ = true;
+    pos_ = end_ = 0;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+int TextReader::next_byte() {
+  int c = peek_byte();
+  if (c >= 0) ++pos_;
+  return c;
+}
+
+bool TextReader::read_line(char* out, std::size_t limit) {
+  std::size_t n = 0;
+  if (limit == 0) return false;
+  while (n + 1 < limit) {
+    int c = next_byte();
+    if (c < 0) break;
+    if (c == '\r' && peek_byte() == '\n') {
+      ++pos_;
+      c = '\n';
+    }
+    out[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  out[n] = '\0';
+  return n > 0;
+}
+
+}  // namespace zentu

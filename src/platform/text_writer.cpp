@@ -1,0 +1,50 @@
+// DOS text-mode buffered output.
+#include "platform/text_writer.hpp"
+
+#include <cstring>
+
+namespace zentu {
+
+void TextWriter::attach(Host& host, FileHandle file) {
+  host_ = &host;
+  file_ = file;
+  used_ = 0;
+  failed_ = false;
+}
+
+void TextWriter::detach() {
+  file_ = no_file;
+  used_ = 0;
+}
+
+bool TextWriter::flush() {
+  if (file_ == no_file) return !failed_;
+  if (used_ > 0 && !failed_ && !host_->write(file_, buffer_, used_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+void TextWriter::put(std::string_view text) {
+  if (file_ == no_file) return;
+  while (!text.empty()) {
+    // Copy the run up to the next line end in one piece.
+    std::size_t run = text.find('\n');
+    std::size_t plain = run == std::string_view::npos ? text.size() : run;
+    while (plain > 0) {
+      if (used_ == buffer_size) flush();
+      std::size_t room = buffer_size - used_;
+      std::size_t n = plain < room ? plain : room;
+      std::memcpy(buffer_ + used_, text.data(), n);
+      used_ += n;
+      text.remove_prefix(n);
+      plain -= n;
+    }
+    if (run == std::string_view::npos) return;
+    if (buffer_size - used_ < 2) flush();
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+    text.remove_prefix(1);
+  }
+}
+
+}  // namespace zentu
