@@ -9,21 +9,26 @@
 namespace zentu {
 namespace {
 
-// A value cut to its field: at most N - 1 characters, and when the line end
-// is kept it stays the last character.
+// A value cut to its field: at most N - 1 characters.
 template <std::size_t N>
 void store(char (&field)[N], char* line, bool keep_line_end) {
   copy_until(line, line, keep_line_end ? 0 : '\n');
   std::size_t n = std::strlen(line);
-  if (n <= N - 1) {
-    std::memcpy(field, line, n + 1);
-    return;
-  }
-  bool had_end = keep_line_end && line[n - 1] == '\n';
-  std::size_t keep = had_end ? N - 2 : N - 1;
-  std::memcpy(field, line, keep);
-  if (had_end) field[keep++] = '\n';
-  field[keep] = '\0';
+  if (n > N - 1) n = N - 1;
+  std::memcpy(field, line, n);
+  field[n] = '\0';
+}
+
+// The note text keeps at most 28 characters, then its line end when the
+// line had one.
+void store_note(char (&field)[28 + 1 + 1], const char* line) {
+  std::size_t n = std::strlen(line);
+  const bool had_end = n > 0 && line[n - 1] == '\n';
+  std::size_t text = had_end ? n - 1 : n;
+  if (text > 28) text = 28;
+  std::memcpy(field, line, text);
+  if (had_end) field[text++] = '\n';
+  field[text] = '\0';
 }
 
 }  // namespace
@@ -47,7 +52,7 @@ void read_interface_lines(InterfaceConfig& c, TextReader& in) {
     if (!in.read_line(line, 80)) return;
     char* f = fields[i];
     if (f == c.note_text)
-      store(c.note_text, line, true);
+      store_note(c.note_text, line);
     else if (f == c.bulletin_start_text)
       store(c.bulletin_start_text, line, true);
     else if (f == c.bulletin_end_text)

@@ -1,0 +1,100 @@
+#include "run/run_sequence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/fake_run.hpp"
+#include "run/usage_text.hpp"
+
+namespace zentu {
+namespace {
+
+const std::string banner = std::string(banner_line) + std::string(banner_notice) + "\n\n";
+
+const char* config =
+    "x\r\nBoard\r\nOp\r\nC:\\BBS\\NOTE.TXT\r\nBack.\r\n"
+    "C:\\BULL\\R.TXT\r\nC:\\BULL\\R.ANS\r\nC:\\BULL\\I.TXT\r\nC:\\BULL\\I.ANS\r\n"
+    "NO\r\nC:\\BULL\\F.ANS\r\n\r\n\r\n";
+
+struct WholeRun : FakeRun {
+  WholeRun() {
+    host.add_dir("/c/BULL");
+    host.add_file("/c/KDV/ZENTU.CFG", config);
+    host.add_file("/c/KDV/KDV.CFG", "1\r\n2\r\n100\r\n", host.clock);
+    host.add_file("/c/KDV/WINNERS.KDV", "15\r\nAnn\r\n", host.clock);
+    host.add_file("/c/KDV/WINNERS.TOP", "30\r\nBo\r\n", host.clock - 3000);
+  }
+  int go(std::vector<const char*> args) {
+    args.insert(args.begin(), "zentu");
+    return exit_code([&] { run_zentu(*run, static_cast<int>(args.size()), args.data()); });
+  }
+};
+
+TEST(RunSequence, WholeRunInTheCommandLineForm) {
+  WholeRun f;
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 0);
+  EXPECT_EQ(f.host.console, banner);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_EQ(f.host.launches[0].tail, " /C 38400 1 60 John Smith ");
+  for (const char* p : {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS"})
+    EXPECT_TRUE(f.host.has_file(p)) << p;
+  EXPECT_FALSE(f.host.has_file("/c/BULL/F.ANS"));  // winners.top is stale
+  EXPECT_EQ(f.host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
+  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
+  EXPECT_EQ(f.host.open_files(), 0);
+}
+
+TEST(RunSequence, FormSelectionAndUsageTexts) {
+  struct Case {
+    bool door_sys;
+    std::vector<const char*> args;
+    int code;
+    std::string_view usage;
+    std::size_t launches;
+  } cases[] = {
+      {false, {}, 1, long_usage_text, 0},
+      {false, {"C:\\KDV\\KDV"}, 1, long_usage_text, 0},
+      {false, {"C:\\KDV\\KDV", "/C", "a", "b"}, 1, long_usage_text, 0},
+      {true, {}, 1, short_usage_text, 0},
+      {true, {"C:\\KDV\\KDV"}, 1, short_usage_text, 0},
+      {true, {"C:\\KDV\\KDV", "/C"}, 0, "", 1},
+      {true, {"C:\\KDV\\KDV", "/C", "a", "b"}, 0, "", 1},
+      {false, {"C:\\KDV\\KDV", "/C", "a", "b", "c"}, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    WholeRun f;
+    if (c.door_sys) f.host.add_file("/c/BBS/NODE1/DOOR.SYS", "COM2:\r\n");
+    EXPECT_EQ(f.go(c.args), c.code);
+    EXPECT_EQ(f.host.console, banner + std::string(c.usage));
+    EXPECT_EQ(f.host.launches.size(), c.launches);
+    EXPECT_EQ(f.host.open_files(), 0);
+  }
+}
+
+TEST(RunSequence, DropFileFormTail) {
+  WholeRun f;
+  f.host.add_file("/c/BBS/NODE1/door.sys", "COM2:\r\n1\r\n2\r\n3\r\n2400\r\n");
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "ignored"}), 0);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_EQ(f.host.launches[0].tail, " /C 2400 2    ");  // time, first, last, extra empty
+}
+
+TEST(RunSequence, GamePathThatCannotBeEnteredStopsBeforeTheGame) {
+  WholeRun f;
+  EXPECT_EQ(f.go({"GAME.EXE", "/C", "1", "2", "3"}), 0);
+  EXPECT_EQ(f.host.console, banner + "ERROR!  Incorrect path specified in ZENTU.CFG.\n");
+  EXPECT_TRUE(f.host.launches.empty());
+  EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
+}
+
+TEST(RunSequence, GameThatDeletesTheStartingDirectory) {
+  WholeRun f;
+  f.host.on_launch = [](FakeHost& h) { h.remove_dir("/c/BBS/NODE1"); };
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "1", "2", "3"}), 3);
+  EXPECT_EQ(f.host.console, banner + "Unable to restore original Drive & Directory\n");
+  EXPECT_EQ(f.host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
+}
+
+}  // namespace
+}  // namespace zentu
