@@ -72,6 +72,13 @@ void DriveHost::start_on(int drive, const char* relative) {
   build_working();
 }
 
+void DriveHost::start_outside_drives(const char* host_dir) {
+  if (current_ != 0) return;
+  std::size_t n = std::strlen(host_dir);
+  if (n >= sizeof working_) return;
+  std::memcpy(working_, host_dir, n + 1);
+}
+
 const char* DriveHost::drive_map_problem() { return problem_[0] ? problem_ : nullptr; }
 
 int DriveHost::current_drive() { return current_; }
@@ -190,7 +197,8 @@ bool DriveHost::resolve_file_directory(const char* dos_path, char* host_dir,
 
 bool DriveHost::bare_name_path(const char* name, Entry kind, bool must_exist, char* out,
                                std::size_t size) {
-  if (name[0] == '\0' || current_ == 0) return false;
+  if (name[0] == '\0' || working_[0] == '\0') return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   for (const char* q = name; *q; ++q)
     if (*q == '/') return false;
   char found[256];

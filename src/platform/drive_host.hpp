@@ -34,6 +34,9 @@ class DriveHost : public Host {
   // The drive the run starts on and its directory below the root,
   // components joined by '/', "" at the root.
   void start_on(int drive, const char* relative);
+  // The host's working directory while no drive is current; bare names are
+  // found there, but the current directory cannot be read.
+  void start_outside_drives(const char* host_dir);
 
   // Concrete host services.
   // The entry of host_dir named exactly name, else the first one in byte

@@ -1,0 +1,129 @@
+// The POSIX host's signal handler and the state it reads.
+#include "platform/posix_signals.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host.hpp"
+
+namespace zentu {
+namespace {
+
+// Passed on to the game while it runs.
+constexpr int forwarded_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// Every signal the handler takes: the forwarded ones and the other catchable
+// signals whose default is to end the process.
+constexpr int handled_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
+                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+volatile std::sig_atomic_t forward_target = 0;
+// Whether this process leads its session: a hang-up then reaches it alone.
+volatile std::sig_atomic_t leads_session = 0;
+volatile std::sig_atomic_t temp_used[temp_file_slots] = {};
+char temp_paths[temp_file_slots][host_path_size];
+
+bool is_forwarded(int sig) {
+  for (int s : forwarded_signals)
+    if (s == sig) return true;
+  return false;
+}
+
+// kill(), sigqueue() and, on Linux, tgkill(); not the terminal or the kernel.
+bool sent_by_process(int code) {
+#ifdef SI_TKILL
+  if (code == SI_TKILL) return true;
+#endif
+  return code == SI_USER || code == SI_QUEUE;
+}
+
+void handled_set(sigset_t* set) {
+  sigemptyset(set);
+  for (int s : handled_signals) sigaddset(set, s);
+}
+
+// Async-signal-safe throughout.
+void on_signal(int sig, siginfo_t* info, void*) {
+  int saved_errno = errno;
+  pid_t child = static_cast<pid_t>(forward_target);
+  if (child != 0 && is_forwarded(sig)) {
+    // A signal from the terminal has reached the game's process group
+    // already; only one that a process sent to this one is passed on. A
+    // session leader alone hears the hang-up of its terminal, which the game
+    // would have heard in its place.
+    const bool from_process = info != nullptr && sent_by_process(info->si_code);
+    const bool hang_up_for_game = sig == SIGHUP && leads_session;
+    if (from_process || hang_up_for_game) ::kill(child, sig);
+    errno = saved_errno;
+    return;
+  }
+  if (sig == SIGHUP) {  // the caller dropped the line: the run goes on
+    errno = saved_errno;
+    return;
+  }
+  for (int i = 0; i < temp_file_slots; ++i)
+    if (temp_used[i]) ::unlink(temp_paths[i]);
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+}  // namespace
+
+void install_signal_handling() {
+  leads_session = ::getsid(0) == ::getpid() ? 1 : 0;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &sa, nullptr);
+  sa.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &sa, nullptr);  // an inherited ignore would reap the game unseen
+
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = on_signal;
+  sa.sa_flags = SA_SIGINFO | SA_RESTART;
+  handled_set(&sa.sa_mask);
+  for (int s : handled_signals) ::sigaction(s, &sa, nullptr);
+}
+
+int register_temp_file(const char* path) {
+  std::size_t n = std::strlen(path);
+  if (n >= host_path_size) return -1;
+  for (int i = 0; i < temp_file_slots; ++i) {
+    if (temp_used[i]) continue;
+    std::memcpy(temp_paths[i], path, n + 1);
+    temp_used[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+const char* temp_file_path(int slot) {
+  return slot >= 0 && slot < temp_file_slots && temp_used[slot] ? temp_paths[slot] : nullptr;
+}
+
+void forget_temp_file(int slot) {
+  if (slot >= 0 && slot < temp_file_slots) temp_used[slot] = 0;
+}
+
+void set_forward_target(pid_t child) { forward_target = static_cast<std::sig_atomic_t>(child); }
+
+SignalBlock::SignalBlock() {
+  sigset_t set;
+  handled_set(&set);
+  ::sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+SignalBlock::~SignalBlock() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+}  // namespace zentu

@@ -1,0 +1,41 @@
+// Signal handling of the POSIX host: a vanished terminal never ends the run,
+// a signal that ends it first removes the temporary files, and while the game
+// runs the signals sent to this process are passed on to the game.
+#pragma once
+
+#include <sys/types.h>
+
+#include <csignal>
+
+namespace zentu {
+
+// Temporary files that a run-ending signal removes before the process ends.
+inline constexpr int temp_file_slots = 8;
+
+// SIGPIPE ignored, SIGCHLD at its default, and the handler for SIGHUP,
+// SIGINT, SIGQUIT, SIGTERM and the other catchable signals that end a process.
+void install_signal_handling();
+
+// Takes a slot for path (copied into static storage); -1 when all are taken.
+// Call with the signals blocked (SignalBlock) from the file's creation on.
+int register_temp_file(const char* path);
+const char* temp_file_path(int slot);
+void forget_temp_file(int slot);
+
+// While child is not 0, the forwarded signals that another process sends
+// are passed on to child and do not end the run.
+void set_forward_target(pid_t child);
+
+// Holds the handled signals back for its lifetime.
+class SignalBlock {
+ public:
+  SignalBlock();
+  ~SignalBlock();
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+}  // namespace zentu
