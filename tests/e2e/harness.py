@@ -88,6 +88,9 @@ class Sandbox:
         with open(self.path(letter, rel), "rb") as f:
             return f.read()
 
+    def remove(self, letter, rel):
+        os.remove(self.path(letter, rel))
+
     def exists(self, letter, rel):
         return os.path.lexists(self.path(letter, rel))
 
@@ -297,6 +300,21 @@ class E2ETest(unittest.TestCase):
     def host(self, letter, rel=""):
         """The real path of a sandbox directory, as getcwd() reports it."""
         return os.path.realpath(self.sb.path(letter, rel))
+
+    def sole_run(self):
+        """The one run of a stand-in since the last call, wherever it was
+        installed: (real path of the game's directory, the run). The record
+        file is removed for the next run."""
+        files = self.sb.all_records()
+        self.assertEqual(len(files), 1, f"one game run expected, records: {files}")
+        with open(files[0], "rb") as f:
+            runs = parse_records(f.read())
+        os.remove(files[0])
+        self.assertEqual(len(runs), 1, f"one game run expected: {runs}")
+        return os.path.realpath(os.path.dirname(files[0])), runs[0]
+
+    def assertNoRun(self):
+        self.assertEqual(self.sb.all_records(), [], "no game run expected")
 
     def assertRun(self, run, cwd, args):
         """One recorded run of the stand-in: its working directory (drive
