@@ -35,8 +35,10 @@ test: deps
 bench:
 	sh bench/run.sh
 
-install: build/native/zentu
-	cmake --install build/native
+install:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF >/dev/null
+	cmake --build build/release -j $(JOBS)
+	cmake --install build/release
 
 clean:
 	rm -rf build

@@ -1,0 +1,142 @@
+#!/bin/sh
+# Plays one round on the sample BBS in demo/bbs and shows what came of it.
+# Usage: sh demo/run-demo.sh BUILD_DIR   (BUILD_DIR holds zentu and standin_game)
+#
+# The sample tree is copied to a throw-away directory that becomes drive C:
+# (ZENTU_DRIVES=C=<dir>). The stand-in game is copied in as C:\KDV\KDV. The
+# game's files are dated two hours back first, so that every bulletin shown
+# was rebuilt because the game changed its source during the run. zentu is
+# started from the node directory in the drop-file form, as a BBS would:
+#   zentu C:\KDV\KDV /C
+# Then come its exit code and output, every configured output (bulletins in
+# code page 437 shown as UTF-8, ANSI ones with their colours), the note file,
+# what the game was started with, and the directory, which is kept.
+set -eu
+
+if [ $# -ne 1 ]; then
+  echo "usage: sh demo/run-demo.sh BUILD_DIR" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+zentu=$build/zentu
+standin=$build/standin_game
+for f in "$zentu" "$standin"; do
+  if [ ! -x "$f" ]; then
+    echo "run-demo: $f is missing; build first (make demo)" >&2
+    exit 2
+  fi
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zentu-demo.XXXXXX")
+tmp=$(cd "$tmp" && pwd -P)
+cp -R "$here/bbs/." "$tmp/"
+rm -f "$tmp/.gitattributes"
+cp "$standin" "$tmp/kdv/KDV"
+chmod 755 "$tmp/kdv/KDV"
+# GNU touch; elsewhere the files keep the copy's time, which is fresh too.
+touch -d "@$(($(date +%s) - 7200))" "$tmp"/kdv/*.cfg "$tmp"/kdv/winners.* 2>/dev/null || true
+
+# Code page 437 text to UTF-8 for the terminal, colour escapes kept; CR LF
+# shown as a plain line end.
+show() {
+  if command -v iconv >/dev/null 2>&1; then
+    iconv -f CP437 -t UTF-8 "$1" | tr -d '\r'
+  else
+    python3 -c 'import sys; sys.stdout.write(open(sys.argv[1], "rb").read().decode("cp437").replace("\r\n", "\n"))' "$1"
+  fi
+}
+
+# Line N of the game directory's zentu.cfg, without its line end.
+cfg_line() { sed -n "$1p" "$tmp/kdv/zentu.cfg" | tr -d '\r'; }
+
+# The host file that a C: path names, found case-blind; empty when none.
+host_file() {
+  case $1 in
+    [Cc]:*) ;;
+    *) return 0 ;;
+  esac
+  # shellcheck disable=SC1003  # tr takes '\\' as one backslash
+  rel=$(printf '%s' "${1#??}" | tr '\\' '/')
+  find "$tmp" -ipath "$tmp$rel" -type f 2>/dev/null | head -n 1
+}
+
+rule() { printf '\n==== %s\n' "$*"; }
+
+cd "$tmp/node1"
+rule "run"
+echo "\$ cd $tmp/node1"
+echo "\$ ZENTU_DRIVES=C=$tmp zentu 'C:\\KDV\\KDV' /C"
+set +e
+ZENTU_DRIVES="C=$tmp" "$zentu" 'C:\KDV\KDV' /C >"$tmp/zentu.out" 2>"$tmp/zentu.err"
+code=$?
+set -e
+echo "exit code: $code"
+rule "standard output"
+cat "$tmp/zentu.out"
+if [ -s "$tmp/zentu.err" ]; then
+  rule "standard error (should be empty)"
+  cat "$tmp/zentu.err"
+fi
+
+# zentu.cfg lines 9, 8, 7, 6, 11, 10: information, ranks and hall of fame,
+# each ANSI then plain.
+for n in 9 8 7 6 11 10; do
+  case $n in
+    6) what="plain ranks bulletin" ;;
+    7) what="ANSI ranks bulletin" ;;
+    8) what="plain information bulletin" ;;
+    9) what="ANSI information bulletin" ;;
+    10) what="plain hall-of-fame bulletin" ;;
+    11) what="ANSI hall-of-fame bulletin" ;;
+  esac
+  path=$(cfg_line "$n")
+  case $path in
+    [Nn][Oo]*)
+      rule "$what: switched off (zentu.cfg line $n is \"$path\")"
+      continue
+      ;;
+  esac
+  file=$(host_file "$path")
+  if [ -z "$file" ]; then
+    rule "$what $path: not written"
+    continue
+  fi
+  rule "$what $path = $file"
+  show "$file"
+  printf '\033[0m'
+  case $n in
+    7 | 9 | 11)
+      if command -v ansilove >/dev/null 2>&1; then
+        if ansilove -q -o "$file.png" "$file" >/dev/null 2>&1; then
+          echo "picture: $file.png"
+        else
+          echo "picture: ansilove failed on $file"
+        fi
+      fi
+      ;;
+  esac
+done
+
+note=$(cfg_line 4)
+case $note in
+  [Nn][Oo]*) rule "note file: switched off (zentu.cfg line 4 is \"$note\")" ;;
+  *)
+    file=$(host_file "$note")
+    if [ -n "$file" ]; then
+      rule "note file $note = $file"
+      show "$file"
+    else
+      rule "note file $note: not written"
+    fi
+    ;;
+esac
+
+rule "what the game was started with ($tmp/kdv/standin.rec)"
+cat "$tmp/kdv/standin.rec" 2>/dev/null || echo "(the game did not run)"
+
+rule "files"
+(cd "$tmp" && find . -type f ! -name zentu.out ! -name zentu.err | sort)
+echo
+echo "kept: $tmp"
+[ "$code" -eq 0 ] && [ ! -s "$tmp/zentu.err" ]
