@@ -1,0 +1,535 @@
+"""Runs under stress: many nodes at once, a bulletin that cannot be finished,
+a full file system, signals while the game runs and while bulletins are
+written, a vanished standard output, and hostile caller data.
+
+A bulletin is written whole into a temporary file (.zentu-*) beside it and
+put in its place in one step, so a bulletin is always either the previous
+complete file or the new complete file, and no temporary file outlives a run.
+"""
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+import bulletin_expect as be
+import harness
+from harness import BANNER, MSG_BAD_PATH
+
+BULLETINS = ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain", "fame_ansi")
+NOTE = be.DEFAULT_FILES["note"]
+NOTE_LINE = b"Back from the game.\r\n"
+TEMP_PREFIX = ".zentu-"
+# Column of the 24-character stamp in the Updated line, by version.
+STAMP_COLUMN = {be.ANSI: 36, be.PLAIN: 30}
+# A limit on every wait, so that a hanging run fails instead of blocking.
+WAIT = 60
+
+
+def zentu_env(board):
+    env = dict(os.environ)
+    env["ZENTU_DRIVES"] = board.box.drive_map()
+    env["TZ"] = "UTC"
+    return env
+
+
+def finish(proc, t0):
+    out, err = proc.communicate(timeout=WAIT)
+    return be.Run(harness.Result(proc.returncode, out or b"", err or b""), t0,
+                  int(time.time()) + 1)
+
+
+def temp_files(root):
+    found = []
+    for top, dirs, files in os.walk(root):
+        found += [os.path.join(top, n) for n in dirs + files if n.startswith(TEMP_PREFIX)]
+    return found
+
+
+def masked(data, version):
+    """A bulletin with the stamp of its Updated line blanked."""
+    lines = data.split(b"\r\n")
+    at = [i for i, line in enumerate(lines) if b"Updated:" in line]
+    if len(at) != 1:
+        raise AssertionError(f"{len(at)} Updated lines in {data[:200]!r}")
+    col = STAMP_COLUMN[version]
+    line = lines[at[0]]
+    lines[at[0]] = line[:col] + b"#" * 24 + line[col + 24:]
+    return b"\r\n".join(lines)
+
+
+def version_of(output):
+    return be.PLAIN if output.endswith("plain") else be.ANSI
+
+
+class Reliability(unittest.TestCase):
+    def new_board(self, **config_lines):
+        board = be.Board()
+        self.addCleanup(board.close)
+        if config_lines:
+            board.config_with(**config_lines)
+        else:
+            board.config()
+        return board
+
+    def start(self, board, command=None, **popen):
+        """The program started on the board with the default arguments,
+        without waiting for it; command goes before the program's argv (a
+        shell of the test's own, for example)."""
+        argv = (command or []) + [harness.BIN] + be.GAME_ARGS
+        popen.setdefault("stdin", subprocess.DEVNULL)
+        popen.setdefault("stdout", subprocess.PIPE)
+        popen.setdefault("stderr", subprocess.PIPE)
+        proc = subprocess.Popen(argv, cwd=board.box.path("C"), env=zentu_env(board), **popen)
+        self.addCleanup(self.stop, proc)
+        return proc
+
+    def wait_for(self, proc, condition, what, limit=WAIT, fail=True):
+        """Until condition() holds, at most limit seconds. When the run
+        ends first or the limit passes: a failure, or with fail false the
+        test goes on (and its checks tell what happened)."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            if condition():
+                return True
+            if proc.poll() is not None:
+                if fail:
+                    self.fail(f"the run ended before: {what}")
+                return False
+            time.sleep(0.02)
+        if fail:
+            self.fail(f"never came: {what}")
+        return False
+
+    @staticmethod
+    def stop(proc):
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+    def assertNoTempFiles(self, board):
+        self.assertEqual(temp_files(board.box.root), [])
+
+    def assertBulletins(self, board, run, outputs=BULLETINS):
+        for output in outputs:
+            with self.subTest(bulletin=output):
+                be.assert_bulletin(self, board.read(be.DEFAULT_FILES[output]),
+                                   board.expected(output), run)
+
+    def assertCompleteRun(self, board, run, stdout=BANNER):
+        """Exit 0, the given output, all six bulletins and one note."""
+        self.assertEqual((run.code, run.stdout, run.stderr), (0, stdout, b""))
+        self.assertBulletins(board, run)
+        self.assertEqual(board.read(NOTE), NOTE_LINE)
+        self.assertNoTempFiles(board)
+
+
+class ManyNodes(Reliability):
+    RUNS = 16
+
+    def test_sixteen_runs_at_once(self):
+        board = self.new_board()
+        board.all_sources()
+        single = board.run()
+        self.assertCompleteRun(board, single)
+        reference = {o: masked(board.read(be.DEFAULT_FILES[o]), version_of(o)) for o in BULLETINS}
+        board.box.remove("C", NOTE)
+        board.box.take_records("C", "KDV")
+
+        # Replaced files keep their permission bits; a bulletin reached
+        # through a symbolic link replaces the link's target, the link stays.
+        ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
+        os.chmod(ranks, 0o640)
+        info = board.box.path("C", be.DEFAULT_FILES["info_ansi"])
+        target = board.box.path("C", "BBS/REAL/INFO.ANS")
+        os.makedirs(os.path.dirname(target))
+        os.replace(info, target)
+        os.symlink("../REAL/INFO.ANS", info)
+
+        # The games wait at a gate (a named pipe they read) until all have
+        # started, so that all runs leave the game together.
+        gate = board.box.path("C", "KDV/gate")
+        os.mkfifo(gate)
+        with open(board.box.path("C", "KDV/" + harness.CONTROL), "w") as f:
+            f.write("copy gate passed\n")
+        record = board.box.path("C", "KDV/" + harness.RECORD)
+        t0 = int(time.time())
+        procs = [self.start(board) for _ in range(self.RUNS)]
+        self.wait_for(procs[0], lambda: read_or_empty(record).split(b"\n").count(b"start")
+                      == self.RUNS, "all games started")
+        # Whoever reads a bulletin meanwhile finds a complete one.
+        seen = self.watch(board, reference, procs, gate)
+        runs = [finish(p, t0) for p in procs]
+        window = be.Run(harness.Result(0, b"", b""), t0, max(r.t1 for r in runs))
+
+        for i, run in enumerate(runs):
+            with self.subTest(run=i):
+                self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        for output in BULLETINS:
+            with self.subTest(bulletin=output):
+                produced = board.read(be.DEFAULT_FILES[output])
+                self.assertEqual(masked(produced, version_of(output)), reference[output],
+                                 be.first_difference(produced, reference[output]))
+                be.assert_bulletin(self, produced, board.expected(output), window)
+        self.assertEqual(seen, [], "incomplete bulletins read during the runs")
+        self.assertEqual(board.read(NOTE), NOTE_LINE * self.RUNS)
+        # The games' record lines interleave; count the starts and ends.
+        lines = board.read("KDV/" + harness.RECORD).split(b"\n")
+        self.assertEqual((lines.count(b"start"), lines.count(b"end")), (self.RUNS, self.RUNS))
+        self.assertNoTempFiles(board)
+        with self.subTest("permission bits kept"):
+            self.assertEqual(os.stat(ranks).st_mode & 0o7777, 0o640)
+        with self.subTest("symbolic link kept"):
+            self.assertTrue(os.path.islink(info))
+            self.assertEqual(os.readlink(info), "../REAL/INFO.ANS")
+            self.assertEqual(board.listing("C", "BBS/REAL"), ["INFO.ANS"])
+
+    def watch(self, board, reference, procs, gate):
+        """Keeps the gate open and reads every bulletin over and over until
+        the runs have ended; the reads that were not a complete bulletin
+        (the first few)."""
+        bad = []
+        while any(p.poll() is None for p in procs):
+            open_gate(gate)
+            for output in BULLETINS if len(bad) < 5 else ():
+                data = board.read(be.DEFAULT_FILES[output])
+                try:
+                    ok = masked(data, version_of(output)) == reference[output]
+                except AssertionError:
+                    ok = False
+                if not ok:
+                    bad.append((output, len(data), data[:80]))
+        return bad
+
+
+class UnfinishedBulletin(Reliability):
+    PREVIOUS = b"Previous ranks bulletin, complete.\r\n"
+
+    def test_run_ending_at_the_second_bulletin(self):
+        # With kdv.cfg stale the plain ranks bulletin is the run's first and
+        # the ANSI one its second; the run ends when the second cannot be
+        # made, and the first keeps its previous file.
+        cases = (
+            ("ANSI file name is a directory", "C:\\BBS\\BULL\\RANKS.ANS", "BBS/BULL/RANKS.ANS",
+             BANNER, ["RANKS.ANS", "RANKS.TXT"]),
+            ("ANSI directory missing", "C:\\BBS\\GONE\\RANKS.ANS", None,
+             BANNER + MSG_BAD_PATH, ["RANKS.TXT"]),
+        )
+        for label, ansi_path, make_dir, stdout, listing in cases:
+            with self.subTest(label):
+                board = self.new_board(line_7=ansi_path)
+                board.all_sources()
+                board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+                if make_dir:
+                    board.box.mkdir("C", make_dir)
+                previous = board.box.write("C", be.DEFAULT_FILES["ranks_plain"], self.PREVIOUS,
+                                           mtime=1_000_000_000)
+                run = board.run()
+                self.assertEqual((run.code, run.stdout, run.stderr), (0, stdout, b""))
+                self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), self.PREVIOUS)
+                self.assertEqual(os.stat(previous).st_mtime, 1_000_000_000)
+                # Nothing after the failed bulletin: no hall of fame, no note.
+                self.assertEqual(board.listing("C", "BBS/BULL"), listing)
+                self.assertFalse(board.exists(NOTE))
+                self.assertNoTempFiles(board)
+                self.assertEqual(len(board.box.take_records("C", "KDV")), 1)
+
+
+FULL_FS_SCRIPT = r"""
+mount -t tmpfs -o size=64k,mode=755 zentu-full "$FULL" || exit 0
+: > "$OUT/mounted"
+cp -p "$SEED"/* "$FULL"/ || exit 90
+cat /dev/zero > "$FULL/filler" 2>/dev/null
+printf x > "$FULL/probe" 2>/dev/null && exit 91
+rm -f "$FULL/probe"
+"$@" > "$OUT/stdout" 2> "$OUT/stderr"
+echo $? > "$OUT/code"
+mkdir "$OUT/after" && cp -p "$FULL"/* "$FULL"/.[!.]* "$OUT/after"/ 2>/dev/null
+exit 0
+"""
+
+
+class FullFileSystem(Reliability):
+    PREVIOUS = {"RANKS.TXT": (b"Previous plain ranks.\r\n", 0o644),
+                "RANKS.ANS": (b"\x1b[0;31mPrevious ANSI ranks.\r\n", 0o600)}
+
+    def test_bulletins_on_a_full_file_system_keep_their_previous_files(self):
+        # The ranks bulletins live on a file system with no room left, which
+        # is a tiny tmpfs mounted in a mount namespace of the run's own.
+        if os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root")
+        if shutil.which("unshare") is None:
+            self.skipTest("no unshare(1) for a mount namespace")
+        board = self.new_board(line_6="C:\\BBS\\FULL\\RANKS.TXT",
+                               line_7="C:\\BBS\\FULL\\RANKS.ANS")
+        board.all_sources()
+        full = board.box.mkdir("C", "BBS/FULL")
+        seed = os.path.join(board.box.root, "seed")
+        out = os.path.join(board.box.root, "out")
+        os.makedirs(seed)
+        os.makedirs(out)
+        for name, (data, mode) in self.PREVIOUS.items():
+            with open(os.path.join(seed, name), "wb") as f:
+                f.write(data)
+            os.chmod(os.path.join(seed, name), mode)
+        env = zentu_env(board)
+        env.update(FULL=full, SEED=seed, OUT=out)
+        t0 = int(time.time())
+        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                            FULL_FS_SCRIPT, "sh", harness.BIN] + be.GAME_ARGS,
+                           cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=WAIT)
+        t1 = int(time.time()) + 1
+        if not os.path.exists(os.path.join(out, "mounted")):
+            self.skipTest(f"no tmpfs in a new mount namespace: {p.returncode} {p.stderr!r}")
+        self.assertEqual(p.returncode, 0, f"setting up the full file system: {p.stderr!r}")
+
+        def result(name):
+            with open(os.path.join(out, name), "rb") as f:
+                return f.read()
+
+        self.assertEqual(result("code"), b"0\n")
+        self.assertEqual((result("stdout"), result("stderr")), (BANNER, b""))
+        after = os.path.join(out, "after")
+        self.assertEqual(sorted(os.listdir(after)), ["RANKS.ANS", "RANKS.TXT", "filler"])
+        for name, (data, mode) in self.PREVIOUS.items():
+            with self.subTest(bulletin=name):
+                self.assertEqual(result("after/" + name), data)
+                self.assertEqual(os.stat(os.path.join(after, name)).st_mode & 0o7777, mode)
+        # A write error is not reported: the run goes on to the other
+        # bulletins and the note.
+        run = be.Run(harness.Result(0, b"", b""), t0, t1)
+        self.assertBulletins(board, run, ("info_ansi", "info_plain", "fame_plain", "fame_ansi"))
+        self.assertEqual(board.read(NOTE), NOTE_LINE)
+        self.assertNoTempFiles(board)
+
+
+class SignalsDuringTheGame(Reliability):
+    def test_signals_are_passed_to_the_game_and_the_run_completes(self):
+        # The game waits at a gate, a named pipe it reads, until the test
+        # opens it; a signal that reaches the game breaks its wait as well.
+        cases = (("HUP", signal.SIGHUP), ("INT", signal.SIGINT), ("QUIT", signal.SIGQUIT),
+                 ("TERM", signal.SIGTERM))
+        for name, sig in cases:
+            with self.subTest(signal=name):
+                board = self.new_board()
+                board.all_sources()
+                gate = board.box.path("C", "KDV/gate")
+                os.mkfifo(gate)
+                with open(board.box.path("C", "KDV/" + harness.CONTROL), "w") as f:
+                    f.write("copy gate passed\n")
+                record = board.box.path("C", "KDV/" + harness.RECORD)
+                t0 = int(time.time())
+                proc = self.start(board)
+                self.wait_for(proc, lambda: read_or_empty(record).startswith(b"start\n"),
+                              "the game's start (its handlers are set by then)")
+                os.kill(proc.pid, sig)
+                self.wait_for(proc, lambda: b"\nsignal " in read_or_empty(record),
+                              "the signal at the game", limit=15, fail=False)
+                self.wait_for(proc, lambda: open_gate(gate), "the gate opened", fail=False)
+                run = finish(proc, t0)
+                self.assertCompleteRun(board, run)
+                games = board.box.records("C", "KDV")
+                self.assertEqual(len(games), 1)
+                self.assertEqual(games[0]["signals"], [name])
+                self.assertTrue(games[0]["ended"])
+
+
+def read_or_empty(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+def open_gate(fifo):
+    """Lets a reader of the pipe go on (at the end of the data); false when
+    no one is reading it."""
+    try:
+        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        return True
+    except OSError:
+        return False
+
+
+class SignalsWhileBulletinsAreWritten(Reliability):
+    PREVIOUS = {"ranks_plain": b"Previous plain ranks.\r\n",
+                "ranks_ansi": b"\x1b[0;31mPrevious ANSI ranks.\r\n"}
+
+    def test_signal_while_the_ranks_bulletins_are_open(self):
+        # winners.kdv is a named pipe that the test feeds: the run opens it,
+        # writes both ranks headers into their temporary files and then
+        # waits for the records, and the signal comes at that point.
+        cases = (("HUP", signal.SIGHUP, False), ("INT", signal.SIGINT, True),
+                 ("QUIT", signal.SIGQUIT, True), ("TERM", signal.SIGTERM, True))
+        for name, sig, ends in cases:
+            with self.subTest(signal=name):
+                board = self.new_board()
+                board.all_sources()
+                board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+                board.box.remove("C", "KDV/winners.kdv")
+                os.mkfifo(board.box.path("C", "KDV/winners.kdv"))
+                for output, data in self.PREVIOUS.items():
+                    board.box.write("C", be.DEFAULT_FILES[output], data, mtime=1_000_000_000)
+                t0 = int(time.time())
+                proc = self.start(board, preexec_fn=no_core_files)
+                feed = self.open_feed(board, proc)
+                try:
+                    bull = board.box.path("C", "BBS/BULL")
+                    self.wait_for(proc, lambda: len(temp_files(bull)) >= 2,
+                                  "both ranks bulletins opened")
+                    os.kill(proc.pid, sig)
+                    if not ends:
+                        try:
+                            os.write(feed, be.RANKS_DATA.encode("cp437"))
+                        except BrokenPipeError:
+                            pass  # the run has ended; the checks below say how
+                finally:
+                    os.close(feed)
+                run = finish(proc, t0)
+                self.assertEqual(run.stderr, b"")
+                self.assertNoTempFiles(board)
+                if ends:
+                    self.assertIn(run.code, (-sig, 128 + sig), run.stdout)
+                    for output, data in self.PREVIOUS.items():
+                        self.assertEqual(board.read(be.DEFAULT_FILES[output]), data, output)
+                    self.assertEqual(board.listing("C", "BBS/BULL"), ["RANKS.ANS", "RANKS.TXT"])
+                    self.assertFalse(board.exists(NOTE))
+                    continue
+                self.assertEqual((run.code, run.stdout), (0, BANNER))
+                step = board.settings()["promotion_step"]
+                for output in ("ranks_ansi", "ranks_plain"):
+                    expected = be.standings_bulletin(version_of(output), be.KIND_RANKS, board.cfg,
+                                                     be.RANKS_DATA, step)
+                    be.assert_bulletin(self, board.read(be.DEFAULT_FILES[output]), expected, run)
+                self.assertBulletins(board, run, ("fame_plain", "fame_ansi"))
+                self.assertEqual(board.read(NOTE), NOTE_LINE)
+
+    def open_feed(self, board, proc):
+        """The pipe's writing end, once the run has opened it for reading."""
+        fifo = board.box.path("C", "KDV/winners.kdv")
+        fd = []
+
+        def opened():
+            try:
+                fd.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+                return True
+            except OSError:
+                return False
+
+        self.wait_for(proc, opened, "winners.kdv opened")
+        os.set_blocking(fd[0], True)
+        return fd[0]
+
+
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class VanishedOutput(Reliability):
+    def test_run_completes_without_a_usable_standard_output(self):
+        def closed(board):
+            # The test's own shell closes descriptor 1, then becomes the program.
+            return self.start(board, command=["sh", "-c", 'exec "$@" >&-', "sh"]), None
+
+        def pipe_without_reader(board):
+            r, w = os.pipe()
+            os.close(r)
+            return self.start(board, stdout=w), w
+
+        def hung_up_terminal(board):
+            master, slave = os.openpty()
+            os.close(master)
+            return self.start(board, stdout=slave), slave
+
+        def full_device(board):
+            fd = os.open("/dev/full", os.O_WRONLY)
+            return self.start(board, stdout=fd), fd
+
+        cases = (("stdout closed", closed), ("broken pipe", pipe_without_reader),
+                 ("terminal hung up", hung_up_terminal), ("device full", full_device))
+        for label, launch in cases:
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                t0 = int(time.time())
+                proc, fd = launch(board)
+                if fd is not None:
+                    os.close(fd)
+                run = finish(proc, t0)
+                self.assertCompleteRun(board, run, stdout=b"")
+                self.assertEqual(len(board.box.records("C", "KDV")), 1)
+
+
+def drop_file_values(data):
+    """port, baud, time and first as the documented reads of DOOR.SYS take
+    them, each cut to its field's capacity."""
+    reader = be.DosText(data)
+
+    def group(limits):
+        text = None
+        for limit in limits:
+            text = reader.read(limit - 1)
+            if text is None:
+                return None
+        return text
+
+    port = group([50])
+    baud = group([50, 50, 80, 80])
+    first = group([80] * 5)
+    minutes = group([80] * 9)
+    value = lambda t, n: "" if t is None else be.copy_until(t, "\n")[:n]
+    return {"port": "" if port is None else be.copy_span(port, 3, 1), "baud": value(baud, 5),
+            "first": value(first, 59), "time": value(minutes, 7)}
+
+
+def words(values):
+    """The game's argv[1..] for option, baud, port, time, first, last, extra."""
+    tail = b" " + b" ".join(v.encode("cp437") for v in values)
+    return [w for w in tail.split(b" ") if w]
+
+
+class HostileCaller(Reliability):
+    NAMES = (
+        ("shell characters", "$(touch PWNED) `touch PWNED`;touch PWNED|>PWNED&"),
+        ("quotes, globs, backslash", "it's \"me\" * ?? [a-z] \\ ~root"),
+        ("escape sequences", "\x1b[2J\x1b[H\x1b[5;31mEve\x07 \x1b]0;owned\x07"),
+        ("200 characters", "A" * 200),
+        ("200 characters in words", "Ann " * 50),
+        ("code page 437", "Jörg Müller ░▒▓"),
+    )
+
+    def test_caller_name_reaches_the_game_as_plain_words(self):
+        for label, name in self.NAMES:
+            for form in ("drop file", "command line"):
+                with self.subTest(label, form=form):
+                    board = self.new_board()
+                    board.all_sources(age=be.STALE)
+                    board.box.write("C", NOTE, b"")
+                    if form == "drop file":
+                        door = harness.door_sys({10: name})
+                        board.box.write("C", "DOOR.SYS", door)
+                        v = drop_file_values(door)
+                        args = be.GAME_ARGS[:2]
+                        expected = words(["/C", v["baud"], v["port"], v["time"], v["first"],
+                                          "", ""])
+                    else:
+                        args = be.GAME_ARGS[:5] + [name, "Lee", "*M"]
+                        expected = words(["/C", "38400", "1", "60", name[:59], "Lee", "*M"])
+                    before = board.snapshot()
+                    run = board.box.run([a.encode("cp437") for a in args], env={"TZ": "UTC"})
+                    self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+                    games = board.box.take_records("C", "KDV")
+                    self.assertEqual(len(games), 1)
+                    self.assertEqual(games[0]["args"], expected)
+                    self.assertTrue(games[0]["ended"])
+                    # Nothing else ran: the note is the only change.
+                    self.assertEqual(board.changes(before), [os.path.join("c", *NOTE.split("/"))])
+                    self.assertEqual(board.read(NOTE), NOTE_LINE)
+
+
+if __name__ == "__main__":
+    unittest.main()
