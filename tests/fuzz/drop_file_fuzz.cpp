@@ -1,0 +1,73 @@
+// Fuzz target: the DOOR.SYS intake, with the whole input as the drop file.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "dos_text_model.hpp"
+#include "fuzz_check.hpp"
+#include "run/fake_run.hpp"
+#include "run/launch_args.hpp"
+
+using namespace zentu;
+using namespace zentu::fuzz;
+
+namespace {
+
+// Arguments 1 and 2 are longer than their fields, so both are cut.
+const std::string long_path = "C:\\" + std::string(200, 'P') + "\\KDV.EXE";
+const char* const argv[] = {"zentu", long_path.c_str(), "/CX", "more", "words"};
+
+// What the intake must leave: the fields from the last read of each group,
+// when every read of the group delivered a line.
+LaunchArgs expected(const std::string& bytes, int argc) {
+  DosTextModel in(bytes);
+  std::string line;
+  auto group = [&](std::initializer_list<std::size_t> limits) {
+    for (std::size_t limit : limits)
+      if (!in.read(limit, line)) return false;
+    line = c_text(line);
+    return true;
+  };
+  LaunchArgs want;
+  auto put = [](char* field, std::size_t size, const std::string& value) {
+    std::string v = cut(value, size - 1);
+    std::memcpy(field, v.c_str(), v.size() + 1);
+  };
+  if (group({50}) && line.size() > 3) put(want.port, sizeof want.port, line.substr(3, 1));
+  if (group({50, 50, 80, 80})) put(want.baud, sizeof want.baud, before(line, '\n'));
+  if (group({80, 80, 80, 80, 80})) put(want.first, sizeof want.first, before(line, '\n'));
+  if (group({80, 80, 80, 80, 80, 80, 80, 80, 80}))
+    put(want.time, sizeof want.time, before(line, '\n'));
+  put(want.path, sizeof want.path, argc > 1 ? argv[1] : "");
+  put(want.option, sizeof want.option, argc > 2 ? argv[2] : "");
+  return want;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const int argc = 1 + static_cast<int>(size % 5);
+  auto f = std::make_unique<FakeRun>();
+  f->host.add_file("/c/BBS/NODE1/door.sys", bytes);
+  const FileHandle file = f->host.open_read("DOOR.SYS");
+  check(file != no_file, "door.sys opens");
+  f->run->reader.attach(f->host, file);
+  LaunchArgs& got = f->run->args;
+  intake_drop_file(got, f->run->reader, argc, argv);
+  check(f->host.open_files() == 0, "the drop file is closed");
+
+  const LaunchArgs want = expected(bytes, argc);
+  check_equal(field_text(got.path, "path"), want.path, "path");
+  check_equal(field_text(got.option, "option"), want.option, "option");
+  check_equal(field_text(got.baud, "baud"), want.baud, "baud");
+  check_equal(field_text(got.port, "port"), want.port, "port");
+  check_equal(field_text(got.time, "time"), want.time, "time");
+  check_equal(field_text(got.first, "first"), want.first, "first");
+  check_equal(field_text(got.last, "last"), "", "last");
+  check_equal(field_text(got.extra, "extra"), "", "extra");
+  return 0;
+}
