@@ -2,6 +2,7 @@
 #include "bulletins/standings.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "bulletins/rank_titles.hpp"
 #include "bulletins/row_templates.hpp"
@@ -34,26 +35,37 @@ void format_position(std::uint32_t position, char* out) {
   out[n] = '\0';
 }
 
+// Writes text over row from column on, within the row's length; lengths
+// are known, so nothing is measured again for every field.
+void overlay_known(char* row, std::size_t row_length, std::size_t column,
+                   std::string_view text) {
+  if (column >= row_length) return;
+  std::size_t n = text.size() < row_length - column ? text.size() : row_length - column;
+  std::memcpy(row + column, text.data(), n);
+}
+
 void write_row(TextWriter& out, std::string_view row_template, const RowColumns& at,
-               const char* title, const char* name, const char* points,
+               std::string_view title, std::string_view name, std::string_view points,
                std::uint32_t position) {
   if (!out.is_open()) return;
   char row[192];
-  std::memcpy(row, row_template.data(), row_template.size());
-  row[row_template.size()] = '\0';
-  overlay_text(row, name, at.name);
-  overlay_text(row, title, at.title);
-  overlay_text(row, points, at.points);
+  std::size_t length = row_template.size();
+  std::memcpy(row, row_template.data(), length);
+  overlay_known(row, length, at.name, name);
+  overlay_known(row, length, at.title, title);
+  overlay_known(row, length, at.points, points);
   char digits[12];
   format_position(position, digits);
+  const std::size_t n = std::strlen(digits);
   // A position of more digits than its field takes the whole field and the
-  // row grows, so no frame character is overwritten. Done last, since it
-  // moves everything to its right.
-  if (std::strlen(digits) <= position_width)
-    overlay_text(row, digits, at.position);
-  else
-    replace_span(row, digits, at.position, position_width);
-  out.put(row);
+  // row grows, so no frame character is overwritten.
+  if (n > position_width) {
+    std::size_t tail = at.position + position_width;
+    std::memmove(row + at.position + n, row + tail, length - tail);
+    length += n - position_width;
+  }
+  std::memcpy(row + at.position, digits, n);
+  out.put(std::string_view(row, length));
 }
 
 }  // namespace
@@ -88,6 +100,7 @@ void write_standings(RunState& run, const char* standings_name, const char* ansi
   char points[points_read_chars + 2];
   char name[name_read_chars + 2];
   char title[rank_title_width + 2];
+  int title_level = -1 - 32768;  // no title made yet
   while (in.read_line(points, points_read_chars + 1) &&
          in.read_line(name, name_read_chars + 1)) {
     strip_trailing(points, '\n');
@@ -95,9 +108,16 @@ void write_standings(RunState& run, const char* standings_name, const char* ansi
     const std::int16_t level = promotion_level(decimal_value(points), step);
     pad_right(name, ' ', 23);
     pad_right(points, ' ', 3);
-    rank_title(level, title);
-    write_ansi_row(run, title, name, points, position);
-    write_plain_row(run, title, name, points, position);
+    // Neighbouring players mostly share a rank: the title is made anew only
+    // when the level changes.
+    if (level != title_level) {
+      rank_title(level, title);
+      title_level = level;
+    }
+    // Measured once for both rows; every title is padded to its width.
+    const std::string_view t(title, rank_title_width), n(name), p(points);
+    write_row(run.frame.ansi, ansi_row_template, ansi_columns, t, n, p, position);
+    write_row(run.frame.plain, plain_row_template, plain_columns, t, n, p, position);
     ++position;
   }
   write_ansi_footer(run);

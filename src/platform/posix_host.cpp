@@ -233,6 +233,7 @@ FileHandle PosixHost::open_replacement(const char* name) {
   }
   r->file = fd;
   r->temp_slot = slot;
+  r->written = r->handed = 0;
   std::memcpy(r->target, target, std::strlen(target) + 1);
   if (::fchmod(fd, mode) != 0) {
     discard_replacement(fd);
@@ -242,6 +243,16 @@ FileHandle PosixHost::open_replacement(const char* name) {
 }
 
 bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
+  if (Replacement* r = replacement(file)) {
+    // A large bulletin goes to the disk while it is being written, so that
+    // putting it in place does not wait for all of it at once.
+    r->written += static_cast<off_t>(size);
+    constexpr off_t chunk = 8 << 20;
+    if (r->written - r->handed >= chunk) {
+      ::posix_fadvise(file, r->handed, r->written - r->handed, POSIX_FADV_DONTNEED);
+      r->handed = r->written;
+    }
+  }
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
@@ -272,10 +283,9 @@ void PosixHost::drop(Replacement* r) {
 bool PosixHost::commit_replacement(FileHandle file) {
   Replacement* r = file == no_file ? nullptr : replacement(file);
   if (r == nullptr) return false;
-  // On disk before it takes the old file's place; a file system that cannot
-  // sync (EINVAL) is taken as it is.
-  bool ok = ::fsync(file) == 0 || errno == EINVAL;
-  if (::close(file) != 0) ok = false;
+  // A complete file takes the old one's place in one rename; readers see
+  // either the old bulletin or the new one, never a part.
+  bool ok = ::close(file) == 0;
   const char* temp = temp_file_path(r->temp_slot);
   ok = ok && temp != nullptr && ::rename(temp, r->target) == 0;
   if (ok) {

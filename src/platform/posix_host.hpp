@@ -55,6 +55,8 @@ class PosixHost final : public DriveHost {
   struct Replacement {
     FileHandle file = no_file;
     int temp_slot = -1;
+    off_t written = 0;   // bytes written so far
+    off_t handed = 0;    // bytes already handed to the disk
     char target[host_path_size] = {};
   };
   void map_from_setting();

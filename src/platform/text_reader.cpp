@@ -50,10 +50,22 @@ int TextReader::next_byte() {
   return c;
 }
 
-bool TextReader::read_line(char* out, std::size_t limit) {
+std::size_t TextReader::read_line(char* out, std::size_t limit) {
   std::size_t n = 0;
-  if (limit == 0) return false;
+  if (limit == 0) return 0;
   while (n + 1 < limit) {
+    // Ordinary bytes are copied straight from the buffer.
+    while (n + 1 < limit && pos_ < end_) {
+      const char c = buffer_[pos_];
+      if (c == '\r' || c == ctrl_z) break;
+      out[n++] = c;
+      ++pos_;
+      if (c == '\n') {
+        out[n] = '\0';
+        return n;
+      }
+    }
+    if (n + 1 >= limit) break;
     int c = next_byte();
     if (c < 0) break;
     if (c == '\r' && peek_byte() == '\n') {
@@ -64,7 +76,7 @@ bool TextReader::read_line(char* out, std::size_t limit) {
     if (c == '\n') break;
   }
   out[n] = '\0';
-  return n > 0;
+  return n;
 }
 
 }  // namespace zentu

@@ -14,16 +14,16 @@ class TextReader {
   // Closes the file (when attached) and detaches.
   void close();
   // Reads one line, its "\n" included, into out, taking at most limit - 1
-  // characters, and terminates it. False, with out empty, when no character
-  // is left before the end of the data.
-  bool read_line(char* out, std::size_t limit);
+  // characters, and terminates it. Answers the number of characters taken:
+  // 0, with out empty, when none is left before the end of the data.
+  std::size_t read_line(char* out, std::size_t limit);
 
  private:
   bool fill();
   int next_byte();  // -1 at the end of the data
   int peek_byte();
 
-  static constexpr std::size_t buffer_size = 64 * 1024;
+  static constexpr std::size_t buffer_size = 16 * 1024;
   Host* host_ = nullptr;
   FileHandle file_ = no_file;
   std::size_t pos_ = 0;
