@@ -24,6 +24,12 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
+char* TextWriter::reserve(std::size_t size) {
+  if (file_ == no_file || size > buffer_size) return nullptr;
+  if (buffer_size - used_ < size) flush();
+  return buffer_ + used_;
+}
+
 void TextWriter::put(std::string_view text) {
   if (file_ == no_file) return;
   while (!text.empty()) {

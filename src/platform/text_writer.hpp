@@ -16,6 +16,11 @@ class TextWriter {
   FileHandle file() const { return file_; }
   void put(std::string_view text);
   void put(const char* text) { put(std::string_view(text)); }
+  // Room for size bytes of output, made in the buffer itself; the caller
+  // fills them as they go to the file (no conversion) and counts them with
+  // commit. Null when not open or size is beyond the buffer.
+  char* reserve(std::size_t size);
+  void commit(std::size_t size) { used_ += size; }
   // Writes out what is buffered; false when any write so far failed.
   bool flush();
   bool failed() const { return failed_; }

@@ -1,0 +1,263 @@
+#!/bin/sh
+# Measures zentu and prints the figures as Markdown (also kept in
+# build/bench/performance.md; hyperfine's own output goes to build/bench/bench.log):
+#   1. a typical run (100 players, all six bulletins rebuilt) against a minimal
+#      C launcher that starts the same do-nothing game;
+#   2. growth of wall time and peak memory from 10^3 to 10^6 records in each
+#      standings file;
+#   3. output speed of the 10^6-record run against cat writing as many bytes
+#      to the same file system.
+# Every target gets PASS or MISS. The exit code is 0 even on a MISS (this is
+# a measurement); it is non-zero only when something could not be run.
+#
+# Usage: sh bench/run.sh        (or: make bench)
+# Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 30),
+#        BENCH_BIG_RUNS (runs of each 10^6-record case; default 10),
+#        TMPDIR (where the sandbox goes; it is removed at the end).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$root/build/bench
+jobs=$(nproc 2>/dev/null || echo 2)
+runs=${BENCH_RUNS:-30}
+big_runs=${BENCH_BIG_RUNS:-10}
+[ "$runs" -ge 20 ] || runs=20
+
+fail() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+# --- what the benchmark needs ------------------------------------------------
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+missing=""
+have_cmd hyperfine || missing="$missing hyperfine"
+[ -x /usr/bin/time ] || missing="$missing time"
+have_cmd cmake || missing="$missing cmake"
+have_cmd g++ || missing="$missing g++"
+have_cmd cc || missing="$missing gcc"
+have_cmd make || missing="$missing make"
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
+    echo "installing:$missing" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >&2
+    # shellcheck disable=SC2086
+    apt-get install -y -qq $missing >&2
+  else
+    echo "missing:$missing" >&2
+    echo "run as root: apt-get update && apt-get install -y$missing" >&2
+    exit 1
+  fi
+fi
+
+# --- the release binary and the helpers -----------------------------------------
+mkdir -p "$build"
+log=$build/bench.log
+: >"$log"
+echo "building the release binary in $build" >&2
+if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF \
+  -DZENTU_BUILD_286=OFF >>"$log" 2>&1 ||
+  ! cmake --build "$build" -j "$jobs" --target zentu >>"$log" 2>&1; then
+  cat "$log" >&2
+  fail "the release build failed"
+fi
+zentu=$build/zentu
+[ -x "$zentu" ] || fail "$zentu was not built"
+for h in launcher quick_game gen_standings; do
+  cc -O2 -o "$build/$h" "$here/$h.c" || fail "cc could not build bench/$h.c"
+done
+
+# --- the sandbox: drive C: with the game, the bulletins and the node ----------
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zentu-bench.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+tmp=$(cd "$tmp" && pwd -P)
+case $tmp in
+  *[[:space:]\'\"\\]*) fail "the temp dir $tmp holds a blank, a quote or a backslash" ;;
+esac
+c=$tmp/c
+kdv=$c/KDV
+bull=$c/BULL
+node=$c/BBS/NODE1
+mkdir -p "$kdv" "$bull" "$node"
+cp "$build/quick_game" "$kdv/KDV"
+chmod 755 "$kdv/KDV"
+printf '%s\r\n' "Zentu settings for Kardovance" "Benchmark Board" "Bench Sysop" \
+  'C:\BBS\NOTE.TXT' "Back from the game." \
+  'C:\BULL\RANKS.TXT' 'C:\BULL\RANKS.ANS' 'C:\BULL\INFO.TXT' 'C:\BULL\INFO.ANS' \
+  'C:\BULL\FAME.TXT' 'C:\BULL\FAME.ANS' "" "" >"$kdv/zentu.cfg"
+# 34 lines; line 29 is the promotion step (10).
+printf '%s\r\n' 03 " 6" 120 " 4" " 90" 12 14 25 30 " 0" " 1" " 3" " 7" " 2" 21 " 5" \
+  10 15 20 25 " 8" " 4" 12 " 6" " 5" " 3" " 2" " 5" 10 " 1" " 3" 60 " 0" " 8" \
+  >"$kdv/kdv.cfg"
+[ "$(wc -l <"$kdv/kdv.cfg")" -eq 34 ] || fail "kdv.cfg is not 34 lines"
+
+export ZENTU_DRIVES="C=$c"
+cd "$node"
+bulletins="RANKS.TXT RANKS.ANS INFO.TXT INFO.ANS FAME.TXT FAME.ANS"
+# The sources are made fresh before every run, so that all six bulletins are
+# rebuilt each time.
+touch_sources="touch $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top"
+zentu_cmd="$zentu 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
+launcher_cmd="$build/launcher $kdv/KDV 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
+
+standings() { # records
+  "$build/gen_standings" "$1" 1 "$kdv/winners.kdv" || fail "gen_standings failed"
+  "$build/gen_standings" "$1" 2 "$kdv/winners.top" || fail "gen_standings failed"
+}
+
+# One run of zentu, checked: exit code 0, nothing on the error stream, every
+# bulletin there, with at least one line per record in each standings bulletin.
+checked_run() { # records
+  $touch_sources
+  rm -f "$bull"/*
+  set +e
+  "$zentu" 'C:\KDV\KDV' /C 38400 1 60 John Smith >"$tmp/zentu.out" 2>"$tmp/zentu.err"
+  code=$?
+  set -e
+  [ "$code" -eq 0 ] || { cat "$tmp/zentu.out" >&2; fail "zentu exited with $code"; }
+  [ ! -s "$tmp/zentu.err" ] || { cat "$tmp/zentu.err" >&2; fail "zentu wrote to stderr"; }
+  for b in $bulletins; do
+    [ -f "$bull/$b" ] || fail "zentu did not write $b"
+  done
+  for b in RANKS.TXT RANKS.ANS FAME.TXT FAME.ANS; do
+    [ "$(wc -l <"$bull/$b")" -ge "$1" ] || fail "$b holds fewer lines than $1 records"
+  done
+}
+
+bulletin_bytes() {
+  total=0
+  for b in $bulletins; do total=$((total + $(stat -c %s "$bull/$b"))); done
+  echo "$total"
+}
+
+# Peak resident set of zentu in KiB, the highest of three runs.
+peak_rss() {
+  best=0
+  for _ in 1 2 3; do
+    $touch_sources
+    /usr/bin/time -f %M -o "$tmp/rss" "$zentu" 'C:\KDV\KDV' /C 38400 1 60 John Smith \
+      >/dev/null 2>"$tmp/zentu.err" || fail "zentu failed under /usr/bin/time"
+    kb=$(tail -n 1 "$tmp/rss")
+    [ "$kb" -gt "$best" ] && best=$kb
+  done
+  echo "$best"
+}
+
+# Median in seconds of the command named $2 in hyperfine's CSV $1.
+median() { awk -F, -v n="$2" 'NR > 1 && $1 == n { print $4 }' "$1"; }
+
+hf() { # hyperfine arguments...
+  echo "hyperfine $*" >>"$log"
+  hyperfine --style basic "$@" >>"$log" 2>&1 || { tail -n 30 "$log" >&2; fail "hyperfine failed"; }
+}
+
+calc() { awk "BEGIN { $1 }"; }
+ms() { calc "v = $1 * 1000; if (v < 10) printf \"%.2f ms\", v; else if (v < 100) printf \"%.1f ms\", v; else printf \"%.0f ms\", v"; }
+verdict() { calc "print ($1) ? \"PASS\" : \"MISS\""; }
+
+out=$build/performance.md
+: >"$out"
+say() { printf '%s\n' "$*" | tee -a "$out"; }
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+fs=$(df -PT "$tmp" | awk 'NR == 2 { print $2 }')
+say "Measured with \`make bench\` (\`sh bench/run.sh\`) on $(date -u '+%Y-%m-%d %H:%M UTC'):"
+say "${cpu:-unknown CPU}, $jobs CPUs, Linux $(uname -r), sandbox on $fs;"
+say "release build (\`-DCMAKE_BUILD_TYPE=Release\`), $(hyperfine --version)."
+say "Each run is \`zentu C:\\KDV\\KDV /C 38400 1 60 John Smith\` from C:\\BBS\\NODE1 with"
+say "ZENTU_DRIVES=C=<sandbox>, a game that exits at once, and kdv.cfg, winners.kdv and"
+say "winners.top touched before the run, so all six bulletins are rebuilt every time."
+say ""
+
+# --- 1. typical run ------------------------------------------------------------
+echo "1. typical run" >&2
+standings 100
+checked_run 100
+hf -N --runs "$runs" --warmup 3 --prepare "$touch_sources" --export-csv "$tmp/typical.csv" \
+  -n zentu "$zentu_cmd" -n launcher "$launcher_cmd"
+t_zentu=$(median "$tmp/typical.csv" zentu)
+t_launch=$(median "$tmp/typical.csv" launcher)
+ratio1=$(calc "printf \"%.2f\", $t_zentu / $t_launch")
+say "### Typical run: 100 players, six bulletins"
+say ""
+say "| command | median of $runs runs |"
+say "|---|---|"
+say "| zentu, 100 records in each standings file | $(ms "$t_zentu") |"
+say "| C launcher (fork, exec, wait) starting the same game | $(ms "$t_launch") |"
+say ""
+say "Ratio $ratio1 (target <= 3): $(verdict "$ratio1 <= 3")."
+say ""
+
+# --- 2. growth -----------------------------------------------------------------
+say "### Growth: records in each standings file"
+say ""
+say "| records | median wall time | runs | per record | peak RSS | bulletin bytes |"
+say "|---|---|---|---|---|---|"
+for n in 1000 10000 100000 1000000; do
+  echo "2. growth: $n records" >&2
+  standings "$n"
+  checked_run "$n"
+  if [ "$n" -ge 1000000 ]; then r=$big_runs w=1; else r=20 w=2; fi
+  hf -N --runs "$r" --warmup "$w" --prepare "$touch_sources" --export-csv "$tmp/g$n.csv" \
+    -n zentu "$zentu_cmd"
+  t=$(median "$tmp/g$n.csv" zentu)
+  kb=$(peak_rss)
+  bytes=$(bulletin_bytes)
+  eval "t_$n=$t kb_$n=$kb"
+  per=$(calc "printf \"%.0f ns\", $t / $n * 1e9")
+  say "| $n | $(ms "$t") | $r | $per | $kb KiB | $bytes |"
+done
+# shellcheck disable=SC2154  # set by the eval above
+ratio2=$(calc "printf \"%.2f\", ($t_1000000 / 1000000) / ($t_10000 / 10000)")
+# shellcheck disable=SC2154
+ratio3=$(calc "printf \"%.3f\", $kb_1000000 / $kb_1000")
+say ""
+say "Time per record, 10^6 against 10^4: ratio $ratio2 (target <= 1.2): $(verdict "$ratio2 <= 1.2")."
+say "Peak RSS, 10^6 against 10^3: ratio $ratio3 (target within 10%): $(verdict "$ratio3 <= 1.10 && $ratio3 >= 0.90")."
+say ""
+
+# --- 3. output speed -----------------------------------------------------------
+echo "3. output speed" >&2
+bytes=$(bulletin_bytes)
+blob=$tmp/blob
+# shellcheck disable=SC2086
+(cd "$bull" && cat $bulletins) >"$blob"
+[ "$(stat -c %s "$blob")" -eq "$bytes" ] || fail "the reference file is not $bytes bytes"
+catout=$bull/CAT.OUT
+# cat is the reference of the target; the two dd lines are for information:
+# a plain read and write loop in 64 KiB blocks (GNU cat copies in the kernel
+# with copy_file_range where it can), and the same loop with a final fsync.
+# Every run starts with the disk quiet (sync): otherwise each one pays for
+# the writeback of the hundreds of megabytes the run before it left behind.
+hf -N --runs "$big_runs" --warmup 1 \
+  --prepare "sh -c '$touch_sources; sync'" --prepare "sync" --prepare "sync" --prepare "sync" \
+  --export-csv "$tmp/out.csv" \
+  -n zentu "$zentu_cmd" \
+  -n cat "sh -c 'cat $blob > $catout'" \
+  -n dd "dd if=$blob of=$catout bs=64k status=none" \
+  -n dd-fsync "dd if=$blob of=$catout bs=64k conv=fsync status=none"
+t_z=$(median "$tmp/out.csv" zentu)
+t_cat=$(median "$tmp/out.csv" cat)
+t_loop=$(median "$tmp/out.csv" dd)
+t_dd=$(median "$tmp/out.csv" dd-fsync)
+rm -f "$blob" "$catout"
+mbps() { calc "printf \"%.0f MB/s\", $bytes / $1 / 1e6"; }
+ratio4=$(calc "printf \"%.2f\", $t_z / $t_cat")
+ratio5=$(calc "printf \"%.2f\", $t_z / $t_dd")
+ratio6=$(calc "printf \"%.2f\", $t_z / $t_loop")
+say "### Output speed: 10^6 records, $bytes bytes of bulletins"
+say ""
+say "| command | median of $big_runs runs | throughput |"
+say "|---|---|---|"
+say "| zentu, six bulletins | $(ms "$t_z") | $(mbps "$t_z") |"
+say "| \`cat\` of as many bytes to a file in the same directory | $(ms "$t_cat") | $(mbps "$t_cat") |"
+say "| \`dd bs=64k\` of as many bytes (a read and write loop; not a target) | $(ms "$t_loop") | $(mbps "$t_loop") |"
+say "| \`dd bs=64k conv=fsync\` (the same, then flushed to disk; not a target) | $(ms "$t_dd") | $(mbps "$t_dd") |"
+say ""
+say "Against cat: ratio $ratio4 (target <= 2): $(verdict "$ratio4 <= 2")."
+say "For information: ratio $ratio6 against the dd loop, $ratio5 against the dd loop with fsync."
+
+echo "figures kept in $out; hyperfine's output in $log" >&2
