@@ -371,6 +371,24 @@ TEST_F(PosixHostTest, CommitReplacesTheWholeFileKeepingItsModeAndName) {
   EXPECT_TRUE(temps("c/BBS").empty());
 }
 
+TEST_F(PosixHostTest, LargeReplacementArrivesWhole) {
+  // Past 8 MiB the bulletin is handed to the disk while it is written; the
+  // bytes must all arrive, in order.
+  put("c/BBS/BIG.TXT", "old");
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement("BIG.TXT");
+  ASSERT_NE(f, no_file);
+  std::string block(64 * 1024, 'x');
+  std::string want;
+  for (int i = 0; i < 300; ++i) {
+    block[0] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(host.write(f, block.data(), block.size()));
+    want += block;
+  }
+  ASSERT_TRUE(host.commit_replacement(f));
+  EXPECT_TRUE(slurp("c/BBS/BIG.TXT") == want);
+}
+
 TEST_F(PosixHostTest, NewReplacementTakesTheUmask) {
   ::umask(027);
   PosixHost& host = start_in_bbs();
