@@ -87,13 +87,13 @@ std::size_t field_text(char* line, std::size_t n, std::size_t width) {
 
 }  // namespace
 
-void write_ansi_row(RunState& run, const char* title, const char* name, const char* points,
-                    std::uint32_t position) {
+void write_ansi_row(RunState& run, std::string_view title, std::string_view name,
+                    std::string_view points, std::uint32_t position) {
   write_row(run.frame.ansi, ansi_row_template, ansi_columns, title, name, points, position);
 }
 
-void write_plain_row(RunState& run, const char* title, const char* name, const char* points,
-                     std::uint32_t position) {
+void write_plain_row(RunState& run, std::string_view title, std::string_view name,
+                     std::string_view points, std::uint32_t position) {
   write_row(run.frame.plain, plain_row_template, plain_columns, title, name, points,
             position);
 }
@@ -135,8 +135,8 @@ void write_standings(RunState& run, const char* standings_name, const char* ansi
     }
     const std::string_view t(title, rank_title_width), n(name, name_length),
         p(points, points_length);
-    write_row(run.frame.ansi, ansi_row_template, ansi_columns, t, n, p, position);
-    write_row(run.frame.plain, plain_row_template, plain_columns, t, n, p, position);
+    write_ansi_row(run, t, n, p, position);
+    write_plain_row(run, t, n, p, position);
     ++position;
   }
   write_ansi_footer(run);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "bulletins/frame.hpp"
 
@@ -12,10 +13,11 @@ struct RunState;
 void write_standings(RunState& run, const char* standings_name, const char* ansi_path,
                      const char* plain_path, BulletinKind kind);
 
-// One row of each version, written to its open bulletin.
-void write_ansi_row(RunState& run, const char* title, const char* name, const char* points,
-                    std::uint32_t position);
-void write_plain_row(RunState& run, const char* title, const char* name, const char* points,
-                     std::uint32_t position);
+// One row of each version, written to its open bulletin: the title padded
+// to 24, the name to 23, the points to 3 characters.
+void write_ansi_row(RunState& run, std::string_view title, std::string_view name,
+                    std::string_view points, std::uint32_t position);
+void write_plain_row(RunState& run, std::string_view title, std::string_view name,
+                     std::string_view points, std::uint32_t position);
 
 }  // namespace zentu
