@@ -4,19 +4,13 @@
 #include <cstring>
 
 #include "bulletins/frame_templates.hpp"
+#include "bulletins/template_line.hpp"
 #include "config/interface_config.hpp"
 #include "run/run_state.hpp"
 
 namespace zentu {
 namespace {
 
-template <std::size_t N>
-void copy_line(char (&to)[N], std::string_view from) {
-  static_assert(N > 0);
-  std::size_t n = from.size() < N - 1 ? from.size() : N - 1;
-  std::memcpy(to, from.data(), n);
-  to[n] = '\0';
-}
 
 // Writes a name from column on, over whatever follows its field, but never
 // over the line's final line end.
@@ -97,10 +91,10 @@ void write_footer(RunState& run, const Version& v) {
 }  // namespace
 
 Frame::Frame() {
-  copy_line(ansi_system, ansi_frame[frame_system_line]);
-  copy_line(plain_system, plain_frame[frame_system_line]);
-  copy_line(ansi_updated, ansi_frame[frame_updated_line]);
-  copy_line(plain_updated, plain_frame[frame_updated_line]);
+  copy_template_line(ansi_system, ansi_frame[frame_system_line]);
+  copy_template_line(plain_system, plain_frame[frame_system_line]);
+  copy_template_line(ansi_updated, ansi_frame[frame_updated_line]);
+  copy_template_line(plain_updated, plain_frame[frame_updated_line]);
 }
 
 void write_ansi_header(RunState& run, const char* path, BulletinKind kind) {

@@ -6,6 +6,7 @@
 
 #include "bulletins/frame.hpp"
 #include "bulletins/information_templates.hpp"
+#include "bulletins/template_line.hpp"
 #include "config/interface_config.hpp"
 #include "run/run_state.hpp"
 #include "text/text_fields.hpp"
@@ -54,19 +55,13 @@ const Fill fills[] = {
 
 #undef ZENTU_SETTING
 
-template <std::size_t N>
-void copy_line(char (&to)[N], std::string_view from) {
-  std::size_t n = from.size() < N - 1 ? from.size() : N - 1;
-  std::memcpy(to, from.data(), n);
-  to[n] = '\0';
-}
 
 }  // namespace
 
 InformationBody::InformationBody() {
   for (int i = 0; i < information_line_count; ++i) {
-    copy_line(ansi[i], ansi_information_body[i]);
-    copy_line(plain[i], plain_information_body[i]);
+    copy_template_line(ansi[i], ansi_information_body[i]);
+    copy_template_line(plain[i], plain_information_body[i]);
   }
 }
 

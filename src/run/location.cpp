@@ -19,10 +19,6 @@ void take_cut(char (&field)[N], const char* begin, std::size_t length) {
 
 }  // namespace
 
-void write_console(RunState& run, const char* text) {
-  run.host.write_console(text, std::strlen(text));
-}
-
 int drive_prefix_number(const char* path) {
   if (path[0] == '\0' || path[1] != ':') return 0;
   char letter = path[0];

@@ -13,10 +13,6 @@
 namespace zentu {
 namespace {
 
-void say(RunState& run, std::string_view text) {
-  run.host.write_console(text.data(), text.size());
-}
-
 // Takes the caller's data in the form the argument count selects; ends the
 // run with exit code 1 when a usage text is due.
 void take_caller_data(RunState& run, int argc, const char* const* argv) {
@@ -27,12 +23,12 @@ void take_caller_data(RunState& run, int argc, const char* const* argv) {
   }
   FileHandle door_sys = run.host.open_read("door.sys");
   if (door_sys == no_file) {
-    say(run, long_usage_text);
+    write_console(run, long_usage_text);
     run.host.exit_process(1);
   }
   if (n <= 1) {
     run.host.close(door_sys);
-    say(run, short_usage_text);
+    write_console(run, short_usage_text);
     run.host.exit_process(1);
   }
   run.reader.attach(run.host, door_sys);
@@ -42,9 +38,9 @@ void take_caller_data(RunState& run, int argc, const char* const* argv) {
 }  // namespace
 
 void run_zentu(RunState& run, int argc, const char* const* argv) {
-  say(run, banner_line);
-  say(run, banner_notice);
-  say(run, "\n\n");
+  write_console(run, banner_line);
+  write_console(run, banner_notice);
+  write_console(run, "\n\n");
   take_caller_data(run, argc, argv);
 
   save_location(run);

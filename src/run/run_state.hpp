@@ -2,6 +2,8 @@
 // writable template lines, and the streams of the open files.
 #pragma once
 
+#include <string_view>
+
 #include "bulletins/frame.hpp"
 #include "bulletins/information.hpp"
 #include "config/game_settings.hpp"
@@ -28,6 +30,9 @@ struct RunState {
   TextReader reader;
 };
 
-void write_console(RunState& run, const char* text);
+// Standard output; its errors are dropped by the host.
+inline void write_console(RunState& run, std::string_view text) {
+  run.host.write_console(text.data(), text.size());
+}
 
 }  // namespace zentu

@@ -1,0 +1,20 @@
+// A writable copy of a stored template line, in a buffer the run owns.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace zentu {
+
+// to := the line, terminated; the buffers are sized for their lines (the
+// template tests check every stored length), so nothing is ever cut.
+template <std::size_t N>
+void copy_template_line(char (&to)[N], std::string_view from) {
+  static_assert(N > 0);
+  std::size_t n = from.size() < N - 1 ? from.size() : N - 1;
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+}  // namespace zentu
