@@ -13,6 +13,13 @@
 // A byte below 32, byte 127 or a backslash inside a word or the directory is
 // written as \xHH, so that every record line stays one line.
 //
+// On Windows the program parses its own command line, as a DOS program does:
+// the record adds "tail <text>", everything after the program's name, and the
+// words are the tail split on blanks and tabs. The directory, the tail and
+// the words are written in code page 437 (a character outside it as '?').
+// Console control events take the place of the signals: "signal INT"
+// (Ctrl-C), BREAK, CLOSE, LOGOFF, SHUTDOWN.
+//
 // Control: "standin.ctl" beside the program file, one command per line, run
 // in order (a missing file runs nothing; unknown lines are passed over):
 //   sleep N        sleep N seconds; the four signals are recorded, not obeyed
@@ -26,11 +33,17 @@
 //   write NAME TEXT  write TEXT and CR LF to NAME (replacing it)
 // Paths are relative to the working directory unless absolute.
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "text/cp437.hpp"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -43,6 +56,17 @@
 
 namespace {
 
+#ifdef _WIN32
+HANDLE record_file = INVALID_HANDLE_VALUE;
+
+// One WriteFile per line: the record is opened for appending only.
+void put(const char* text, std::size_t size) {
+  DWORD done = 0;
+  if (record_file != INVALID_HANDLE_VALUE) {
+    WriteFile(record_file, text, static_cast<DWORD>(size), &done, nullptr);
+  }
+}
+#else
 int record_fd = -1;
 
 void put(const char* text, std::size_t size) {
@@ -56,6 +80,7 @@ void put(const char* text, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
 }
+#endif
 
 void put_line(const std::string& line) {
   std::string l = line + "\n";
@@ -78,6 +103,24 @@ std::string escaped(const char* text) {
   return out;
 }
 
+#ifdef _WIN32
+// Runs on a thread of its own while the main thread goes on.
+BOOL WINAPI on_console_event(DWORD event) {
+  const char* line = "signal ?\n";
+  switch (event) {
+    case CTRL_C_EVENT: line = "signal INT\n"; break;
+    case CTRL_BREAK_EVENT: line = "signal BREAK\n"; break;
+    case CTRL_CLOSE_EVENT: line = "signal CLOSE\n"; break;
+    case CTRL_LOGOFF_EVENT: line = "signal LOGOFF\n"; break;
+    case CTRL_SHUTDOWN_EVENT: line = "signal SHUTDOWN\n"; break;
+    default: break;
+  }
+  put(line, std::strlen(line));
+  return TRUE;
+}
+
+void catch_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+#else
 // Only write(2) here: it is safe in a signal handler.
 extern "C" void on_signal(int sig) {
   int saved = errno;
@@ -100,6 +143,7 @@ void catch_signals() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaction(sig, &sa, nullptr);
 }
+#endif
 
 // A whole number from text, clamped to [lo, hi]; 0 when there is none.
 long number(const std::string& text, long lo, long hi) {
@@ -113,6 +157,9 @@ long number(const std::string& text, long lo, long hi) {
 }
 
 void sleep_seconds(long seconds) {
+#ifdef _WIN32
+  Sleep(static_cast<DWORD>(seconds) * 1000);
+#else
   struct timespec left;
   left.tv_sec = static_cast<time_t>(seconds);
   left.tv_nsec = 0;
@@ -122,6 +169,7 @@ void sleep_seconds(long seconds) {
     if (errno != EINTR) break;
     left = rest;
   }
+#endif
 }
 
 bool read_file(const std::string& name, std::string* out) {
@@ -178,9 +226,19 @@ void play() {
 }
 
 void touch(const std::string& name) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  SetFileTime(h, nullptr, nullptr, &now);
+  CloseHandle(h);
+#else
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
   ::utimensat(AT_FDCWD, name.c_str(), nullptr, 0);
+#endif
 }
 
 // The first word of text and the rest after one blank.
@@ -197,7 +255,11 @@ void split_word(const std::string& text, std::string* word, std::string* rest) {
 
 void finish(int code) {
   put_line("end");
+#ifdef _WIN32
+  if (record_file != INVALID_HANDLE_VALUE) CloseHandle(record_file);
+#else
   if (record_fd >= 0) ::close(record_fd);
+#endif
   std::exit(code);
 }
 
@@ -236,11 +298,71 @@ void run_control(const std::string& ctl_path) {
   }
 }
 
+#ifdef _WIN32
+// Code page 437 bytes of wide text, '?' for a character outside it.
+std::string narrow(const wchar_t* text, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char byte = '?';
+    if (!zentu::unicode_to_cp437(static_cast<char16_t>(text[i]), &byte)) byte = '?';
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+// What follows the program's name on the command line: a quoted name ends
+// at its closing quote, any other at the first blank or tab.
+const wchar_t* command_tail(const wchar_t* line) {
+  if (*line == L'"') {
+    ++line;
+    while (*line != L'\0' && *line != L'"') ++line;
+    if (*line == L'"') ++line;
+    return line;
+  }
+  while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
+  return line;
+}
+
+void record_start() {
+  wchar_t self[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  std::wstring base(self, n);
+  std::size_t sep = base.find_last_of(L"\\/");
+  base = sep == std::wstring::npos ? L"." : base.substr(0, sep);
+  record_file = CreateFileW((base + L"\\standin.rec").c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  put_line("start");
+  wchar_t cwd[MAX_PATH * 4];
+  DWORD c = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
+  put_line("cwd " + (c > 0 && c < MAX_PATH * 4 ? escaped(narrow(cwd, c).c_str()) : std::string("?")));
+  const wchar_t* tail = command_tail(GetCommandLineW());
+  std::string text = narrow(tail, std::wcslen(tail));
+  put_line("tail " + escaped(text.c_str()));
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of(" \t", pos);
+    if (end == std::string::npos) end = text.size();
+    if (end > pos) words.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  put_line("argc " + std::to_string(words.size() + 1));
+  for (const std::string& w : words) put_line("arg " + escaped(w.c_str()));
+  run_control(narrow(base.c_str(), base.size()) + "\\standin.ctl");
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   catch_signals();
-
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  record_start();
+  finish(0);
+#else
   std::string home = ".";
   if (argc > 0 && argv[0] != nullptr) {
     std::string self = argv[0];
@@ -261,4 +383,5 @@ int main(int argc, char** argv) {
 
   run_control((base / "standin.ctl").string());
   finish(0);
+#endif
 }

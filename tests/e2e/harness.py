@@ -4,7 +4,13 @@ Each sandbox is a throw-away directory holding one host directory per mapped
 drive (drive C: is <root>/c, D: is <root>/d, ...), mapped for the program with
 ZENTU_DRIVES. The binary under test comes from ZENTU_BIN, the stand-in game
 from ZENTU_STANDIN.
+
+With ZENTU_WINE=1 both are Windows programs: the binary runs as
+`wine ZENTU_BIN args` in the wine prefix of wine_env(), ZENTU_DRIVES names
+the drive directories as Windows paths (wine shows the host's root as Z:),
+and the stand-in's records are read back into host paths.
 """
+import fcntl
 import os
 import re
 import shutil
@@ -15,6 +21,7 @@ from dataclasses import dataclass
 
 BIN = os.environ.get("ZENTU_BIN", "")
 STANDIN = os.environ.get("ZENTU_STANDIN", "")
+WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"
           b"Copyright (c) 2026 The Zentu developers.  Free software (MIT).\n\n")
@@ -35,6 +42,64 @@ UNSET = object()
 def cp437(text):
     """Bytes of a text written with code page 437 characters."""
     return text.encode("cp437")
+
+
+# wine's own drive for the host's root directory.
+WINE_ROOT_DRIVE = "Z:"
+
+
+def windows_path(host_path):
+    """A host path as a Windows program under wine names it."""
+    return WINE_ROOT_DRIVE + os.path.realpath(host_path).replace("/", "\\")
+
+
+def host_path(windows):
+    """A path below wine's Z: back to the host path; others as they stand."""
+    if windows[:3].upper() == WINE_ROOT_DRIVE + "\\":
+        return "/" + windows[3:].replace("\\", "/")
+    return windows
+
+
+def wine_env():
+    """The variables that put a wine run into the suite's private prefix:
+    ZENTU_WINEPREFIX, or one below the temporary directory. The prefix is
+    made on first use (wineboot -i) and a persistent wineserver (-p) is kept
+    running for it, its standard streams on /dev/null so that it holds no
+    test's pipes; a lock file makes concurrent test processes wait for the
+    first one."""
+    prefix = os.environ.get("ZENTU_WINEPREFIX") or os.path.join(
+        tempfile.gettempdir(), f"zentu-wineprefix-{os.getuid()}")
+    env = {
+        "WINEPREFIX": prefix,
+        "WINEDEBUG": "-all",
+        # No prompts to install Mono or Gecko.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+    }
+    full = dict(os.environ, **env)
+    with open(prefix + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(prefix, "system.reg")):
+            subprocess.run(["wineboot", "-i"], env=full, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           check=True, timeout=300)
+        # A second server for the prefix sees the first one and leaves.
+        subprocess.Popen(["wineserver", "-p"], env=full, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         start_new_session=True, close_fds=True).wait(timeout=60)
+    return env
+
+
+_wine_env = None
+
+
+def run_env():
+    """The variables every run of the binary gets beyond the caller's."""
+    global _wine_env
+    if not WINE:
+        return {}
+    if _wine_env is None:
+        _wine_env = wine_env()
+    return _wine_env
 
 
 @dataclass
@@ -153,20 +218,22 @@ class Sandbox:
         return out
 
     def drive_map(self):
-        return ",".join(f"{k}={v}" for k, v in sorted(self.drives.items()))
+        spell = windows_path if WINE else (lambda p: p)
+        return ",".join(f"{k}={spell(v)}" for k, v in sorted(self.drives.items()))
 
     def run(self, args, cwd=("C", ""), drives=None, env=None, timeout=60, stdin=None):
         """Run the binary with args from drive/dir cwd; ZENTU_DRIVES maps the sandbox."""
         if not BIN:
             raise RuntimeError("ZENTU_BIN is not set")
-        full_env = dict(os.environ)
+        full_env = dict(os.environ, **run_env())
         full_env.pop("ZENTU_DRIVES", None)
         if drives is not UNSET:
             full_env["ZENTU_DRIVES"] = self.drive_map() if drives is None else drives
         if env:
             full_env.update(env)
         where = cwd if isinstance(cwd, str) else self.path(*cwd)
-        p = subprocess.run([BIN] + list(args), cwd=where, env=full_env,
+        command = (["wine", BIN] if WINE else [BIN]) + list(args)
+        p = subprocess.run(command, cwd=where, env=full_env,
                            stdin=subprocess.DEVNULL if stdin is None else stdin,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=timeout)
@@ -181,7 +248,8 @@ def _unescape(text):
 
 def parse_records(data):
     """The runs in the bytes of a stand-in record file, in order: dicts with
-    cwd (str), args (list of bytes), signals (list of str) and ended (bool)."""
+    cwd (str, a host path), args (list of bytes), signals (list of str),
+    ended (bool) and, from a Windows stand-in, tail (bytes)."""
     runs = []
     for line in data.split(b"\n"):
         if not line:
@@ -194,7 +262,12 @@ def parse_records(data):
             raise ValueError(f"record line before start: {line!r}")
         run = runs[-1]
         if key == b"cwd":
-            run["cwd"] = os.fsdecode(_unescape(value))
+            if WINE:
+                run["cwd"] = host_path(_unescape(value).decode("cp437"))
+            else:
+                run["cwd"] = os.fsdecode(_unescape(value))
+        elif key == b"tail":
+            run["tail"] = _unescape(value)
         elif key == b"argc":
             run["argc"] = int(value)
         elif key == b"arg":
