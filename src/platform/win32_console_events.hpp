@@ -1,0 +1,28 @@
+// Console control events of the Windows host, handled as the POSIX host
+// handles its signals. While the game runs, every event is the game's (it
+// shares the console and hears the event itself), and the run goes on to its
+// end. Otherwise Ctrl-C and Ctrl-Break end the run after the temporary files
+// are removed; closing the console, logging off and shutting down let the run
+// finish in the time the system grants, and remove the temporary files when
+// that time runs short.
+#pragma once
+
+#include <windows.h>
+
+namespace zentu {
+
+// Temporary files that an event ending the run removes.
+inline constexpr int win32_temp_slots = 8;
+
+void install_console_event_handling();
+
+// Takes a slot for path (copied); -1 when all are taken.
+int register_temp_file(const wchar_t* path);
+void forget_temp_file(int slot);
+
+// Whether the game is running now.
+void set_game_running(bool running);
+// The run has closed its files: a waiting close event may let it end.
+void mark_run_finished();
+
+}  // namespace zentu

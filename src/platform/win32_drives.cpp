@@ -1,0 +1,173 @@
+// The Windows host: the drives, the starting drive and the lookup of names.
+#include <cstring>
+#include <cwchar>
+
+#include "platform/drive_map.hpp"
+#include "platform/win32_host.hpp"
+#include "text/ascii_case.hpp"
+
+namespace zentu {
+namespace {
+
+bool copy_text(const char* text, char* out, std::size_t size) {
+  const std::size_t n = std::strlen(text);
+  if (n + 1 > size) return false;
+  std::memcpy(out, text, n + 1);
+  return true;
+}
+
+// "C:/" and "C:/BBS/" lose the final separator: the drive model joins
+// components with '/' itself and spells a drive's root "C:".
+void drop_final_separator(char* path) {
+  std::size_t n = std::strlen(path);
+  if (n > 0 && path[n - 1] == '/') path[n - 1] = '\0';
+}
+
+// The process's current directory in host spelling; false when it cannot be
+// told or has no code page 437 spelling.
+bool current_host_directory(char* out, std::size_t size) {
+  wchar_t wide[wide_path_size];
+  const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(wide_path_size), wide);
+  if (n == 0 || n >= wide_path_size) return false;
+  if (!narrow_path(wide, out, size)) return false;
+  drop_final_separator(out);
+  return true;
+}
+
+// A map entry's directory as a drive root: made absolute by the system,
+// an existing directory, in host spelling.
+bool entry_root(const DriveMapEntry& entry, char* root, std::size_t size) {
+  char dir[host_path_size];
+  if (entry.dir_length >= sizeof dir) return false;
+  std::memcpy(dir, entry.dir, entry.dir_length);
+  dir[entry.dir_length] = '\0';
+  wchar_t given[wide_path_size];
+  wchar_t full[wide_path_size];
+  if (!wide_path(dir, given, wide_path_size)) return false;
+  const DWORD n = GetFullPathNameW(given, static_cast<DWORD>(wide_path_size), full, nullptr);
+  if (n == 0 || n >= wide_path_size) return false;
+  const DWORD attributes = GetFileAttributesW(full);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return false;
+  if (!narrow_path(full, root, size)) return false;
+  drop_final_separator(root);
+  return true;
+}
+
+// The problem line of an entry whose directory is not there, as the map's
+// reader words its own: the entry shown in printable ASCII, cut short.
+void missing_directory_problem(const DriveMapEntry& entry, char* out, std::size_t size) {
+  constexpr std::size_t shown = 150;
+  std::size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 < size) out[n++] = c;
+  };
+  for (const char* p = drive_map_setting; *p; ++p) put(*p);
+  for (const char* p = ": entry \""; *p; ++p) put(*p);
+  const bool cut = entry.text_length > shown;
+  const std::size_t length = cut ? shown - 3 : entry.text_length;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = entry.text[i];
+    put(c >= ' ' && c <= '~' ? c : '?');
+  }
+  if (cut)
+    for (int i = 0; i < 3; ++i) put('.');
+  for (const char* p = "\" does not name an existing directory"; *p; ++p) put(*p);
+  if (size > 0) out[n] = '\0';
+}
+
+// Wildcards would make the system's lookup a search.
+bool is_plain_name(const char* name) { return std::strpbrk(name, "*?") == nullptr; }
+
+}  // namespace
+
+Win32Host::Win32Host(const char* drive_map) {
+  char start[host_path_size];
+  const bool known = current_host_directory(start, sizeof start);
+  // Until a drive is known to hold it, bare names are found in the start
+  // directory itself (a drop file is read before the location is).
+  if (known) start_outside_drives(start);
+  if (drive_map == nullptr || drive_map[0] == '\0') {
+    map_system_drives();
+  } else {
+    map_from_setting(drive_map);
+  }
+  if (drive_map_problem() == nullptr && known) choose_starting_drive();
+}
+
+Win32Host::~Win32Host() { close_all(); }
+
+void Win32Host::map_system_drives() {
+  const DWORD present = GetLogicalDrives();
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    if ((present & (DWORD{1} << (drive - 1))) == 0) continue;
+    const char root[3] = {drive_letter(drive), ':', '\0'};
+    map_drive(drive, root);
+  }
+}
+
+void Win32Host::map_from_setting(const char* drive_map) {
+  DriveMap map;
+  char problem[drive_map_problem_size];
+  if (!parse_drive_map(drive_map, &map, problem, sizeof problem)) {
+    set_problem(problem);
+    return;
+  }
+  char roots[drive_count][host_path_size];
+  for (int i = 0; i < map.count; ++i) {
+    if (!entry_root(map.entries[i], roots[i], sizeof roots[i])) {
+      missing_directory_problem(map.entries[i], problem, sizeof problem);
+      set_problem(problem);
+      return;
+    }
+  }
+  for (int i = 0; i < map.count; ++i) map_drive(map.entries[i].drive, roots[i]);
+}
+
+void Win32Host::choose_starting_drive() {
+  char cwd[host_path_size];
+  if (!current_host_directory(cwd, sizeof cwd)) return;
+  int best = 0;
+  int best_depth = -1;
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    const char* root = drive_root(drive);
+    if (root == nullptr) continue;
+    const std::size_t n = std::strlen(root);
+    // Windows names ignore case: so does the containment.
+    if (std::strlen(cwd) < n || !same_ignoring_case(std::string_view(cwd, n), root)) continue;
+    if (cwd[n] != '/' && cwd[n] != '\0') continue;
+    int depth = 0;
+    for (const char* p = root; *p; ++p) depth += *p == '/';
+    if (depth > best_depth) {
+      best = drive;
+      best_depth = depth;
+    }
+  }
+  if (best == 0) return;
+  const char* rest = cwd + std::strlen(drive_root(best));
+  if (*rest == '/') ++rest;
+  start_on(best, rest);
+}
+
+bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                          std::size_t size) {
+  if (!is_plain_name(name)) return false;
+  wchar_t path[wide_path_size];
+  if (!wide_path_in(host_dir, name, path, wide_path_size)) return false;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  const bool is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (kind == EntryKind::directory && !is_directory) return false;
+  if (kind == EntryKind::file && is_directory) return false;
+  char narrow[host_name_size];
+  return narrow_path(data.cFileName, narrow, sizeof narrow) && copy_text(narrow, found, size);
+}
+
+bool Win32Host::enter_host_directory(const char* host_dir) {
+  wchar_t path[wide_path_size];
+  return wide_path(host_dir, path, wide_path_size) && SetCurrentDirectoryW(path) != 0;
+}
+
+}  // namespace zentu

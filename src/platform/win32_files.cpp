@@ -1,0 +1,243 @@
+// The Windows host: files at resolved places, and bulletins replaced whole.
+#include <cstring>
+#include <cwchar>
+
+#include "platform/win32_host.hpp"
+
+namespace zentu {
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The old file's attributes that a replacement keeps; a read-only one is
+// never replaced.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD retry_pause_ms = 50;
+// ".zentu-" and six characters, as on every host.
+constexpr wchar_t temp_prefix[] = L".zentu-";
+constexpr int temp_suffix_length = 6;
+
+Opened failed(HostError e) {
+  Opened o;
+  o.error = e;
+  return o;
+}
+
+HostError kind_only(HostError::Kind kind) {
+  HostError e;
+  e.kind = kind;
+  return e;
+}
+
+bool wide_place(const Place& place, wchar_t* out) {
+  return wide_path(place.path, out, wide_path_size);
+}
+
+// 100-nanosecond intervals since 1601 as whole seconds since 1970.
+Seconds unix_seconds(const FILETIME& t) {
+  const ULONGLONG ticks = (ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+  constexpr ULONGLONG ticks_per_second = 10000000ULL;
+  constexpr ULONGLONG epoch_gap = 11644473600ULL;
+  return static_cast<Seconds>(ticks / ticks_per_second) - static_cast<Seconds>(epoch_gap);
+}
+
+// A name that no other run is using now: six characters from a counter
+// mixed with the clock and the process id.
+void temp_name_in(const wchar_t* target, wchar_t* out, std::size_t capacity, unsigned attempt) {
+  static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  std::size_t dir_end = std::wcslen(target);
+  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
+  const std::size_t prefix_length = sizeof temp_prefix / sizeof temp_prefix[0] - 1;
+  out[0] = L'\0';
+  if (dir_end + prefix_length + temp_suffix_length + 1 > capacity) return;
+  std::wmemcpy(out, target, dir_end);
+  std::wmemcpy(out + dir_end, temp_prefix, prefix_length);
+  ULONGLONG mix = GetTickCount64() * 2654435761ULL + GetCurrentProcessId() * 40503ULL + attempt;
+  wchar_t* at = out + dir_end + prefix_length;
+  for (int i = 0; i < temp_suffix_length; ++i) {
+    at[i] = digits[mix % 36];
+    mix /= 36;
+  }
+  at[temp_suffix_length] = L'\0';
+}
+
+// A target that another program holds open is worth waiting for.
+bool is_busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+Win32Host::OpenFile* Win32Host::slot(FileHandle file) {
+  if (file < 0 || file >= file_slots) return nullptr;
+  OpenFile* f = &files_[file];
+  return f->handle == INVALID_HANDLE_VALUE ? nullptr : f;
+}
+
+FileHandle Win32Host::take_slot(HANDLE handle) {
+  for (int i = 0; i < file_slots; ++i) {
+    if (files_[i].handle != INVALID_HANDLE_VALUE) continue;
+    files_[i] = OpenFile{};
+    files_[i].handle = handle;
+    return i;
+  }
+  return no_file;
+}
+
+Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition) {
+  wchar_t path[wide_path_size];
+  if (!wide_place(place, path)) return failed(kind_only(HostError::too_long));
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return failed(kind_only(HostError::not_a_file));
+  HANDLE h = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed(last_host_error());
+  // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return failed(kind_only(HostError::not_a_file));
+  }
+  Opened o;
+  o.file = take_slot(h);
+  if (o.file == no_file) {
+    CloseHandle(h);
+    o.error = kind_only(HostError::other);
+  }
+  return o;
+}
+
+Opened Win32Host::open_read(const Place& place) {
+  return open_with(place, GENERIC_READ, OPEN_EXISTING);
+}
+
+Opened Win32Host::open_append(const Place& place) {
+  return open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+}
+
+long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || f->replacement) return -1;
+  const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(f->handle, buf, want, &got, nullptr)) return -1;
+  return static_cast<long>(got);
+}
+
+bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr) return false;
+  while (size > 0) {
+    const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!WriteFile(f->handle, buf, chunk, &done, nullptr) || done == 0) return false;
+    buf += done;
+    size -= done;
+  }
+  return true;
+}
+
+Opened Win32Host::open_replacement(const Place& place) {
+  wchar_t target[wide_path_size];
+  if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
+  const DWORD attributes = GetFileAttributesW(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failed(kind_only(HostError::not_a_file));
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      HostError e = kind_only(HostError::denied);
+      e.code = ERROR_ACCESS_DENIED;
+      return failed(e);
+    }
+  }
+  wchar_t temp[wide_path_size];
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    temp_name_in(target, temp, wide_path_size, attempt);
+    if (temp[0] == L'\0') return failed(kind_only(HostError::too_long));
+    // Shared for deletion: a console event can remove the name at any time.
+    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) error = GetLastError();
+    if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
+  }
+  if (h == INVALID_HANDLE_VALUE) return failed(host_error_from_win32(error));
+  const int temp_slot = register_temp_file(temp);
+  const FileHandle file = temp_slot < 0 ? no_file : take_slot(h);
+  if (file == no_file) {
+    forget_temp_file(temp_slot);
+    CloseHandle(h);
+    DeleteFileW(temp);
+    return failed(kind_only(HostError::other));
+  }
+  OpenFile& f = files_[file];
+  f.replacement = true;
+  f.temp_slot = temp_slot;
+  std::wmemcpy(f.temp, temp, std::wcslen(temp) + 1);
+  std::wmemcpy(f.target, target, std::wcslen(target) + 1);
+  Opened o;
+  o.file = file;
+  return o;
+}
+
+void Win32Host::drop(OpenFile* f, bool remove_temp) {
+  if (f->handle != INVALID_HANDLE_VALUE) CloseHandle(f->handle);
+  if (f->replacement && remove_temp) DeleteFileW(f->temp);
+  if (f->replacement) forget_temp_file(f->temp_slot);
+  *f = OpenFile{};
+}
+
+bool Win32Host::commit_replacement(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || !f->replacement) return false;
+  bool ok = FlushFileBuffers(f->handle) != 0;
+  ok = CloseHandle(f->handle) != 0 && ok;
+  f->handle = INVALID_HANDLE_VALUE;
+  if (ok) {
+    const DWORD old = GetFileAttributesW(f->target);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0) ok = false;
+    if (ok && old != INVALID_FILE_ATTRIBUTES && (old & kept_attributes) != 0)
+      ok = SetFileAttributesW(f->temp, old & kept_attributes) != 0;
+  }
+  if (ok) {
+    const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
+    for (;;) {
+      if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+      if (!is_busy(GetLastError()) || GetTickCount64() >= give_up) {
+        ok = false;
+        break;
+      }
+      Sleep(retry_pause_ms);
+    }
+  }
+  drop(f, !ok);
+  return ok;
+}
+
+void Win32Host::discard_replacement(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f != nullptr) drop(f, true);
+}
+
+void Win32Host::close(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f != nullptr) drop(f, true);
+}
+
+void Win32Host::close_all() {
+  for (OpenFile& f : files_)
+    if (f.handle != INVALID_HANDLE_VALUE) drop(&f, true);
+  mark_run_finished();
+}
+
+bool Win32Host::modified_time(const Place& place, Seconds* out) {
+  wchar_t path[wide_path_size];
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!wide_place(place, path) || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+    return false;
+  *out = unix_seconds(data.ftLastWriteTime);
+  return true;
+}
+
+}  // namespace zentu

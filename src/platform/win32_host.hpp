@@ -1,0 +1,82 @@
+// The host on Windows: the system's own drives, or the letters that
+// ZENTU_DRIVES maps onto Windows directories; the process's current directory
+// kept on the current drive's directory; names found by the file system's own
+// case-blind lookup; names, paths and command lines in code page 437,
+// converted to and from UTF-16 for the W functions; bulletins replaced whole
+// with MoveFileExW; programs started with CreateProcessW and waited for.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "platform/drive_host.hpp"
+#include "platform/win32_console_events.hpp"
+#include "platform/win32_paths.hpp"
+
+namespace zentu {
+
+class Win32Host final : public DriveHost {
+ public:
+  // drive_map: the ZENTU_DRIVES text, nullptr when unset (then every drive
+  // that the system reports is mapped at its root). Chooses the starting
+  // drive from the process's current directory. A malformed map maps
+  // nothing and leaves its problem line in drive_map_problem().
+  explicit Win32Host(const char* drive_map);
+  // Closes every file still open, discarding the replacements.
+  ~Win32Host() override;
+  Win32Host(const Win32Host&) = delete;
+  Win32Host& operator=(const Win32Host&) = delete;
+
+  // Files and replacements (win32_files.cpp).
+  Opened open_read(const Place& place) override;
+  long read(FileHandle file, char* buf, std::size_t size) override;
+  Opened open_append(const Place& place) override;
+  Opened open_replacement(const Place& place) override;
+  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  bool commit_replacement(FileHandle file) override;
+  void discard_replacement(FileHandle file) override;
+  void close(FileHandle file) override;
+  void close_all() override;
+  bool modified_time(const Place& place, Seconds* out) override;
+
+  // Processes (win32_processes.cpp).
+  HostError may_execute(const Place& program) override;
+  Ended start_and_wait(const char* const* argv, const HostDirectory& dir) override;
+
+  // Clock and console (win32_clock.cpp).
+  Seconds now() override;
+  void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void write_console(const char* text, std::size_t size) override;
+
+  // How long a replacement waits for a target that another program holds
+  // open without sharing.
+  static constexpr DWORD replace_retry_ms = 1000;
+
+ protected:
+  // Drives and lookup (win32_drives.cpp).
+  bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                 std::size_t size) override;
+  bool enter_host_directory(const char* host_dir) override;
+
+ private:
+  static constexpr int file_slots = win32_temp_slots * 2;
+  struct OpenFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool replacement = false;
+    int temp_slot = -1;
+    wchar_t temp[wide_path_size] = {};
+    wchar_t target[wide_path_size] = {};
+  };
+  void map_from_setting(const char* drive_map);
+  void map_system_drives();
+  void choose_starting_drive();
+  OpenFile* slot(FileHandle file);
+  FileHandle take_slot(HANDLE handle);
+  Opened open_with(const Place& place, DWORD access, DWORD disposition);
+  void drop(OpenFile* f, bool remove_temp);
+
+  OpenFile files_[file_slots];
+};
+
+}  // namespace zentu

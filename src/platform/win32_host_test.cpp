@@ -1,0 +1,292 @@
+// The Windows host against the system itself (run under wine here): every
+// check reads back through the W functions, not through the host.
+#include "platform/win32_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace zentu {
+namespace {
+
+std::wstring temp_root() {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  wchar_t dir[MAX_PATH];
+  GetTempFileNameW(base, L"zw", 0, dir);
+  DeleteFileW(dir);
+  CreateDirectoryW(dir, nullptr);
+  return dir;
+}
+
+std::string narrow(const std::wstring& w) {
+  char out[host_path_size];
+  EXPECT_TRUE(narrow_path(w.c_str(), out, sizeof out));
+  return out;
+}
+
+void put(const std::wstring& path, const std::string& data, DWORD attributes = 0) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
+  CloseHandle(h);
+  if (attributes != 0) SetFileAttributesW(path.c_str(), attributes);
+}
+
+std::string get(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buf[4096];
+  DWORD got = 0;
+  ReadFile(h, buf, sizeof buf, &got, nullptr);
+  CloseHandle(h);
+  return std::string(buf, got);
+}
+
+// Names in dir that begin with prefix.
+int count_named(const std::wstring& dir, const wchar_t* prefix) {
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW((dir + L"\\" + prefix + L"*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int n = 0;
+  do ++n;
+  while (FindNextFileW(h, &data));
+  FindClose(h);
+  return n;
+}
+
+class Win32HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetCurrentDirectoryW(MAX_PATH, saved_);
+    root_ = temp_root();
+    CreateDirectoryW((root_ + L"\\c").c_str(), nullptr);
+    CreateDirectoryW((root_ + L"\\c\\Games").c_str(), nullptr);
+    SetCurrentDirectoryW((root_ + L"\\c").c_str());
+    map_ = "C=" + narrow(root_ + L"\\c");
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(saved_);
+    SHFileOperationLike(root_);
+  }
+  // Removes the tree below dir (files and directories, attributes cleared).
+  static void SHFileOperationLike(const std::wstring& dir) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring p = dir + L"\\" + name;
+        SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          SHFileOperationLike(p);
+        } else {
+          DeleteFileW(p.c_str());
+        }
+      } while (FindNextFileW(h, &data));
+      FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+  }
+  Place place_of(Win32Host& host, const char* dos_dir, const char* name) {
+    HostDirectory dir;
+    EXPECT_TRUE(host.find_directory(dos_dir, dir)) << dos_dir;
+    Place p;
+    if (!host.find_entry(dir, name, EntryKind::file, p)) {
+      EXPECT_TRUE(host.place_as_given(dir, name, p));
+    }
+    return p;
+  }
+  wchar_t saved_[MAX_PATH];
+  std::wstring root_;
+  std::string map_;
+};
+
+TEST(Win32Paths, BothWays) {
+  wchar_t wide[16];
+  ASSERT_TRUE(wide_path("C:", wide, 16));
+  EXPECT_STREQ(wide, L"C:\\");
+  ASSERT_TRUE(wide_path("C:/BBS/K\x80\xB0", wide, 16));
+  EXPECT_STREQ(wide, L"C:\\BBS\\K\u00C7\u2591");
+  EXPECT_FALSE(wide_path("C:/BBS/KDV.CFG1", wide, 15));
+  EXPECT_TRUE(wide_path("C:/BBS/KDV.CFG1", wide, 16));
+  ASSERT_TRUE(wide_path_in("C:", "KDV", wide, 16));
+  EXPECT_STREQ(wide, L"C:\\KDV");
+  char back[16];
+  ASSERT_TRUE(narrow_path(L"C:\\BBS\\K\u00C7\u2591", back, sizeof back));
+  EXPECT_STREQ(back, "C:/BBS/K\x80\xB0");
+  EXPECT_FALSE(narrow_path(L"C:\\\u20AC", back, sizeof back));
+}
+
+TEST_F(Win32HostTest, StartsOnTheMappedDriveHoldingTheCurrentDirectory) {
+  SetCurrentDirectoryW((root_ + L"\\c\\Games").c_str());
+  Win32Host host(map_.c_str());
+  ASSERT_EQ(host.drive_map_problem(), nullptr);
+  EXPECT_EQ(host.current_drive(), 3);
+  char cwd[64];
+  ASSERT_TRUE(host.current_directory(cwd, sizeof cwd));
+  EXPECT_STREQ(cwd, "C:\\Games");
+  EXPECT_TRUE(host.change_directory("\\"));
+  wchar_t now[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, now);
+  EXPECT_EQ(_wcsicmp(now, (root_ + L"\\c").c_str()), 0);
+}
+
+TEST_F(Win32HostTest, AMissingDirectoryInTheMapIsAProblem) {
+  const std::string map = "C=" + narrow(root_ + L"\\none");
+  Win32Host host(map.c_str());
+  ASSERT_NE(host.drive_map_problem(), nullptr);
+  EXPECT_NE(std::strstr(host.drive_map_problem(), "does not name an existing directory"), nullptr);
+}
+
+TEST_F(Win32HostTest, NamesAreFoundCaseBlindAndSpelledInCodePage437) {
+  put(root_ + L"\\c\\Games\\Kdv.Cfg", "x");
+  put(root_ + L"\\c\\Games\\caf\u00E9.txt", "y");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  Place p;
+  ASSERT_TRUE(host.find_entry(dir, "KDV.CFG", EntryKind::file, p));
+  EXPECT_EQ(p.name(), "Kdv.Cfg");
+  ASSERT_TRUE(host.find_entry(dir, "CAF\x82.TXT", EntryKind::file, p));  // 0x82 is é
+  EXPECT_EQ(p.name(), "caf\x82.txt");
+  EXPECT_FALSE(host.find_entry(dir, "KDV.CFG", EntryKind::directory, p));
+  EXPECT_FALSE(host.find_entry(dir, "*.CFG", EntryKind::any, p));
+  EXPECT_FALSE(host.find_entry(dir, "NONE.CFG", EntryKind::any, p));
+}
+
+TEST_F(Win32HostTest, ANewFileTakesItsNameInUnicode) {
+  Win32Host host(map_.c_str());
+  Place p = place_of(host, "C:\\GAMES", "\xB0\x80.TXT");
+  Opened o = host.open_append(p);
+  ASSERT_NE(o.file, no_file);
+  ASSERT_TRUE(host.write(o.file, "ab", 2));
+  host.close(o.file);
+  EXPECT_EQ(get(root_ + L"\\c\\Games\\\u2591\u00C7.TXT"), "ab");
+}
+
+TEST_F(Win32HostTest, AReplacementTakesThePlaceAndKeepsTheAttributes) {
+  const std::wstring target = root_ + L"\\c\\Games\\BULL.ANS";
+  put(target, "old", FILE_ATTRIBUTE_HIDDEN);
+  Win32Host host(map_.c_str());
+  Place p = place_of(host, "C:\\GAMES", "BULL.ANS");
+  Opened o = host.open_replacement(p);
+  ASSERT_NE(o.file, no_file);
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 1);
+  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_TRUE(host.commit_replacement(o.file));
+  EXPECT_EQ(get(target), "new");
+  EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
+TEST_F(Win32HostTest, AReadOnlyTargetCannotBeOpened) {
+  const std::wstring target = root_ + L"\\c\\Games\\BULL.ANS";
+  put(target, "old", FILE_ATTRIBUTE_READONLY);
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
+  EXPECT_EQ(o.file, no_file);
+  EXPECT_EQ(o.error.kind, HostError::denied);
+  EXPECT_EQ(get(target), "old");
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
+TEST_F(Win32HostTest, ATargetHeldOpenWithoutSharingKeepsTheOldFile) {
+  const std::wstring target = root_ + L"\\c\\Games\\BULL.ANS";
+  put(target, "old");
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
+  ASSERT_NE(o.file, no_file);
+  ASSERT_TRUE(host.write(o.file, "new", 3));
+  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(host.commit_replacement(o.file));
+  CloseHandle(held);
+  EXPECT_EQ(get(target), "old");
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
+TEST_F(Win32HostTest, CloseAllRemovesTheTemporaryFiles) {
+  Win32Host host(map_.c_str());
+  Opened a = host.open_replacement(place_of(host, "C:\\GAMES", "A.TXT"));
+  Opened b = host.open_replacement(place_of(host, "C:\\GAMES", "B.TXT"));
+  ASSERT_NE(a.file, no_file);
+  ASSERT_NE(b.file, no_file);
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 2);
+  host.close_all();
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L"A.TXT"), 0);
+}
+
+TEST_F(Win32HostTest, ModifiedTimeInUnixSeconds) {
+  const std::wstring path = root_ + L"\\c\\Games\\KDV.CFG";
+  put(path, "x");
+  // 1700000000 = 2023-11-14 22:13:20 UTC, as 100 ns ticks since 1601.
+  const ULONGLONG ticks = (1700000000ULL + 11644473600ULL) * 10000000ULL + 9999999ULL;
+  FILETIME t{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+  CloseHandle(h);
+  Win32Host host(map_.c_str());
+  Seconds s = 0;
+  ASSERT_TRUE(host.modified_time(place_of(host, "C:\\GAMES", "KDV.CFG"), &s));
+  EXPECT_EQ(s, 1700000000);
+}
+
+TEST_F(Win32HostTest, StartsInTheDirectoryAndTellsTheExitCode) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::string cmd = narrow(std::wstring(system) + L"\\cmd.exe");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  const char* argv[] = {cmd.c_str(), "/c", "cd>where.txt&exit", "7", nullptr};
+  Ended e = host.start_and_wait(argv, dir);
+  ASSERT_EQ(e.how, Ended::exited);
+  EXPECT_EQ(e.value, 7);
+  std::string where = get(root_ + L"\\c\\Games\\where.txt");
+  std::string want = narrow(root_ + L"\\c\\Games");
+  for (char& c : want) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(_stricmp(where.substr(0, where.find('\r')).c_str(), want.c_str()), 0) << where;
+}
+
+TEST_F(Win32HostTest, AProgramThatIsNotThereIsNotStarted) {
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  const std::string missing = dir.path + std::string("/NONE.EXE");
+  const char* argv[] = {missing.c_str(), nullptr};
+  Ended e = host.start_and_wait(argv, dir);
+  EXPECT_EQ(e.how, Ended::not_started);
+  EXPECT_EQ(e.error.kind, HostError::missing);
+}
+
+TEST_F(Win32HostTest, ConsoleTextGoesOutWithCrLf) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &sa, 0));
+  HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, write_end);
+  Win32Host host(map_.c_str());
+  host.write_console("a\nb\r\n\xB0", 6);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  CloseHandle(write_end);
+  char buf[32];
+  DWORD got = 0;
+  ReadFile(read_end, buf, sizeof buf, &got, nullptr);
+  CloseHandle(read_end);
+  EXPECT_EQ(std::string(buf, got), std::string("a\r\nb\r\r\n\xB0"));
+}
+
+}  // namespace
+}  // namespace zentu

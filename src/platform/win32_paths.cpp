@@ -1,0 +1,98 @@
+#include "platform/win32_paths.hpp"
+
+#include <cstring>
+
+#include "text/cp437.hpp"
+
+namespace zentu {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t");
+
+bool wide_path(const char* path, wchar_t* out, std::size_t capacity) {
+  const std::size_t n = std::strlen(path);
+  const bool bare_drive = n == 2 && path[1] == ':';
+  if (capacity == 0) return false;
+  out[0] = L'\0';
+  if (n + (bare_drive ? 1 : 0) + 1 > capacity) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t ch = cp437_to_unicode(static_cast<unsigned char>(path[i]));
+    out[i] = ch == u'/' ? L'\\' : static_cast<wchar_t>(ch);
+  }
+  std::size_t end = n;
+  if (bare_drive) out[end++] = L'\\';
+  out[end] = L'\0';
+  return true;
+}
+
+bool wide_path_in(const char* dir, const char* name, wchar_t* out, std::size_t capacity) {
+  if (!wide_path(dir, out, capacity)) return false;
+  std::size_t n = 0;
+  while (out[n] != L'\0') ++n;
+  const bool has_separator = n > 0 && out[n - 1] == L'\\';
+  const std::size_t name_length = std::strlen(name);
+  if (n + (has_separator ? 0 : 1) + name_length + 1 > capacity) {
+    out[0] = L'\0';
+    return false;
+  }
+  if (!has_separator) out[n++] = L'\\';
+  for (std::size_t i = 0; i < name_length; ++i) {
+    out[n++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(name[i])));
+  }
+  out[n] = L'\0';
+  return true;
+}
+
+bool narrow_path(const wchar_t* path, char* out, std::size_t size) {
+  if (size == 0) return false;
+  out[0] = '\0';
+  std::size_t n = 0;
+  for (; path[n] != L'\0'; ++n) {
+    unsigned char byte = 0;
+    if (n + 1 >= size || !unicode_to_cp437(static_cast<char16_t>(path[n]), &byte)) {
+      out[0] = '\0';
+      return false;
+    }
+    out[n] = byte == '\\' ? '/' : static_cast<char>(byte);
+  }
+  out[n] = '\0';
+  return true;
+}
+
+HostError host_error_from_win32(DWORD error) {
+  HostError e;
+  e.code = static_cast<int>(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      e.kind = HostError::missing;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      e.kind = HostError::denied;
+      break;
+    case ERROR_DIRECTORY:
+      e.kind = HostError::not_a_file;
+      break;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_EXE_MARKED_INVALID:
+    case ERROR_BAD_FORMAT:
+      e.kind = HostError::refused;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      e.kind = HostError::too_long;
+      break;
+    default:
+      e.kind = HostError::other;
+  }
+  return e;
+}
+
+HostError last_host_error() { return host_error_from_win32(GetLastError()); }
+
+}  // namespace zentu

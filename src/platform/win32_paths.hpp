@@ -1,0 +1,30 @@
+// Host paths of the Windows host: code page 437 bytes with '/' between
+// components ("C:/BBS/KDV", "C:" for a drive's root), as the drive model
+// builds them, and the UTF-16 paths the W functions take.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "platform/host.hpp"
+
+namespace zentu {
+
+// Room for a wide host path with its terminator.
+inline constexpr std::size_t wide_path_size = host_path_size;
+
+// path as UTF-16 with '\' between components; a bare "X:" becomes "X:\"
+// (its root, not the drive's current directory). False when it does not fit.
+bool wide_path(const char* path, wchar_t* out, std::size_t capacity);
+// dir + '\' + name as UTF-16. False when it does not fit.
+bool wide_path_in(const char* dir, const char* name, wchar_t* out, std::size_t capacity);
+// A wide path or name in code page 437 with '/' between components; false
+// when a character has no byte in code page 437 or it does not fit.
+bool narrow_path(const wchar_t* path, char* out, std::size_t size);
+
+// The host-neutral kind of a GetLastError value.
+HostError host_error_from_win32(DWORD error);
+HostError last_host_error();
+
+}  // namespace zentu
