@@ -8,7 +8,9 @@ from ZENTU_STANDIN.
 With ZENTU_WINE=1 both are Windows programs: the binary runs as
 `wine ZENTU_BIN args` in the wine prefix of wine_env(), ZENTU_DRIVES names
 the drive directories as Windows paths (wine shows the host's root as Z:),
-and the stand-in's records are read back into host paths.
+the stand-in's records are read back into host paths, standard output is
+compared with its CR LF line ends made LF, and ZENTU_DUD names the Windows
+program that install_dud puts in place.
 """
 import fcntl
 import os
@@ -21,6 +23,8 @@ from dataclasses import dataclass
 
 BIN = os.environ.get("ZENTU_BIN", "")
 STANDIN = os.environ.get("ZENTU_STANDIN", "")
+# A program that records nothing; true(1) unless given (a Windows one under wine).
+DUD = os.environ.get("ZENTU_DUD", "")
 WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"
@@ -177,7 +181,7 @@ class Sandbox:
         with mode 0o644, a file that may not be executed."""
         p = self.path(letter, rel)
         os.makedirs(os.path.dirname(p), exist_ok=True)
-        shutil.copy(shutil.which("true") or "/bin/true", p)
+        shutil.copy(DUD or shutil.which("true") or "/bin/true", p)
         os.chmod(p, mode)
         return p
 
@@ -237,7 +241,11 @@ class Sandbox:
                            stdin=subprocess.DEVNULL if stdin is None else stdin,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=timeout)
-        return Result(p.returncode, p.stdout, p.stderr)
+        out = p.stdout
+        if WINE:
+            # A Windows console is written in text mode: CR LF line ends.
+            out = out.replace(b"\r\n", b"\n")
+        return Result(p.returncode, out, p.stderr)
 
 
 def _unescape(text):
