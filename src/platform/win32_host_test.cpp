@@ -214,6 +214,33 @@ TEST_F(Win32HostTest, ATargetHeldOpenWithoutSharingKeepsTheOldFile) {
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
 }
 
+DWORD WINAPI release_soon(void* handle) {
+  Sleep(200);
+  CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
+// A BBS that shows the bulletin lets go of it within the second that a
+// replacement waits.
+TEST_F(Win32HostTest, ATargetReleasedWithinTheWaitIsReplaced) {
+  const std::wstring target = root_ + L"\\c\\Games\\BULL.ANS";
+  put(target, "old");
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
+  ASSERT_NE(o.file, no_file);
+  ASSERT_TRUE(host.write(o.file, "new", 3));
+  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  HANDLE releaser = CreateThread(nullptr, 0, release_soon, held, 0, nullptr);
+  ASSERT_NE(releaser, nullptr);
+  EXPECT_TRUE(host.commit_replacement(o.file));
+  WaitForSingleObject(releaser, INFINITE);
+  CloseHandle(releaser);
+  EXPECT_EQ(get(target), "new");
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
 TEST_F(Win32HostTest, CloseAllRemovesTheTemporaryFiles) {
   Win32Host host(map_.c_str());
   Opened a = host.open_replacement(place_of(host, "C:\\GAMES", "A.TXT"));
