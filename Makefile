@@ -18,7 +18,10 @@ windows:
 	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
 	  cmake -S . -B $$dir -DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release \
 	    -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null || exit 1; \
-	  cmake --build $$dir -j $(JOBS) --target standin_game dud_game zentu || exit 1; \
+	  cmake --build $$dir -j $(JOBS) --target standin_game dud_game console_event || exit 1; \
+	done
+	@for b in $(WINDOWS_BUILDS); do \
+	  cmake --build build/$${b%%:*} -j $(JOBS) --target zentu || exit 1; \
 	done
 
 deps:
