@@ -221,9 +221,15 @@ class Sandbox:
                     out[os.path.relpath(p, self.root)] = (f.read(), os.lstat(p).st_mtime_ns)
         return out
 
+    def spelled(self, host_path, *names):
+        """host_path with names joined below it, as the program under test
+        spells a directory in ZENTU_DRIVES (a Windows path under wine)."""
+        if WINE:
+            return "\\".join([windows_path(host_path)] + list(names))
+        return os.path.join(host_path, *names)
+
     def drive_map(self):
-        spell = windows_path if WINE else (lambda p: p)
-        return ",".join(f"{k}={spell(v)}" for k, v in sorted(self.drives.items()))
+        return ",".join(f"{k}={self.spelled(v)}" for k, v in sorted(self.drives.items()))
 
     def run(self, args, cwd=("C", ""), drives=None, env=None, timeout=60, stdin=None):
         """Run the binary with args from drive/dir cwd; ZENTU_DRIVES maps the sandbox."""

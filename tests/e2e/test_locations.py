@@ -4,8 +4,8 @@ import os
 import shutil
 import unittest
 
-from harness import (BANNER, MSG_BAD_PATH, MSG_NO_CWD, MSG_NO_RESTORE, UNSET,
-                     E2ETest, door_sys)
+from harness import (BANNER, MSG_BAD_PATH, MSG_NO_CWD, MSG_NO_RESTORE, UNSET, WINE,
+                     E2ETest, door_sys, windows_path)
 
 CALLER = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
 WORDS = [v.encode() for v in CALLER]
@@ -177,7 +177,7 @@ class DriveMap(E2ETest):
         self.sb.mkdir("C", "BBS")
 
     def test_malformed_map_stops_the_run(self):
-        c, d = self.sb.path("C"), self.sb.path("D")
+        c, d = self.sb.spelled(self.sb.path("C")), self.sb.spelled(self.sb.path("D"))
         self.sb.write("D", "FILE", "x")
         cases = [
             "C" + c,                                # no "="
@@ -185,8 +185,8 @@ class DriveMap(E2ETest):
             f"C={c},1={d}",                         # not a letter
             f"C={c},c={d}",                         # C twice
             f"C={c},D=d/relative",                  # relative directory
-            f"C={c},D={os.path.join(d, 'NONE')}",   # missing directory
-            f"C={c},D={os.path.join(d, 'FILE')}",   # a file, no directory
+            f"C={c},D={self.sb.spelled(self.sb.path('D'), 'NONE')}",  # missing directory
+            f"C={c},D={self.sb.spelled(self.sb.path('D'), 'FILE')}",  # a file, no directory
         ]
         for drives in cases:
             with self.subTest(drives=drives):
@@ -203,9 +203,16 @@ class DriveMap(E2ETest):
 
     def test_unset_or_empty_map_is_the_host_root(self):
         # Drive C: is then the host's root: the game's host path is its path.
+        # On Windows the drives are the system's own: wine shows the host's
+        # root as Z:.
         real = os.path.realpath(self.sb.path("C", "KDV"))
-        dos = "C:" + real.replace("/", "\\") + "\\GAME.EXE"
-        for drives, path in ((UNSET, real + "/GAME.EXE"), ("", real + "/GAME.EXE"), (UNSET, dos)):
+        if WINE:
+            dos = windows_path(real) + "\\GAME.EXE"
+            cases = ((UNSET, dos), ("", dos), (UNSET, dos.lower()))
+        else:
+            dos = "C:" + real.replace("/", "\\") + "\\GAME.EXE"
+            cases = ((UNSET, real + "/GAME.EXE"), ("", real + "/GAME.EXE"), (UNSET, dos))
+        for drives, path in cases:
             with self.subTest(drives="unset" if drives is UNSET else drives, path=path):
                 r = self.zentu([path] + CALLER, cwd=("C", "BBS"), drives=drives)
                 self.assertEqual(r.stdout, BANNER)
