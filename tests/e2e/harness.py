@@ -48,6 +48,8 @@ def cp437(text):
     return text.encode("cp437")
 
 
+# Found on the caller's PATH: a run under wine gets a PATH of its own.
+WINE_PROGRAM = shutil.which("wine") or "wine"
 # wine's own drive for the host's root directory.
 WINE_ROOT_DRIVE = "Z:"
 
@@ -78,8 +80,12 @@ def wine_env():
         "WINEDEBUG": "-all",
         # No prompts to install Mono or Gecko.
         "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        # wine hands a DOS program to the first dosbox on PATH, whose screen
+        # would hang the run; with this PATH it finds none and ends at once.
+        "PATH": os.path.join(prefix, "no-programs"),
     }
     full = dict(os.environ, **env)
+    full["PATH"] = os.environ.get("PATH", os.defpath)
     with open(prefix + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.exists(os.path.join(prefix, "system.reg")):
@@ -242,7 +248,7 @@ class Sandbox:
         if env:
             full_env.update(env)
         where = cwd if isinstance(cwd, str) else self.path(*cwd)
-        command = (["wine", BIN] if WINE else [BIN]) + list(args)
+        command = ([WINE_PROGRAM, BIN] if WINE else [BIN]) + list(args)
         p = subprocess.run(command, cwd=where, env=full_env,
                            stdin=subprocess.DEVNULL if stdin is None else stdin,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
