@@ -14,6 +14,7 @@ all: build/native/zentu
 WINDOWS_BUILDS = win64:mingw-x86_64 win32:mingw-i686
 
 windows:
+	@sh scripts/ensure-deps.sh windows
 	@for b in $(WINDOWS_BUILDS); do \
 	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
 	  cmake -S . -B $$dir -DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release \

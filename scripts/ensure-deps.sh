@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs what the build and the tests need and are missing, with apt-get
 # when run as root; otherwise prints the apt-get line to run and fails.
-# Usage: ensure-deps.sh [test|demo]
+# Usage: ensure-deps.sh [test|demo|windows]
+# windows: the mingw-w64 cross compilers, GoogleTest's sources and wine
+# (wine32 needs the i386 architecture, which is added first).
 set -eu
 what=${1:-test}
 missing=""
@@ -23,16 +25,34 @@ if [ "$what" = test ]; then
     || need libclang-rt-dev
 fi
 
+foreign_i386=""
+if [ "$what" = windows ]; then
+  have_cmd x86_64-w64-mingw32-g++-posix || need g++-mingw-w64-x86-64-posix
+  have_cmd i686-w64-mingw32-g++-posix || need g++-mingw-w64-i686-posix
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
+  have_cmd wine || need wine
+  [ -x /usr/lib/wine/wine64 ] || need wine64
+  if [ ! -x /usr/lib/wine/wine ]; then
+    need wine32:i386
+    dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || foreign_i386=yes
+  fi
+fi
+
 [ -z "$missing" ] && exit 0
 line="apt-get install -y$missing"
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
+  [ -z "$foreign_i386" ] || dpkg --add-architecture i386
   apt-get update -qq
   # shellcheck disable=SC2086
   apt-get install -y -qq $missing
   exit 0
 fi
 echo "missing:$missing"
-echo "run as root: apt-get update && $line"
+if [ -n "$foreign_i386" ]; then
+  echo "run as root: dpkg --add-architecture i386 && apt-get update && $line"
+else
+  echo "run as root: apt-get update && $line"
+fi
 exit 1
