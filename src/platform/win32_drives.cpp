@@ -76,8 +76,13 @@ void missing_directory_problem(const DriveMapEntry& entry, char* out, std::size_
   if (size > 0) out[n] = '\0';
 }
 
-// Wildcards would make the system's lookup a search.
-bool is_plain_name(const char* name) { return std::strpbrk(name, "*?") == nullptr; }
+// One entry's name to Windows: no wildcard (the lookup would be a search),
+// no stream or drive (':'), no path, none of the characters it refuses.
+bool is_plain_name(const char* name) {
+  for (const char* p = name; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 32) return false;
+  return std::strpbrk(name, "*?:\\/\"<>|") == nullptr;
+}
 
 }  // namespace
 
@@ -163,6 +168,10 @@ bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind
   if (kind == EntryKind::file && is_directory) return false;
   char narrow[host_name_size];
   return narrow_path(data.cFileName, narrow, sizeof narrow) && copy_text(narrow, found, size);
+}
+
+bool Win32Host::place_as_given(const HostDirectory& dir, const char* name, Place& out) {
+  return is_plain_name(name) && DriveHost::place_as_given(dir, name, out);
 }
 
 bool Win32Host::enter_host_directory(const char* host_dir) {

@@ -28,6 +28,11 @@ class Win32Host final : public DriveHost {
   Win32Host(const Win32Host&) = delete;
   Win32Host& operator=(const Win32Host&) = delete;
 
+  // Drives and lookup (win32_drives.cpp): a name that Windows reads as
+  // more than one entry's name (a stream "NAME:S", a path, a wildcard, a
+  // character Windows refuses) names no entry.
+  bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+
   // Files and replacements (win32_files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;

@@ -162,6 +162,20 @@ TEST_F(Win32HostTest, NamesAreFoundCaseBlindAndSpelledInCodePage437) {
   EXPECT_FALSE(host.find_entry(dir, "NONE.CFG", EntryKind::any, p));
 }
 
+TEST_F(Win32HostTest, NamesThatWindowsReadsAsMoreNameNoEntry) {
+  put(root_ + L"\\c\\Games\\KDV.CFG", "x");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  Place p;
+  for (const char* name : {"KDV.CFG:s", "KDV?CFG", "K\\DV", "A<B", "A|B", "A\"B", "A\x01"}) {
+    EXPECT_FALSE(host.find_entry(dir, name, EntryKind::any, p)) << name;
+    EXPECT_FALSE(host.place_as_given(dir, name, p)) << name;
+  }
+  EXPECT_TRUE(host.place_as_given(dir, "NEW.TXT", p));
+  EXPECT_TRUE(host.place_as_given(dir, "CAF\x82", p));
+}
+
 TEST_F(Win32HostTest, ANewFileTakesItsNameInUnicode) {
   Win32Host host(map_.c_str());
   Place p = place_of(host, "C:\\GAMES", "\xB0\x80.TXT");
