@@ -86,6 +86,8 @@ FileHandle Win32Host::take_slot(HANDLE handle) {
 }
 
 Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition) {
+  // Windows versions differ on whether "CON.TXT" is the console: none is a file here.
+  if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
   wchar_t path[wide_path_size];
   if (!wide_place(place, path)) return failed(kind_only(HostError::too_long));
   const DWORD attributes = GetFileAttributesW(path);
@@ -139,6 +141,7 @@ bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
 }
 
 Opened Win32Host::open_replacement(const Place& place) {
+  if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
   wchar_t target[wide_path_size];
   if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
   const DWORD attributes = GetFileAttributesW(target);

@@ -109,6 +109,23 @@ class Win32HostTest : public ::testing::Test {
   std::string map_;
 };
 
+TEST(Win32Paths, DeviceNames) {
+  for (const char* name : {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT"})
+    EXPECT_TRUE(is_device_name(name)) << name;
+  for (const char* name : {"CONS", "COM0", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON"})
+    EXPECT_FALSE(is_device_name(name)) << name;
+}
+
+TEST_F(Win32HostTest, ADeviceIsNoFileToWrite) {
+  Win32Host host(map_.c_str());
+  for (const char* name : {"NUL", "CON.ANS"}) {
+    Place p = place_of(host, "C:\\GAMES", name);
+    EXPECT_EQ(host.open_replacement(p).error.kind, HostError::not_a_file) << name;
+    EXPECT_EQ(host.open_append(p).error.kind, HostError::not_a_file) << name;
+  }
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
 TEST(Win32Paths, BothWays) {
   wchar_t wide[16];
   ASSERT_TRUE(wide_path("C:", wide, 16));

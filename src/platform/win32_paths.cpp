@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/ascii_case.hpp"
 #include "text/cp437.hpp"
 
 namespace zentu {
@@ -56,6 +57,17 @@ bool narrow_path(const wchar_t* path, char* out, std::size_t size) {
   }
   out[n] = '\0';
   return true;
+}
+
+bool is_device_name(std::string_view name) {
+  std::size_t end = name.find('.');
+  if (end == std::string_view::npos) end = name.size();
+  while (end > 0 && name[end - 1] == ' ') --end;
+  const std::string_view base = name.substr(0, end);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    if (same_ignoring_case(base, device)) return true;
+  if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+  return same_ignoring_case(base.substr(0, 3), "COM") || same_ignoring_case(base.substr(0, 3), "LPT");
 }
 
 HostError host_error_from_win32(DWORD error) {

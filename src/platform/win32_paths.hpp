@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/host.hpp"
 
@@ -22,6 +23,10 @@ bool wide_path_in(const char* dir, const char* name, wchar_t* out, std::size_t c
 // A wide path or name in code page 437 with '/' between components; false
 // when a character has no byte in code page 437 or it does not fit.
 bool narrow_path(const wchar_t* path, char* out, std::size_t size);
+
+// A name that Windows takes for a device wherever it stands: CON, PRN, AUX,
+// NUL, COM1 to COM9, LPT1 to LPT9, in any case, with any extension.
+bool is_device_name(std::string_view name);
 
 // The host-neutral kind of a GetLastError value.
 HostError host_error_from_win32(DWORD error);
