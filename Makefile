@@ -1,10 +1,23 @@
 # Thin wrapper over CMake. `make demo` plays a round on the sample BBS;
-# `make test` builds everything and runs every test, plain, under the
-# sanitizers, and the fuzz targets.
+# `make test` installs what is missing, builds everything and runs every
+# test: unit, end-to-end, under the sanitizers, the fuzz targets, and the
+# Debian package.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 5
 
-.PHONY: all demo test unit-test sanitize-test fuzz-test bench install clean deps
+# Our own builds: warnings fatal, linked statically, and on x86 zentu286 is
+# required (the configure fails when the compiler cannot build it).
+OWN = -DZENTU_WERROR=ON -DZENTU_STATIC=ON -DZENTU_REQUIRE_286=ON
+NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OWN) >/dev/null
+
+# The package is built as a Debian packager would: the flags of
+# dpkg-buildflags (hardening), build type None, linked dynamically.
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all
+C_FLAGS = $$($(PACKAGE_FLAGS) dpkg-buildflags --get CPPFLAGS) $$($(PACKAGE_FLAGS) dpkg-buildflags --get CXXFLAGS)
+L_FLAGS = $$($(PACKAGE_FLAGS) dpkg-buildflags --get LDFLAGS)
+
+.PHONY: all demo test unit-test e2e-test sanitize-test fuzz-test package package-check \
+	format-check bench install clean deps
 
 all: build/native/zentu
 
@@ -12,31 +25,71 @@ deps:
 	@sh scripts/ensure-deps.sh test
 
 build/native/zentu: FORCE
-	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(NATIVE)
 	cmake --build build/native -j $(JOBS)
 
 demo:
 	@sh scripts/ensure-deps.sh demo
-	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF >/dev/null
 	cmake --build build/demo -j $(JOBS) >/dev/null
 	sh demo/run-demo.sh build/demo
 
 test: deps
-	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(MAKE) --no-print-directory unit-test
+	$(MAKE) --no-print-directory e2e-test
+	$(MAKE) --no-print-directory sanitize-test
+	$(MAKE) --no-print-directory fuzz-test
+	$(MAKE) --no-print-directory package-check
+
+# The unit tests alone (GoogleTest), in the native build.
+unit-test: deps
+	$(NATIVE)
 	cmake --build build/native -j $(JOBS)
-	cd build/native && ctest -j $(JOBS) --output-on-failure
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON >/dev/null
+	cd build/native && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^unit$$'
+
+# The rest of the native build's tests: end to end on each binary, and the
+# checks that the copies of the version and the notice agree.
+e2e-test: deps
+	$(NATIVE)
+	cmake --build build/native -j $(JOBS)
+	cd build/native && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(e2e|check)$$'
+
+# Unit and end-to-end tests built with AddressSanitizer and UBSan.
+sanitize-test: deps
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON $(OWN) >/dev/null
 	cmake --build build/sanitize -j $(JOBS)
-	cd build/sanitize && ctest -j $(JOBS) --output-on-failure
-	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	cd build/sanitize && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(unit|e2e)$$'
+
+# Every libFuzzer target for FUZZ_SECONDS seconds.
+fuzz-test: deps
+	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF >/dev/null
 	cmake --build build/fuzz -j $(JOBS)
 	sh tests/fuzz/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+# build/package/zentu_<version>-<revision>_<arch>.deb
+package:
+	@sh scripts/ensure-deps.sh package
+	CXXFLAGS="$(C_FLAGS)" LDFLAGS="$(L_FLAGS)" cmake -S . -B build/package -DCMAKE_BUILD_TYPE=None \
+		-DZENTU_STATIC=OFF -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build build/package -j $(JOBS)
+	rm -f build/package/zentu_*.deb
+	cd build/package && cpack -G DEB
+
+# The package passes lintian without an error, and its unpacked zentu (and
+# zentu286) plays the demo round.
+package-check: package
+	sh scripts/check-package.sh build/package
+
+# Checks the C and C++ sources against .clang-format; changes nothing.
+format-check:
+	@sh scripts/ensure-deps.sh format
+	git ls-files -z -- '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
 
 bench:
 	sh bench/run.sh
 
 install:
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF >/dev/null
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 	cmake --build build/release -j $(JOBS)
 	cmake --install build/release
 
