@@ -9,7 +9,9 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 from dataclasses import dataclass
 
@@ -28,8 +30,21 @@ MSG_NO_RESTORE = b"Unable to restore original Drive & Directory\n"
 RECORD = "standin.rec"
 CONTROL = "standin.ctl"
 
+# Linux's clock id (<linux/time.h>); the time module does not name it.
+CLOCK_REALTIME_COARSE = 5
+
 # Leave ZENTU_DRIVES out of the environment altogether (Sandbox.run drives=).
 UNSET = object()
+
+
+def start_second():
+    """The second a run starts in, as the program can see it: the C library's
+    time() reads the kernel's coarse clock, which may still show the second
+    before the one time.time() shows."""
+    now = time.time()
+    if sys.platform.startswith("linux"):
+        now = min(now, time.clock_gettime(CLOCK_REALTIME_COARSE))
+    return int(now)
 
 
 def cp437(text):
