@@ -8,7 +8,13 @@ FUZZ_SECONDS ?= 5
 # Our own builds: warnings fatal, linked statically, and on x86 zentu286 is
 # required (the configure fails when the compiler cannot build it).
 OWN = -DZENTU_WERROR=ON -DZENTU_STATIC=ON -DZENTU_REQUIRE_286=ON
-NATIVE = cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OWN) >/dev/null
+
+# $(call configure,BUILD_DIR,OPTIONS): configures quietly but for the lines
+# that say what is built and how; the whole output on failure.
+configure = mkdir -p $(1) && { cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 \
+	|| { cat $(1)/configure.log; exit 1; }; } \
+	&& sed -n '/^-- \(zentu\|unit\|end-to-end\|man page\)/s,^-- ,$(1): ,p' $(1)/configure.log
+NATIVE = $(call configure,build/native,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(OWN))
 
 # The package is built as a Debian packager would: the flags of
 # dpkg-buildflags (hardening), build type None, linked dynamically.
@@ -25,12 +31,12 @@ deps:
 	@sh scripts/ensure-deps.sh test
 
 build/native/zentu: FORCE
-	$(NATIVE)
+	@$(NATIVE)
 	cmake --build build/native -j $(JOBS)
 
 demo:
 	@sh scripts/ensure-deps.sh demo
-	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	@$(call configure,build/demo,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF)
 	cmake --build build/demo -j $(JOBS) >/dev/null
 	sh demo/run-demo.sh build/demo
 
@@ -43,34 +49,34 @@ test: deps
 
 # The unit tests alone (GoogleTest), in the native build.
 unit-test: deps
-	$(NATIVE)
+	@$(NATIVE)
 	cmake --build build/native -j $(JOBS)
 	cd build/native && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^unit$$'
 
 # The rest of the native build's tests: end to end on each binary, and the
 # checks that the copies of the version and the notice agree.
 e2e-test: deps
-	$(NATIVE)
+	@$(NATIVE)
 	cmake --build build/native -j $(JOBS)
 	cd build/native && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(e2e|check)$$'
 
 # Unit and end-to-end tests built with AddressSanitizer and UBSan.
 sanitize-test: deps
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON $(OWN) >/dev/null
+	@$(call configure,build/sanitize,-DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON $(OWN))
 	cmake --build build/sanitize -j $(JOBS)
 	cd build/sanitize && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(unit|e2e)$$'
 
 # Every libFuzzer target for FUZZ_SECONDS seconds.
 fuzz-test: deps
-	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	@export CXX=clang++ && $(call configure,build/fuzz,-DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF)
 	cmake --build build/fuzz -j $(JOBS)
 	sh tests/fuzz/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 # build/package/zentu_<version>-<revision>_<arch>.deb
 package:
 	@sh scripts/ensure-deps.sh package
-	CXXFLAGS="$(C_FLAGS)" LDFLAGS="$(L_FLAGS)" cmake -S . -B build/package -DCMAKE_BUILD_TYPE=None \
-		-DZENTU_STATIC=OFF -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@export CXXFLAGS="$(C_FLAGS)" LDFLAGS="$(L_FLAGS)" && $(call configure,build/package,-DCMAKE_BUILD_TYPE=None \
+		-DZENTU_STATIC=OFF -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr)
 	cmake --build build/package -j $(JOBS)
 	rm -f build/package/zentu_*.deb
 	cd build/package && cpack -G DEB
@@ -83,13 +89,14 @@ package-check: package
 # Checks the C and C++ sources against .clang-format; changes nothing.
 format-check:
 	@sh scripts/ensure-deps.sh format
-	git ls-files -z -- '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
+	find src tests demo bench \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) \
+		-print0 | sort -z | xargs -0 clang-format-14 --dry-run --Werror
 
 bench:
 	sh bench/run.sh
 
 install:
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	@$(call configure,build/release,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	cmake --build build/release -j $(JOBS)
 	cmake --install build/release
 
