@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "run/fake_run.hpp"
+#include <memory>
+
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
@@ -25,13 +27,10 @@ const std::vector<std::string> sample = {
 };
 
 InterfaceConfig read(const std::string& bytes) {
-  FakeRun f;
-  f.host.add_file("/c/KDV/ZENTU.CFG", bytes);
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\KDV");
-  EXPECT_EQ(f.exit_code([&] { read_interface_config(*f.run); }), -1);
-  EXPECT_EQ(f.host.open_files(), 0);
-  return f.run->config;
+  StringSource source(bytes);
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
+  return read_interface_lines(*reader);
 }
 
 TEST(InterfaceConfig, ThirteenLines) {
@@ -94,15 +93,6 @@ TEST(InterfaceConfig, FieldsThatCannotHoldTheirLinesAreCut) {
   // Without a line end (the last line of the file) nothing is added.
   c = read(crlf({"1", "2", "3", "4"}) + std::string(40, 't'));
   EXPECT_EQ(std::string(c.note_text), std::string(28, 't'));
-}
-
-TEST(InterfaceConfig, MissingFileEndsTheRunQuietly) {
-  FakeRun f;
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\KDV");
-  EXPECT_EQ(f.exit_code([&] { read_interface_config(*f.run); }), 0);
-  EXPECT_EQ(f.host.console, "");
-  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
 }
 
 TEST(DisabledPath, NoInAnyCaseAtTheStart) {

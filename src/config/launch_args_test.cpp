@@ -1,11 +1,13 @@
-#include "run/launch_args.hpp"
+#include "config/launch_args.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run/fake_run.hpp"
+#include <memory>
+
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
@@ -36,15 +38,11 @@ struct Taken {
 };
 
 Taken take_drop_file(const std::string& bytes) {
-  FakeRun f;
-  f.host.add_file("/c/BBS/NODE1/DOOR.SYS", bytes);
-  FileHandle h = f.host.open_read("door.sys");
-  EXPECT_NE(h, no_file);
-  f.run->reader.attach(f.host, h);
+  StringSource source(bytes);
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
   const char* argv[] = {"zentu", "C:\\KDV\\KDV.EXE", "/C", "x", "y"};
-  intake_drop_file(f.run->args, f.run->reader, 5, argv);
-  EXPECT_EQ(f.host.open_files(), 0);
-  const LaunchArgs& a = f.run->args;
+  const LaunchArgs a = intake_drop_file(*reader, 5, argv);
   return {a.port, a.baud, a.first, a.time, a.path, a.option, a.last, a.extra};
 }
 
@@ -129,8 +127,7 @@ TEST(CommandLine, FiveToNineArguments) {
   } cases[] = {{6, "", "", ""}, {7, "John", "", ""}, {8, "John", "Smith", ""},
                {9, "John", "Smith", "*M"}, {10, "John", "Smith", "*M"}};
   for (const Case& c : cases) {
-    LaunchArgs a;
-    intake_command_line(a, c.argc, argv);
+    const LaunchArgs a = intake_command_line(c.argc, argv);
     EXPECT_STREQ(a.path, "C:\\KDV\\KDV");
     EXPECT_STREQ(a.option, "/C");
     EXPECT_STREQ(a.baud, "*B");
@@ -147,8 +144,7 @@ TEST(CommandLine, LongValuesAreCutToTheirFields) {
       l(40, 'l'), e(40, 'e');
   const char* argv[] = {"zentu", p.c_str(), o.c_str(), b.c_str(), po.c_str(),
                         t.c_str(), f.c_str(), l.c_str(), e.c_str()};
-  LaunchArgs a;
-  intake_command_line(a, 9, argv);
+  const LaunchArgs a = intake_command_line(9, argv);
   EXPECT_EQ(std::string(a.path), std::string(143, 'p'));
   EXPECT_EQ(std::string(a.option), "oo");
   EXPECT_EQ(std::string(a.baud), "bbbbb");
