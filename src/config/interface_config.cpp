@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "text/ascii_case.hpp"
 #include "text/field_copy.hpp"
 #include "text/text_fields.hpp"
 
@@ -16,7 +17,7 @@ void store(char (&field)[N], char* line, bool keep_line_end) {
   cut_to_field(field, line);
 }
 
-// The note text keeps at most 28 characters, then its line end when the
+// The note text keeps at most note_text_chars characters, then its line end when the
 // line had one.
 void store_note(char (&field)[note_text_chars + 2], const char* line) {
   std::size_t n = std::strlen(line);
@@ -31,7 +32,7 @@ void store_note(char (&field)[note_text_chars + 2], const char* line) {
 }  // namespace
 
 bool is_disabled_path(const char* path) {
-  return (path[0] == 'N' || path[0] == 'n') && (path[1] == 'O' || path[1] == 'o');
+  return ascii_upper(path[0]) == 'N' && ascii_upper(path[1]) == 'O';
 }
 
 InterfaceConfig read_interface_lines(TextReader& in) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <memory>
 
 #include "text/memory_streams.hpp"
@@ -80,6 +81,27 @@ TEST(InterfaceConfig, ShortEmptyAndOverlongFiles) {
   c = read("1\nB\nS\nC:\\N\nnote");
   EXPECT_STREQ(c.sysop_name, "S");
   EXPECT_STREQ(c.note_text, "note");
+}
+
+TEST(InterfaceConfig, PathLinesAroundTheirReadLimit) {
+  // A path line is a read of config_long_read: its characters and line end
+  // fit when there are at most config_long_read - 2 of them.
+  struct Case {
+    std::size_t length;
+    const char* next;  // what the next field then holds
+  } cases[] = {{config_long_read - 3, "C:\\BBS\\BULL\\RANKS.ANS"},
+               {config_long_read - 2, "C:\\BBS\\BULL\\RANKS.ANS"},
+               {config_long_read - 1, ""},  // the line end alone
+               {config_long_read, "p"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = sample;
+    lines[5] = std::string(c.length, 'p');
+    const InterfaceConfig got = read(crlf(lines));
+    EXPECT_EQ(std::string(got.ranks_plain_path),
+              std::string(std::min(c.length, config_path_chars), 'p'))
+        << c.length;
+    EXPECT_STREQ(got.ranks_ansi_path, c.next) << c.length;
+  }
 }
 
 TEST(InterfaceConfig, FieldsThatCannotHoldTheirLinesAreCut) {

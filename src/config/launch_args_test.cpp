@@ -118,6 +118,19 @@ TEST(DropFile, CutLinesShiftLaterFields) {
   EXPECT_EQ(t.first, std::string(59, 'n'));
 }
 
+TEST(DropFile, ReadsAroundTheirLimits) {
+  // Line 2 is a read of drop_file_short_read: with its line end it holds
+  // drop_file_short_read - 1 characters; a longer line is read on as line 3,
+  // and baud (line 5) then comes from the file's line 4.
+  for (std::size_t n = drop_file_short_read - 2; n <= drop_file_short_read + 1; ++n) {
+    std::vector<std::string> l;
+    for (int k = 1; k <= 30; ++k) l.push_back("L" + std::to_string(k));
+    l[1] = std::string(n, 'x');
+    const bool whole = n + 1 <= drop_file_short_read - 1;
+    EXPECT_EQ(take_drop_file(door_sys(l)).baud, whole ? "L5" : "L4") << n;
+  }
+}
+
 TEST(CommandLine, FiveToNineArguments) {
   const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "*B", "*P", "*T",
                         "John",  "Smith",      "*M", "ignored"};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "platform/drive_map.hpp"
 #include "platform/host.hpp"
 #include "text/drive_letter.hpp"
 
@@ -66,7 +67,7 @@ class DriveHost : public Host {
   Drive drives_[drive_count + 1];
   int current_ = 0;
   char working_[host_path_size] = {};
-  char problem_[256] = {};
+  char problem_[drive_map_problem_size] = {};
 };
 
 }  // namespace zentu

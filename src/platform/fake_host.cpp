@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host_path.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
@@ -16,7 +17,8 @@ std::string parent_of(const std::string& path) {
 }
 
 std::string child(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+  char path[host_path_size];
+  return join_host_path(dir.c_str(), name.c_str(), path, sizeof path) ? path : "";
 }
 
 }  // namespace

@@ -28,4 +28,12 @@ inline bool join_host_path(const char* dir, const char* name, char* out, std::si
   return true;
 }
 
+// out := text; false when it does not fit in size bytes with its terminator.
+inline bool copy_host_path(const char* text, char* out, std::size_t size) {
+  const std::size_t n = std::strlen(text);
+  if (n + 1 > size) return false;
+  std::memcpy(out, text, n + 1);
+  return true;
+}
+
 }  // namespace zentu

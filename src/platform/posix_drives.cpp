@@ -14,13 +14,6 @@
 namespace zentu {
 namespace {
 
-bool copy_text(const char* text, char* out, std::size_t size) {
-  std::size_t n = std::strlen(text);
-  if (n + 1 > size) return false;
-  std::memcpy(out, text, n + 1);
-  return true;
-}
-
 bool is_kind(const char* path, EntryKind kind) {
   struct stat st;
   if (kind == EntryKind::any) return ::lstat(path, &st) == 0;
@@ -89,7 +82,7 @@ bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind
                           std::size_t size) {
   char path[host_path_size];
   if (!join_host_path(host_dir, name, path, sizeof path)) return false;
-  if (is_kind(path, kind)) return copy_text(name, found, size);
+  if (is_kind(path, kind)) return copy_host_path(name, found, size);
 
   DIR* dir = ::opendir(host_dir);
   if (dir == nullptr) return false;
@@ -104,7 +97,7 @@ bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind
     std::memcpy(best, n, length + 1);
   }
   ::closedir(dir);
-  return best[0] != '\0' && copy_text(best, found, size);
+  return best[0] != '\0' && copy_host_path(best, found, size);
 }
 
 bool PosixHost::enter_host_directory(const char* host_dir) { return ::chdir(host_dir) == 0; }

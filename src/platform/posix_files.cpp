@@ -9,17 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_path.hpp"
 #include "platform/posix_host.hpp"
 
 namespace zentu {
 namespace {
-
-bool copy_text(const char* text, char* out, std::size_t size) {
-  std::size_t n = std::strlen(text);
-  if (n + 1 > size) return false;
-  std::memcpy(out, text, n + 1);
-  return true;
-}
 
 Opened failed(int error) { return {no_file, host_error_from_errno(error)}; }
 
@@ -80,16 +74,16 @@ Opened PosixHost::open_replacement(const Place& place) {
     if (S_ISLNK(st.st_mode)) {
       char resolved[PATH_MAX];
       if (::realpath(path, resolved) == nullptr) return failed(errno);
-      if (!copy_text(resolved, target, sizeof target)) return failed(HostError::too_long);
+      if (!copy_host_path(resolved, target, sizeof target)) return failed(HostError::too_long);
       if (::stat(target, &st) != 0) return failed(errno);
-    } else if (!copy_text(path, target, sizeof target)) {
+    } else if (!copy_host_path(path, target, sizeof target)) {
       return failed(HostError::too_long);
     }
     if (!S_ISREG(st.st_mode)) return failed(HostError::not_a_file);
     mode = static_cast<mode_t>(st.st_mode & 07777);
   } else if (errno != ENOENT) {
     return failed(errno);
-  } else if (!copy_text(path, target, sizeof target)) {
+  } else if (!copy_host_path(path, target, sizeof target)) {
     return failed(HostError::too_long);
   }
 

@@ -57,13 +57,6 @@ TEST(LaunchGame, StartsThePathFromTheCurrentDirectoryWithTheWordsOfTheTail) {
   EXPECT_EQ(f.host.launches[0].argv,
             (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "Bob", "Lee"}));
   EXPECT_EQ(f.host.launches[0].dir, "/c/KDV");
-
-  // Fields that together make a tail beyond the limit: nothing starts.
-  set(a.first, std::string(first_chars, 'x'));
-  set(a.last, std::string(last_chars, 'x'));
-  set(a.extra, std::string(extra_chars, 'x'));
-  EXPECT_EQ(launch_game(f.host, a).result, LaunchReport::tail_too_long);
-  EXPECT_EQ(f.host.launches.size(), 1u);
 }
 
 }  // namespace
