@@ -50,6 +50,18 @@ TEST(TextReader, DosTextMode) {
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes, c.limit), c.want) << c.bytes;
 }
 
+TEST(TextReader, LinesAcrossManyBuffers) {
+  // CR LF pairs wherever the reads of the buffer's size split them.
+  std::string bytes;
+  std::vector<std::string> want;
+  for (int i = 0; bytes.size() < 3 * text_writer_buffer_size; ++i) {
+    std::string line(static_cast<std::size_t>(i % 97), 'x');
+    bytes += line + "\r\n";
+    want.push_back(line + "\n");
+  }
+  EXPECT_EQ(lines_of(bytes, 200), want);
+}
+
 TEST(TextReader, ReadErrorEndsTheData) {
   StringSource source("a\r\nb\r\n", 3);
   auto reader = std::make_unique<TextReader>();
