@@ -123,7 +123,7 @@ class Host {
 
   // Files, at places the host resolved.
 
-  // For reading; only an existing regular file opens.
+  // For reading; a missing entry or a directory does not open.
   virtual Opened open_read(const Place& place) = 0;
   // Bytes read, 0 at the end, -1 on an error.
   virtual long read(FileHandle file, char* buf, std::size_t size) = 0;
