@@ -64,12 +64,6 @@ void entry_problem(const DriveMapEntry& entry, const char* complaint, char* prob
   line.put(complaint);
 }
 
-int letter_number(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
-  return 0;
-}
-
 const char default_entry[] = "C=/";
 
 }  // namespace
@@ -77,7 +71,7 @@ const char default_entry[] = "C=/";
 bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::size_t size) {
   map->count = 0;
   if (setting == nullptr || setting[0] == '\0') setting = default_entry;
-  bool taken[27] = {};
+  bool taken[drive_count + 1] = {};
   const char* p = setting;
   for (int number = 1;; ++number) {
     const char* end = std::strchr(p, ',');
@@ -98,7 +92,7 @@ bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::siz
       entry_problem(entry, "is not of the form L=DIR", problem, size);
       return false;
     }
-    entry.drive = equals - p == 1 ? letter_number(p[0]) : 0;
+    entry.drive = equals - p == 1 ? drive_letter_number(p[0]) : 0;
     if (entry.drive == 0) {
       entry_problem(entry, "does not start with one drive letter A to Z", problem, size);
       return false;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "text/drive_letter.hpp"
+
 namespace zentu {
 
 inline constexpr const char drive_map_setting[] = "ZENTU_DRIVES";
@@ -21,7 +23,7 @@ struct DriveMapEntry {
 
 // The entries in the order of the setting; no drive appears twice.
 struct DriveMap {
-  DriveMapEntry entries[26];
+  DriveMapEntry entries[drive_count];
   int count = 0;
 };
 
