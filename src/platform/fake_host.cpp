@@ -81,15 +81,18 @@ HostError FakeHost::may_execute(const Place& program) {
   return {};
 }
 
-Ended FakeHost::start_and_wait(const char* const* argv, const HostDirectory& dir) {
+Ended FakeHost::start_and_wait(const StartRequest& request) {
   Ended ended;
+  const char* const* argv = request.argv;
   if (refused.count(argv[0])) {
     ended.error = {HostError::refused, 0};
     return ended;
   }
   Launch launch;
   for (const char* const* a = argv; *a; ++a) launch.argv.push_back(*a);
-  launch.dir = dir.path;
+  launch.dir = request.directory->path;
+  launch.tail = std::string(request.tail);
+  launch.output = request.output;
   launches.push_back(launch);
   if (on_launch) on_launch(*this);
   ended.how = Ended::exited;

@@ -37,6 +37,8 @@ class FakeHost final : public DriveHost {
   struct Launch {
     std::vector<std::string> argv;
     std::string dir;
+    std::string tail;
+    FileHandle output = no_file;
   };
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
@@ -57,7 +59,7 @@ class FakeHost final : public DriveHost {
   void close_all() override { open_.clear(); }
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_execute(const Place& program) override;
-  Ended start_and_wait(const char* const* argv, const HostDirectory& dir) override;
+  Ended start_and_wait(const StartRequest& request) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;

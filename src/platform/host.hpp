@@ -84,6 +84,14 @@ struct Ended {
   HostError error;
 };
 
+// A program to start and wait for.
+struct StartRequest {
+  const char* const* argv = nullptr;  // null-terminated; argv[0] the program
+  const HostDirectory* directory = nullptr;  // its working directory
+  std::string_view tail;                     // the command tail as built
+  FileHandle output = no_file;               // its standard output and error
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -151,11 +159,14 @@ class Host {
   // HostError::none when the file at place may be executed; else why not
   // (missing, not_a_file, not_executable, denied).
   virtual HostError may_execute(const Place& program) = 0;
-  // Starts argv[0] (a host path, never searched for, never given to a shell)
-  // with the argument vector argv (null-terminated) and the working
-  // directory dir, with this process's environment and standard streams,
-  // and waits until it has ended.
-  virtual Ended start_and_wait(const char* const* argv, const HostDirectory& dir) = 0;
+  // Starts request.argv[0] (a host path, never searched for, never given to
+  // a shell) in request.directory, with this process's environment and
+  // standard input, and waits until it has ended. A host whose programs take
+  // the argument vector (POSIX) passes argv; one whose programs parse their
+  // own command line (Windows) passes the program's quoted path and then
+  // request.tail exactly as it stands. Standard output and error are this
+  // process's, or request.output (a file opened for appending) when given.
+  virtual Ended start_and_wait(const StartRequest& request) = 0;
 
   // Clock and console.
 

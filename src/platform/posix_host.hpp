@@ -41,7 +41,7 @@ class PosixHost final : public DriveHost {
 
   // Processes (posix_processes.cpp).
   HostError may_execute(const Place& program) override;
-  Ended start_and_wait(const char* const* argv, const HostDirectory& dir) override;
+  Ended start_and_wait(const StartRequest& request) override;
 
   // Clock and console (posix_clock.cpp).
   Seconds now() override;

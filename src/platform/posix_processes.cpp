@@ -25,7 +25,8 @@ HostError PosixHost::may_execute(const Place& program) {
   return {};
 }
 
-Ended PosixHost::start_and_wait(const char* const* argv, const HostDirectory& dir) {
+Ended PosixHost::start_and_wait(const StartRequest& request) {
+  const char* const* argv = request.argv;
   Ended ended;
   // The program starts with every signal at its default and none blocked,
   // whatever this process ignores or holds back, in the directory given.
@@ -40,7 +41,11 @@ Ended PosixHost::start_and_wait(const char* const* argv, const HostDirectory& di
     ended.error = host_error_from_errno(e);
     return ended;
   }
-  ::posix_spawn_file_actions_addchdir_np(&actions, dir.path);
+  ::posix_spawn_file_actions_addchdir_np(&actions, request.directory->path);
+  if (request.output != no_file) {
+    ::posix_spawn_file_actions_adddup2(&actions, request.output, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, request.output, STDERR_FILENO);
+  }
   sigset_t all;
   sigset_t none;
   sigfillset(&all);

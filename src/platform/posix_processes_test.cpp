@@ -13,7 +13,10 @@ Ended run_argv(Host& host, std::vector<const char*> argv) {
   HostDirectory dir;
   EXPECT_TRUE(host.find_directory("", dir));
   argv.push_back(nullptr);
-  return host.start_and_wait(argv.data(), dir);
+  StartRequest request;
+  request.argv = argv.data();
+  request.directory = &dir;
+  return host.start_and_wait(request);
 }
 
 TEST_F(PosixProcesses, MayExecuteTellsWhy) {
@@ -42,7 +45,10 @@ TEST_F(PosixProcesses, StartGivesTheArgvUnchangedInTheDirectoryGiven) {
   ASSERT_TRUE(host.find_directory("DOORS\\KDV", dir));
   const char* argv[] = {program.c_str(), "Bob;", "$(id)", "`id`", "\"q\"", "*", "|x", "a b", "",
                         nullptr};
-  const Ended ended = host.start_and_wait(argv, dir);
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  const Ended ended = host.start_and_wait(request);
   EXPECT_EQ(ended.how, Ended::exited);
   EXPECT_EQ(slurp("args"), path("c/BBS/DOORS/kdv") +
                                "\n[Bob;]\n[$(id)]\n[`id`]\n[\"q\"]\n[*]\n[|x]\n[a b]\n[]\n");
@@ -109,6 +115,25 @@ TEST_F(PosixProcesses, SignalsSentWhileTheGameRunsGoToTheGame) {
   }
 }
 
+
+TEST_F(PosixProcesses, OutputGoesToTheFileGivenAndAppends) {
+  put("c/BBS/OUT.LOG", "before\n", 0644);
+  put_script("c/BBS/TALK", "echo out\necho err >&2\n");
+  PosixHost& host = start_in_bbs();
+  const Opened out = host.open_append(here(host, "OUT.LOG"));
+  ASSERT_NE(out.file, no_file);
+  const std::string program = path("c/BBS/TALK");
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("", dir));
+  const char* argv[] = {program.c_str(), nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  request.output = out.file;
+  EXPECT_EQ(host.start_and_wait(request).how, Ended::exited);
+  host.close(out.file);
+  EXPECT_EQ(slurp("c/BBS/OUT.LOG"), "before\nout\nerr\n");
+}
 
 }  // namespace
 }  // namespace zentu

@@ -101,7 +101,11 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
 
   ProgramArgv argv;
   split_tail(tail, report.program.path, argv);
-  report.ended = host.start_and_wait(argv.argv, working_directory);
+  StartRequest request;
+  request.argv = argv.argv;
+  request.directory = &working_directory;
+  request.tail = tail;
+  report.ended = host.start_and_wait(request);
   report.result =
       report.ended.how == Ended::not_started ? LaunchReport::not_started : LaunchReport::started;
   return report;

@@ -155,6 +155,16 @@ TEST(LaunchProgram, TailOf125CharactersAndNoMore) {
             (std::vector<std::string>{"/c/G/GAME", std::string(122, 'a'), "b"}));
 }
 
+TEST(LaunchProgram, TheHostGetsTheTailAsBuilt) {
+  LaunchRun f;
+  f.host.add_program("/c/G/GAME");
+  const std::string tail = " /C  38400 1 60 Ann  ";
+  ASSERT_EQ(f.launch("C:\\G\\GAME", tail).result, LaunchReport::started);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_EQ(f.host.launches[0].tail, tail);
+  EXPECT_EQ(f.host.launches[0].output, no_file);
+}
+
 TEST(LaunchProgram, HowTheProgramEnded) {
   LaunchRun f;
   f.host.add_program("/c/G/GAME");
