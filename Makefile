@@ -1,59 +1,129 @@
 # Thin wrapper over CMake. `make demo` plays a round on the sample BBS;
-# `make test` builds everything and runs every test, plain, under the
-# sanitizers, and the fuzz targets.
+# `make test` installs what is missing, builds everything and runs every
+# test: unit, end-to-end, under the sanitizers, the fuzz targets, the
+# Debian package, and the Windows builds under wine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 5
 
-.PHONY: all windows demo test unit-test sanitize-test fuzz-test bench install clean deps
+# Our own builds: warnings fatal, linked statically, and on x86 zentu286 is
+# required (the configure fails when the compiler cannot build it).
+OWN = -DZENTU_WERROR=ON -DZENTU_STATIC=ON -DZENTU_REQUIRE_286=ON
+
+# $(call configure,BUILD_DIR,OPTIONS): configures quietly but for the lines
+# that say what is built and how; the whole output on failure.
+configure = mkdir -p $(1) && { cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 \
+	|| { cat $(1)/configure.log; exit 1; }; } \
+	&& sed -n '/^-- \(zentu\|unit\|end-to-end\|man page\)/s,^-- ,$(1): ,p' $(1)/configure.log
+NATIVE = $(call configure,build/native,-DCMAKE_BUILD_TYPE=RelWithDebInfo $(OWN))
+
+# The package is built as a Debian packager would: the flags of
+# dpkg-buildflags (hardening), build type None, linked dynamically.
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all
+C_FLAGS = $$($(PACKAGE_FLAGS) dpkg-buildflags --get CPPFLAGS) $$($(PACKAGE_FLAGS) dpkg-buildflags --get CXXFLAGS)
+L_FLAGS = $$($(PACKAGE_FLAGS) dpkg-buildflags --get LDFLAGS)
+
+.PHONY: all demo test unit-test e2e-test sanitize-test fuzz-test package package-check \
+	windows windows-test format-check bench install clean deps
 
 all: build/native/zentu
-
-# zentu.exe (x86-64) and zentu286.exe (32-bit x86), with the stand-in game,
-# cross-built with mingw-w64; `ctest` in either build directory runs the
-# end-to-end suite under wine.
-WINDOWS_BUILDS = win64:mingw-x86_64 win32:mingw-i686
-
-windows:
-	@sh scripts/ensure-deps.sh windows
-	@for b in $(WINDOWS_BUILDS); do \
-	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
-	  cmake -S . -B $$dir -DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release \
-	    -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null || exit 1; \
-	  cmake --build $$dir -j $(JOBS) --target standin_game dud_game console_event || exit 1; \
-	done
-	@for b in $(WINDOWS_BUILDS); do \
-	  cmake --build build/$${b%%:*} -j $(JOBS) --target zentu || exit 1; \
-	done
 
 deps:
 	@sh scripts/ensure-deps.sh test
 
 build/native/zentu: FORCE
-	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(NATIVE)
 	cmake --build build/native -j $(JOBS)
 
 demo:
 	@sh scripts/ensure-deps.sh demo
-	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	@$(call configure,build/demo,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF)
 	cmake --build build/demo -j $(JOBS) >/dev/null
 	sh demo/run-demo.sh build/demo
 
 test: deps
-	cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(MAKE) --no-print-directory unit-test
+	$(MAKE) --no-print-directory e2e-test
+	$(MAKE) --no-print-directory sanitize-test
+	$(MAKE) --no-print-directory fuzz-test
+	$(MAKE) --no-print-directory package-check
+	$(MAKE) --no-print-directory windows-test
+
+# The unit tests alone (GoogleTest), in the native build.
+unit-test: deps
+	@$(NATIVE)
 	cmake --build build/native -j $(JOBS)
-	cd build/native && ctest -j $(JOBS) --output-on-failure
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON >/dev/null
+	cd build/native && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^unit$$'
+
+# The rest of the native build's tests: end to end on each binary, and the
+# checks that the copies of the version and the notice agree.
+e2e-test: deps
+	@$(NATIVE)
+	cmake --build build/native -j $(JOBS)
+	cd build/native && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(e2e|check)$$'
+
+# Unit and end-to-end tests built with AddressSanitizer and UBSan.
+sanitize-test: deps
+	@$(call configure,build/sanitize,-DCMAKE_BUILD_TYPE=Debug -DZENTU_SANITIZE=ON $(OWN))
 	cmake --build build/sanitize -j $(JOBS)
-	cd build/sanitize && ctest -j $(JOBS) --output-on-failure
-	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DZENTU_BUILD_TESTS=OFF -DZENTU_BUILD_286=OFF >/dev/null
+	cd build/sanitize && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(unit|e2e)$$'
+
+# Every libFuzzer target for FUZZ_SECONDS seconds.
+fuzz-test: deps
+	@export CXX=clang++ && $(call configure,build/fuzz,-DCMAKE_BUILD_TYPE=Debug -DZENTU_FUZZ=ON -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF)
 	cmake --build build/fuzz -j $(JOBS)
 	sh tests/fuzz/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+# build/package/zentu_<version>-<revision>_<arch>.deb
+package:
+	@sh scripts/ensure-deps.sh package
+	@export CXXFLAGS="$(C_FLAGS)" LDFLAGS="$(L_FLAGS)" && $(call configure,build/package,-DCMAKE_BUILD_TYPE=None \
+		-DZENTU_STATIC=OFF -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr)
+	cmake --build build/package -j $(JOBS)
+	rm -f build/package/zentu_*.deb
+	cd build/package && cpack -G DEB
+
+# The package passes lintian without an error, and its unpacked zentu (and
+# zentu286) plays the demo round.
+package-check: package
+	sh scripts/check-package.sh build/package
+
+# zentu.exe (x86-64) and zentu286.exe (32-bit x86), with the stand-in game,
+# cross-built with mingw-w64 (posix threads) and linked statically.
+WINDOWS_BUILDS = win64:mingw-x86_64 win32:mingw-i686
+WINDOWS_TARGETS = zentu standin_game dud_game console_event
+windows:
+	@sh scripts/ensure-deps.sh windows
+	@for b in $(WINDOWS_BUILDS); do \
+	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
+	  $(call configure,$$dir,-DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(OWN)) || exit 1; \
+	  cmake --build $$dir -j $(JOBS) --target $(WINDOWS_TARGETS) || exit 1; \
+	done
+
+# Both Windows builds with their tests, run under wine: the Win32 host's unit
+# tests and every end-to-end group, each build in a wine prefix of its own.
+windows-test:
+	@sh scripts/ensure-deps.sh windows
+	@for b in $(WINDOWS_BUILDS); do \
+	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
+	  $(call configure,$$dir,-DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release $(OWN)) || exit 1; \
+	  cmake --build $$dir -j $(JOBS) || exit 1; \
+	done
+	@for b in $(WINDOWS_BUILDS); do \
+	  dir=build/$${b%%:*}; \
+	  (cd $$dir && ctest -j $(JOBS) --output-on-failure --no-tests=error) || exit 1; \
+	done
+
+# Checks the C and C++ sources against .clang-format; changes nothing.
+format-check:
+	@sh scripts/ensure-deps.sh format
+	find src tests demo bench \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) \
+		-print0 | sort -z | xargs -0 clang-format-14 --dry-run --Werror
 
 bench:
 	sh bench/run.sh
 
 install:
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF >/dev/null
+	@$(call configure,build/release,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	cmake --build build/release -j $(JOBS)
 	cmake --install build/release
 

@@ -57,7 +57,7 @@ mkdir -p "$build"
 log=$build/bench.log
 : >"$log"
 echo "building the release binary in $build" >&2
-if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZENTU_BUILD_TESTS=OFF \
+if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DZENTU_BUILD_286=OFF >>"$log" 2>&1 ||
   ! cmake --build "$build" -j "$jobs" --target zentu >>"$log" 2>&1; then
   cat "$log" >&2

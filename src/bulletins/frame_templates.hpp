@@ -106,13 +106,4 @@ inline constexpr std::string_view plain_frame[frame_line_count] = {
 
 #undef ZENTU_FOOTER_NOTICE
 
-// Byte columns of the writable fields: the system and sysop names in the
-// System/SysOp line, the time stamp in the Updated line.
-inline constexpr int ansi_system_column = 32;
-inline constexpr int ansi_sysop_column = 81;
-inline constexpr int plain_system_column = 14;
-inline constexpr int plain_sysop_column = 49;
-inline constexpr int ansi_updated_column = 36;
-inline constexpr int plain_updated_column = 30;
-
 }  // namespace zentu

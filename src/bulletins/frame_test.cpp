@@ -2,43 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "bulletins/frame_templates.hpp"
-#include "run/fake_run.hpp"
+#include "bulletins/screen_render.hpp"
+#include "text/field_limits.hpp"
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
 
-std::string dos(std::string s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+const FrameValues sample{"Sample Board", "Chris Sample", "start\n", "end\n",
+                         "Mon Jan 05 07:08:09 2026"};
+
+// Header and footer of one version, as the lines written.
+std::vector<std::string> framed(const FrameVersion& v, BulletinKind kind,
+                                const FrameValues& values) {
+  StringSink sink;
+  auto out = std::make_unique<TextWriter>();
+  out->attach(sink);
+  write_header(*out, v, kind, values);
+  write_footer(*out, v, values);
+  EXPECT_TRUE(out->flush());
+  return dos_lines(sink.bytes);
 }
 
-struct FrameRun : FakeRun {
-  FrameRun() {
-    host.add_dir("/c/BULL");
-    std::strcpy(run->config.system_name, "Sample Board");
-    std::strcpy(run->config.sysop_name, "Chris Sample");
-    std::strcpy(run->config.bulletin_start_text, "start\n");
-    std::strcpy(run->config.bulletin_end_text, "end\n");
-    save_location(*run);
-  }
-};
-
-std::string with_names(std::string_view line, int system_column, int sysop_column,
-                       const char* system, const char* sysop) {
-  std::string s(line);
-  s.replace(static_cast<std::size_t>(system_column), std::strlen(system), system);
-  s.replace(static_cast<std::size_t>(sysop_column), std::strlen(sysop), sysop);
-  return s;
-}
+std::string line_of(std::string_view t) { return std::string(t.substr(0, t.size() - 1)); }
 
 TEST(Frame, HeaderOfEachKindAndFooter) {
   using L = FrameLine;
@@ -61,93 +51,61 @@ TEST(Frame, HeaderOfEachKindAndFooter) {
   const std::vector<L> footer = {frame_separator, frame_footer_title, frame_notice_line,
                                  frame_footer_rule, frame_bottom_border};
   for (const Case& c : cases) {
-    FrameRun f;
-    write_ansi_header(*f.run, "C:\\BULL\\X.ANS", c.kind);
-    write_plain_header(*f.run, "c:\\bull\\x.txt", c.kind);
-    write_ansi_footer(*f.run);
-    write_plain_footer(*f.run);
-    for (bool ansi : {true, false}) {
-      const std::string_view* t = ansi ? ansi_frame : plain_frame;
-      std::string want = "start\n";
-      for (L l : c.lines)
-        want += l == frame_system_line
-                    ? (ansi ? with_names(t[l], 32, 81, "Sample Board", "Chris Sample")
-                            : with_names(t[l], 14, 49, "Sample Board", "Chris Sample"))
-                    : std::string(t[l]);
-      for (L l : footer) want += t[l];
-      want += "end\n";
-      EXPECT_EQ(f.host.file(ansi ? "/c/BULL/X.ANS" : "/c/BULL/x.txt"), dos(want)) << c.kind;
+    for (const FrameVersion* v : {&ansi_frame_version, &plain_frame_version}) {
+      const std::vector<std::string> got = framed(*v, c.kind, sample);
+      ASSERT_EQ(got.size(), 1 + c.lines.size() + footer.size() + 1) << c.kind;
+      EXPECT_EQ(got.front(), "start");
+      EXPECT_EQ(got.back(), "end");
+      for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        const L l = c.lines[i];
+        if (l == frame_system_line || l == frame_updated_line) continue;  // filled: below
+        EXPECT_EQ(got[1 + i], line_of(v->lines[l])) << c.kind << " line " << i;
+      }
+      for (std::size_t i = 0; i < footer.size(); ++i)
+        EXPECT_EQ(got[1 + c.lines.size() + i], line_of(v->lines[footer[i]])) << c.kind;
     }
-    EXPECT_EQ(f.host.open_files(), 0);
+  }
+}
+
+// The row of the frame that starts with the caption's line, as shown.
+std::string shown_line(const FrameVersion& v, FrameLine which, const FrameValues& values) {
+  const std::vector<std::string> got = framed(v, kind_information, values);
+  return render(got[which == frame_system_line ? 5 : 6]);
+}
+
+TEST(Frame, NamesAndStampStandTwoBlanksAfterTheirCaptionsInBothVersions) {
+  for (const FrameVersion* v : {&ansi_frame_version, &plain_frame_version}) {
+    const std::string system = shown_line(*v, frame_system_line, sample);
+    EXPECT_EQ(system.find("System:  Sample Board "), 5u);
+    EXPECT_NE(system.find("SysOp:  Chris Sample "), std::string::npos);
+    const std::string updated = shown_line(*v, frame_updated_line, sample);
+    EXPECT_NE(updated.find("Updated:  Mon Jan 05 07:08:09 2026 "), std::string::npos);
+    EXPECT_EQ(system.size(), 75u);
+    EXPECT_EQ(updated.size(), 75u);
+  }
+  // Without names and stamp the lines are the templates'.
+  for (const FrameVersion* v : {&ansi_frame_version, &plain_frame_version}) {
+    const std::vector<std::string> got = framed(*v, kind_information, FrameValues{});
+    EXPECT_EQ(got[4], line_of(v->lines[frame_system_line]));  // no start text: one line less
+    EXPECT_EQ(got[5], line_of(v->lines[frame_updated_line]));
   }
 }
 
 TEST(Frame, LongNamesNeverBreakTheLine) {
-  FrameRun f;
-  std::memset(f.run->config.system_name, 's', 49);
-  std::memset(f.run->config.sysop_name, 'o', 29);
-  write_plain_header(*f.run, "C:\\BULL\\X.TXT", kind_ranks);
-  write_ansi_header(*f.run, "C:\\BULL\\X.ANS", kind_ranks);
-  std::string plain = f.run->frame.plain_system;
-  std::string ansi = f.run->frame.ansi_system;
-  ASSERT_EQ(plain.size(), plain_frame[frame_system_line].size());
-  ASSERT_EQ(ansi.size(), ansi_frame[frame_system_line].size());
-  EXPECT_EQ(plain.substr(49), std::string(26, 'o') + "\n");
-  EXPECT_EQ(plain.substr(14, 35), std::string(35, 's'));
-  EXPECT_EQ(ansi.substr(81, 29), std::string(29, 'o'));
-  EXPECT_EQ(ansi.back(), '\n');
-}
-
-TEST(Frame, DisabledPathTouchesNothingAndFooterOfClosedDoesNothing) {
-  FrameRun f;
-  f.host.add_file("/c/BULL/X.ANS", "old");
-  write_ansi_header(*f.run, "no", kind_ranks);
-  EXPECT_FALSE(f.run->frame.ansi.is_open());
-  write_ansi_footer(*f.run);
-  EXPECT_EQ(f.host.file("/c/BULL/X.ANS"), "old");
-  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
-}
-
-TEST(Frame, EmptyStartAndEndTextsWriteNothing) {
-  FrameRun f;
-  f.run->config.bulletin_start_text[0] = '\0';
-  f.run->config.bulletin_end_text[0] = '\0';
-  write_plain_header(*f.run, "C:\\BULL\\X.TXT", kind_information);
-  write_plain_footer(*f.run);
-  const std::string& file = f.host.file("/c/BULL/X.TXT");
-  EXPECT_EQ(file.substr(0, plain_frame[frame_top_border].size() + 1),
-            dos(std::string(plain_frame[frame_top_border])));
-  EXPECT_EQ(file.substr(file.size() - 77), dos(std::string(plain_frame[frame_bottom_border])));
-}
-
-TEST(Frame, FailuresEndTheRunAndKeepThePreviousBulletin) {
-  FrameRun f;
-  f.host.add_file("/c/BULL/X.TXT", "previous");
-  // A directory that cannot be entered: message and restore.
-  EXPECT_EQ(f.exit_code([&] { write_plain_header(*f.run, "C:\\NOPE\\X.TXT", kind_ranks); }), 0);
-  EXPECT_EQ(f.host.console, "ERROR!  Incorrect path specified in ZENTU.CFG.\n");
-
-  // The plain bulletin is open when the ANSI one cannot be opened (its name
-  // is a directory): the run ends, the plain one's previous file stays.
-  FrameRun g;
-  g.host.add_file("/c/BULL/X.TXT", "previous");
-  g.host.add_dir("/c/BULL/X.ANS");
-  write_plain_header(*g.run, "C:\\BULL\\X.TXT", kind_ranks);
-  EXPECT_EQ(g.exit_code([&] { write_ansi_header(*g.run, "C:\\BULL\\X.ANS", kind_ranks); }), 0);
-  EXPECT_EQ(g.host.console, "");
-  EXPECT_EQ(g.host.file("/c/BULL/X.TXT"), "previous");
-  EXPECT_EQ(g.host.open_files(), 0);
-  EXPECT_EQ(g.host.working(), "/c/BBS/NODE1");
-}
-
-TEST(Frame, WriteErrorKeepsThePreviousBulletin) {
-  FrameRun f;
-  f.host.add_file("/c/BULL/X.TXT", "previous");
-  write_plain_header(*f.run, "C:\\BULL\\X.TXT", kind_ranks);
-  f.host.fail_writes = true;
-  write_plain_footer(*f.run);
-  EXPECT_EQ(f.host.file("/c/BULL/X.TXT"), "previous");
-  EXPECT_EQ(f.host.open_files(), 0);
+  const std::string system(system_name_chars, 's');
+  const std::string sysop(sysop_name_chars, 'o');
+  const FrameValues values{system.c_str(), sysop.c_str(), "", "", ""};
+  for (const FrameVersion* v : {&ansi_frame_version, &plain_frame_version}) {
+    const std::vector<std::string> got = framed(*v, kind_ranks, values);
+    const std::string line = got[4];  // no start text
+    ASSERT_EQ(line.size() + 1, v->lines[frame_system_line].size());
+    // The sysop name takes its place over the long system name, cut where
+    // the line's right frame would begin.
+    EXPECT_EQ(line.substr(v->system_column, v->sysop_column - v->system_column),
+              std::string(v->sysop_column - v->system_column, 's'));
+    const std::string rest = line.substr(v->sysop_column, sysop.size());
+    EXPECT_EQ(rest, std::string(rest.size(), 'o'));
+  }
 }
 
 }  // namespace

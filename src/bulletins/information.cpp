@@ -4,30 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bulletins/frame.hpp"
-#include "bulletins/information_templates.hpp"
 #include "bulletins/template_line.hpp"
-#include "config/interface_config.hpp"
-#include "run/run_state.hpp"
 #include "text/text_fields.hpp"
 
 namespace zentu {
-namespace {
-
-// One value place: which setting, which body line (from 1), the column in
-// each version and the width.
-struct Fill {
-  const char* (*value)(const GameSettings&);
-  int line;
-  std::uint16_t ansi_column;
-  std::uint16_t plain_column;
-  std::uint16_t width;
-};
 
 #define ZENTU_SETTING(field) [](const GameSettings& s) -> const char* { return s.field; }
 
-// In fill order, which is the order of the settings.
-const Fill fills[] = {
+const InformationFill information_fills[23] = {
     {ZENTU_SETTING(max_games), 13, 44, 33, 3},
     {ZENTU_SETTING(max_games_per_player), 16, 48, 33, 2},
     {ZENTU_SETTING(max_game_minutes), 14, 48, 33, 3},
@@ -55,42 +39,15 @@ const Fill fills[] = {
 
 #undef ZENTU_SETTING
 
-
-}  // namespace
-
-InformationBody::InformationBody() {
-  for (int i = 0; i < information_line_count; ++i) {
-    copy_template_line(ansi[i], ansi_information_body[i]);
-    copy_template_line(plain[i], plain_information_body[i]);
-  }
+void fill_information(const InformationVersion& v, const GameSettings& settings,
+                      InformationLines& out) {
+  for (int i = 0; i < information_line_count; ++i) copy_template_line(out.lines[i], v.lines[i]);
+  for (const InformationFill& f : information_fills)
+    replace_span(out.lines[f.line - 1], f.value(settings), f.*v.column, f.width);
 }
 
-void fill_information_ansi(RunState& run) {
-  for (const Fill& f : fills)
-    replace_span(run.information.ansi[f.line - 1], f.value(run.settings), f.ansi_column,
-                 f.width);
-}
-
-void fill_information_plain(RunState& run) {
-  for (const Fill& f : fills)
-    replace_span(run.information.plain[f.line - 1], f.value(run.settings), f.plain_column,
-                 f.width);
-}
-
-void write_information_ansi(RunState& run) {
-  const char* path = run.config.info_ansi_path;
-  if (is_disabled_path(path)) return;
-  write_ansi_header(run, path, kind_information);
-  for (const char* line : run.information.ansi) run.frame.ansi.put(line);
-  write_ansi_footer(run);
-}
-
-void write_information_plain(RunState& run) {
-  const char* path = run.config.info_plain_path;
-  if (is_disabled_path(path)) return;
-  write_plain_header(run, path, kind_information);
-  for (const char* line : run.information.plain) run.frame.plain.put(line);
-  write_plain_footer(run);
+void write_information_body(TextWriter& out, const InformationLines& lines) {
+  for (const char* line : lines.lines) out.put(line);
 }
 
 }  // namespace zentu

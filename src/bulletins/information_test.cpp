@@ -3,84 +3,97 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "bulletins/information_templates.hpp"
-#include "run/fake_run.hpp"
+#include "bulletins/screen_render.hpp"
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
 
-void fill_all(GameSettings& s, const char* two, const char* three) {
-  char* twos[] = {s.max_games_per_player, s.min_hours_between_turns, s.days_delete_completed,
-                  s.max_countries_transferred, s.days_max_turns_missed,
-                  s.days_delete_forgotten, s.points_3_players, s.points_4_players,
-                  s.points_5_players, s.points_6_players, s.one_survivor_alive,
-                  s.one_survivor_dead, s.two_survivors_winner, s.two_survivors_other,
-                  s.points_eliminating, s.team_eliminator_points, s.team_partner_points,
-                  s.points_eliminated, s.promotion_step, s.days_play_partner_turns,
-                  s.points_surrendering};
-  for (char* f : twos) std::strcpy(f, two);
-  std::strcpy(s.max_games, three);
-  std::strcpy(s.max_game_minutes, three);
+// Every setting holds text of its field's full width: its first character
+// tells the setting's place in the record.
+GameSettings full_settings() {
+  GameSettings s;
+  char letter = 'A';
+  for (const InformationFill& f : information_fills) {
+    char* field = const_cast<char*>(f.value(s));
+    std::memset(field, letter++, f.width);
+    field[f.width] = '\0';
+  }
+  return s;
 }
 
 TEST(Information, EmptySettingsLeaveTheStoredLines) {
-  FakeRun f;
-  fill_information_ansi(*f.run);
-  fill_information_plain(*f.run);
-  for (int i = 0; i < information_line_count; ++i) {
-    EXPECT_EQ(f.run->information.ansi[i], ansi_information_body[i]);
-    EXPECT_EQ(f.run->information.plain[i], plain_information_body[i]);
+  const GameSettings empty;
+  for (const InformationVersion* v : {&ansi_information_version, &plain_information_version}) {
+    auto lines = std::make_unique<InformationLines>();
+    fill_information(*v, empty, *lines);
+    for (int i = 0; i < information_line_count; ++i) EXPECT_EQ(lines->lines[i], v->lines[i]);
   }
 }
 
-TEST(Information, FullWidthValuesKeepEveryLength) {
-  FakeRun f;
-  fill_all(f.run->settings, "42", "120");
-  fill_information_ansi(*f.run);
-  fill_information_plain(*f.run);
+TEST(Information, EveryAnsiLineShowsItsPlainLine) {
+  // Filled with the same settings, an ANSI line shows what its plain line
+  // is (the default digits stored in three ANSI lines are filled over).
+  const GameSettings s = full_settings();
+  auto ansi = std::make_unique<InformationLines>();
+  auto plain = std::make_unique<InformationLines>();
+  fill_information_ansi(s, *ansi);
+  fill_information_plain(s, *plain);
   for (int i = 0; i < information_line_count; ++i) {
-    EXPECT_EQ(std::strlen(f.run->information.ansi[i]), ansi_information_body[i].size());
-    EXPECT_EQ(std::strlen(f.run->information.plain[i]), 76u);
+    EXPECT_EQ(std::strlen(ansi->lines[i]), ansi_information_body[i].size()) << i + 1;
+    EXPECT_EQ(std::strlen(plain->lines[i]), plain_information_body[i].size()) << i + 1;
+    const std::string want = plain->lines[i];
+    const std::string shown = render(ansi->lines[i]);
+    EXPECT_EQ(shown, want) << "line " << i + 1;
   }
-  const std::string plain13 = f.run->information.plain[12];
-  EXPECT_EQ(plain13.substr(33, 4), "120 ");
-  const std::string plain9 = f.run->information.plain[8];
-  EXPECT_EQ(plain9.substr(26, 4), "-42 ");
-  EXPECT_EQ(plain9.substr(59, 2), "42");
-  const std::string ansi3 = f.run->information.ansi[2];
-  EXPECT_EQ(ansi3.substr(66, 2), "42");
+}
+
+TEST(Information, EveryValueShowsOnce) {
+  const GameSettings s = full_settings();
+  auto plain = std::make_unique<InformationLines>();
+  fill_information_plain(s, *plain);
+  std::string body;
+  for (const char* line : plain->lines) body += line;
+  for (const InformationFill& f : information_fills) {
+    const std::string value = f.value(s);
+    const std::size_t at = body.find(value);
+    ASSERT_NE(at, std::string::npos) << value;
+    EXPECT_EQ(body.find(value, at + 1), std::string::npos) << value;
+  }
 }
 
 TEST(Information, ShortValuesShiftTheRestOfTheLine) {
-  FakeRun f;
-  std::strcpy(f.run->settings.max_games, "7\n");
-  std::strcpy(f.run->settings.points_3_players, "5");
-  fill_information_plain(*f.run);
-  std::string line13 = f.run->information.plain[12];
-  EXPECT_EQ(line13.size(), 75u);
-  EXPECT_EQ(line13.substr(33, 3), "7\n ");
-  std::string line2 = f.run->information.plain[1];
-  EXPECT_EQ(line2, std::string(plain_information_body[1]).erase(20, 2).insert(20, "5"));
+  GameSettings s;
+  std::strcpy(s.max_games, "7\n");
+  std::strcpy(s.points_3_players, "5");
+  auto plain = std::make_unique<InformationLines>();
+  fill_information_plain(s, *plain);
+  const std::string line13 = plain->lines[12];
+  EXPECT_EQ(line13.size(), plain_information_body[12].size() - 1);
+  const std::size_t place = information_fills[0].plain_column;  // max_games
+  EXPECT_EQ(line13.substr(place - 1, 4), " 7\n ");
+  const std::string line2 = plain->lines[1];
+  std::string want(plain_information_body[1]);
+  const std::size_t blanks = want.find(":    point") + 2;  // the value place
+  want.erase(blanks, 2).insert(blanks, "5");
+  EXPECT_EQ(line2, want);
 }
 
-TEST(Information, WritesEachVersionUnlessSwitchedOff) {
-  FakeRun f;
-  f.host.add_dir("/c/BULL");
-  f.host.add_file("/c/BULL/INFO.ANS", "old");
-  save_location(*f.run);
-  std::strcpy(f.run->config.info_ansi_path, "NO");
-  std::strcpy(f.run->config.info_plain_path, "C:\\BULL\\INFO.TXT");
-  write_information_ansi(*f.run);
-  write_information_plain(*f.run);
-  EXPECT_EQ(f.host.file("/c/BULL/INFO.ANS"), "old");
-  const std::string& plain = f.host.file("/c/BULL/INFO.TXT");
-  // Header of seven lines, 17 body lines, footer of five: 29 lines of 77.
-  EXPECT_EQ(plain.size(), 29u * 77u);
-  std::string body(plain_information_body[0]);
-  body.insert(body.size() - 1, "\r");
-  EXPECT_EQ(plain.substr(7 * 77, 77), body);
+TEST(Information, BodyIsWrittenLineByLine) {
+  auto lines = std::make_unique<InformationLines>();
+  fill_information_plain(GameSettings{}, *lines);
+  StringSink sink;
+  auto out = std::make_unique<TextWriter>();
+  out->attach(sink);
+  write_information_body(*out, *lines);
+  ASSERT_TRUE(out->flush());
+  std::string want;
+  for (std::string_view l : plain_information_body)
+    want += std::string(l.substr(0, l.size() - 1)) + "\r\n";
+  EXPECT_EQ(sink.bytes, want);
 }
 
 }  // namespace

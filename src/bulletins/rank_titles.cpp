@@ -19,7 +19,7 @@ constexpr int top_level = 19;
 
 void rank_title(std::int16_t level, char* title) {
   int index = level < 0 ? 0 : (level > top_level ? top_level : level);
-  copy_span(titles[index], title, 0, 25);
+  copy_span(titles[index], title, 0, static_cast<std::uint16_t>(rank_title_read_chars));
   pad_right(title, ' ', rank_title_width);
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "text/field_limits.hpp"
+
 namespace zentu {
 
-inline constexpr int rank_title_width = 24;
+inline constexpr int rank_title_width = static_cast<int>(rank_title_chars);
 
 // title := the level's title padded with spaces to 24 characters; title
 // needs 26 bytes.

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bulletins/rank_titles.hpp"
-#include "bulletins/row_templates.hpp"
-#include "run/fake_run.hpp"
+#include "bulletins/screen_render.hpp"
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
@@ -48,112 +49,94 @@ TEST(DecimalValue, SixteenBitsClamped) {
   for (const Case& c : cases) EXPECT_EQ(decimal_value(c.text), c.value) << c.text;
 }
 
-struct StandingsRun : FakeRun {
-  explicit StandingsRun(const std::string& standings) {
-    host.add_dir("/c/BULL");
-    host.add_file("/c/KDV/winners.kdv", standings, host.clock);
-    std::strcpy(run->args.path, "C:\\KDV\\KDV");
-    std::strcpy(run->settings.promotion_step, "10");
-    save_location(*run);
-  }
-  // The rows of the plain bulletin: the lines after the header's nine (no
-  // start text), up to the footer's five.
-  std::vector<std::string> plain_rows() {
-    std::vector<std::string> lines;
-    const std::string& file = host.file("/c/BULL/R.TXT");
-    std::size_t at = 0;
-    while (at < file.size()) {
-      std::size_t end = file.find("\r\n", at);
-      lines.push_back(file.substr(at, end - at));
-      at = end + 2;
-    }
-    return {lines.begin() + 9, lines.end() - 5};
-  }
+std::string row(const RowVersion& v, std::string_view title, std::string_view name,
+                std::string_view points, std::uint32_t position) {
+  StringSink sink;
+  auto out = std::make_unique<TextWriter>();
+  out->attach(sink);
+  write_row(*out, v, title, name, points, position);
+  EXPECT_TRUE(out->flush());
+  EXPECT_EQ(sink.bytes.substr(sink.bytes.size() - 2), "\r\n");
+  return sink.bytes.substr(0, sink.bytes.size() - 2);
+}
+
+// The fields of each version: where a text is shown and how wide its place is.
+struct Field {
+  std::size_t RowColumns::*column;
+  std::size_t width;
 };
+constexpr Field fields[] = {{&RowColumns::position, position_chars},
+                            {&RowColumns::name, name_shown_chars},
+                            {&RowColumns::points, points_read_chars},
+                            {&RowColumns::title, rank_title_chars}};
 
-std::string plain_row(const std::string& position, const std::string& name,
-                      const std::string& points, const std::string& title) {
-  std::string row(plain_row_template.substr(0, 75));
-  auto put = [&](std::size_t column, std::string value, std::size_t width) {
-    value.resize(std::max(value.size(), width), ' ');
-    row.replace(column, value.size(), value);
-  };
-  put(9, name, 23);
-  put(46, title, 24);
-  put(36, points, 3);
-  if (position.size() <= 3)
-    put(4, position, 0);
-  else
-    row.replace(4, 3, position);
-  return row;
+TEST(RowTemplates, FieldsAreBlankAndShowWithinTheirPlainTwins) {
+  // The ANSI name and title show one column off their plain twins, inside
+  // the plain field's blanks; position and points show at the same column.
+  for (const Field& f : fields) {
+    const std::size_t ansi = ansi_row_version.columns.*f.column;
+    const std::size_t plain = plain_row_version.columns.*f.column;
+    EXPECT_GE(blank_run(ansi_row_template, ansi), f.width) << ansi;
+    EXPECT_GE(blank_run(plain_row_template, plain), f.width) << plain;
+    const std::size_t shown = screen_column(ansi_row_template, ansi);
+    EXPECT_LE(shown > plain ? shown - plain : plain - shown, 1u) << ansi;
+    EXPECT_EQ(render(ansi_row_template).substr(shown, f.width), std::string(f.width, ' '));
+  }
 }
 
-TEST(Standings, RowsInFileOrder) {
-  StandingsRun f("120\r\nAnn Lee\r\n-15\r\nBo\r\nxyz\r\nCy\r\n1234567\r\nDee\r\n");
-  write_standings(*f.run, "WINNERS.KDV", "C:\\BULL\\R.ANS", "C:\\BULL\\R.TXT", kind_ranks);
-  EXPECT_EQ(f.host.open_files(), 0);
-  std::vector<std::string> want = {
-      plain_row("1", "Ann Lee", "120", "Captian"),
-      plain_row("2", "Bo", "-15", "Civilian"),
-      plain_row("3", "Cy", "xyz", "Civilian"),
-      // Six characters of points, then the rest of the line is the name.
-      plain_row("4", "7", "123456", "Five Star General"),
-  };
-  EXPECT_EQ(f.plain_rows(), want);
+// Each text shows at its field's place in the row as a terminal shows it.
+void expect_fields(const RowVersion& v, const std::string& row_bytes,
+                   const std::vector<std::string>& texts) {
+  const std::string shown = render(row_bytes);
+  EXPECT_EQ(shown.size(), render(v.row_template).size() - 1);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t at = screen_column(v.row_template, v.columns.*fields[i].column);
+    EXPECT_EQ(shown.substr(at, texts[i].size()), texts[i]) << texts[i];
+  }
 }
 
-TEST(Standings, IncompleteLastRecordAndShortFiles) {
+TEST(StandingsRow, EachTextAtItsFieldInBothVersions) {
   struct Case {
-    std::string file;
-    std::vector<std::string> rows;
+    std::string title, name, points;
+    std::uint32_t position;
   } cases[] = {
-      {"", {}},
-      {"10\r\nAl\r\n\r\n", {plain_row("1", "Al", "10", "Private")}},
-      {"10\r\nAl", {plain_row("1", "Al", "10", "Private")}},
-      {"10\r\n", {}},
-      {"5\r\n" + std::string(25, 'n') + "\r\n7\r\nZed\r\n",
-       {plain_row("1", std::string(23, 'n'), "5", "Civilian"),
-        plain_row("2", "7", "nn", "Civilian")}},
+      {"Captian", "Ann Lee", "120", 1},
+      {std::string(24, 't'), std::string(23, 'n'), "123456", 999},
+      {"", "", "", 7},
   };
   for (const Case& c : cases) {
-    StandingsRun f(c.file);
-    write_standings(*f.run, "winners.kdv", "C:\\BULL\\R.ANS", "C:\\BULL\\R.TXT", kind_ranks);
-    EXPECT_EQ(f.plain_rows(), c.rows) << c.file;
+    for (const RowVersion* v : {&ansi_row_version, &plain_row_version}) {
+      const std::string r = row(*v, c.title, c.name, c.points, c.position);
+      expect_fields(*v, r, {std::to_string(c.position), c.name, c.points, c.title});
+      // The row's frame and every blank around the texts stay.
+      std::string blanked = render(r);
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t at = screen_column(v->row_template, v->columns.*fields[i].column);
+        const std::string text =
+            i == 0 ? std::to_string(c.position) : i == 1 ? c.name : i == 2 ? c.points : c.title;
+        blanked.replace(at, text.size(), std::string(text.size(), ' '));
+      }
+      const std::string blank_row = render(v->row_template);
+      EXPECT_EQ(blanked, blank_row.substr(0, blank_row.size() - 1));
+    }
   }
 }
 
-TEST(Standings, PositionsOfFourDigitsGrowTheRow) {
-  std::string file;
-  for (int i = 0; i < 1000; ++i) file += "1\r\nP\r\n";
-  StandingsRun f(file);
-  write_standings(*f.run, "winners.kdv", "C:\\BULL\\R.ANS", "C:\\BULL\\R.TXT", kind_ranks);
-  std::vector<std::string> rows = f.plain_rows();
-  ASSERT_EQ(rows.size(), 1000u);
-  EXPECT_EQ(rows[9], plain_row("10", "P", "1", "Civilian"));
-  EXPECT_EQ(rows[999], plain_row("1000", "P", "1", "Civilian"));
-  EXPECT_EQ(rows[999].size(), 76u);
-  const std::string& ansi = f.host.file("/c/BULL/R.ANS");
-  EXPECT_NE(ansi.find("1000\x1b[1;30m"), std::string::npos);
-}
-
-TEST(Standings, StaleMissingOrSwitchedOffWritesNothing) {
-  {
-    StandingsRun f("1\r\nA\r\n");
-    f.host.add_file("/c/KDV/winners.kdv", "1\r\nA\r\n", f.host.clock - 2701);
-    write_standings(*f.run, "winners.kdv", "C:\\BULL\\R.ANS", "C:\\BULL\\R.TXT", kind_ranks);
-    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT"));
-    EXPECT_EQ(f.host.open_files(), 0);
-  }
-  {
-    StandingsRun f("1\r\nA\r\n");
-    write_standings(*f.run, "winners.top", "C:\\BULL\\R.ANS", "C:\\BULL\\R.TXT", kind_ranks);
-    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT"));
-  }
-  {
-    StandingsRun f("1\r\nA\r\n");
-    write_standings(*f.run, "winners.kdv", "C:\\BULL\\R.ANS", "NO", kind_ranks);
-    EXPECT_TRUE(f.host.has_file("/c/BULL/R.ANS"));
-    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT"));
+TEST(StandingsRow, PositionsOfMoreDigitsGrowTheRow) {
+  for (std::uint32_t position : {999u, 1000u, 4294967295u}) {
+    const std::string digits = std::to_string(position);
+    const std::size_t growth = digits.size() > position_chars ? digits.size() - position_chars : 0;
+    for (const RowVersion* v : {&ansi_row_version, &plain_row_version}) {
+      const std::string r = row(*v, "", "", "", position);
+      EXPECT_EQ(r.size(), v->row_template.size() - 1 + growth) << position;
+      // The digits take the whole field and nothing after it is lost.
+      const std::size_t at = v->columns.position;
+      EXPECT_EQ(r.substr(at, digits.size()), digits);
+      const std::size_t after = at + position_chars;
+      EXPECT_EQ(r.substr(after + growth),
+                v->row_template.substr(after, v->row_template.size() - 1 - after))
+          << position;
+    }
   }
 }
 

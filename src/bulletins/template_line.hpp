@@ -1,4 +1,4 @@
-// A writable copy of a stored template line, in a buffer the run owns.
+// A writable copy of a stored template line.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +7,8 @@
 
 namespace zentu {
 
-// to := the line, terminated; the buffers are sized for their lines (the
-// template tests check every stored length), so nothing is ever cut.
+// to := the line, terminated. Every caller's buffer has room for its
+// templates (each checks so with a static_assert); a longer line is cut.
 template <std::size_t N>
 void copy_template_line(char (&to)[N], std::string_view from) {
   static_assert(N > 0);

@@ -3,61 +3,52 @@
 
 #include <cstdint>
 
-#include "config/freshness.hpp"
-#include "run/run_state.hpp"
 #include "text/text_fields.hpp"
 
 namespace zentu {
 
-void read_game_settings(GameSettings& s, TextReader& in) {
-  struct Place {
+GameSettings read_game_settings(TextReader& in) {
+  GameSettings s;
+  struct LinePlace {
     int line;
     char* field;
-    std::uint16_t width;
+    std::size_t width;
   };
-  const Place map[] = {
-      {3, s.max_games, 3},
-      {4, s.max_games_per_player, 2},
-      {5, s.max_game_minutes, 3},
-      {6, s.min_hours_between_turns, 2},
-      {7, s.days_delete_completed, 2},
-      {12, s.max_countries_transferred, 2},
-      {13, s.days_max_turns_missed, 2},
-      {15, s.days_delete_forgotten, 2},
-      {17, s.points_3_players, 2},
-      {18, s.points_4_players, 2},
-      {19, s.points_5_players, 2},
-      {20, s.points_6_players, 2},
-      {21, s.one_survivor_alive, 2},
-      {22, s.one_survivor_dead, 2},
-      {23, s.two_survivors_winner, 2},
-      {24, s.two_survivors_other, 2},
-      {25, s.points_eliminating, 2},
-      {26, s.team_eliminator_points, 2},
-      {27, s.team_partner_points, 2},
-      {28, s.points_eliminated, 2},
-      {29, s.promotion_step, 2},
-      {31, s.days_play_partner_turns, 2},
-      {34, s.points_surrendering, 2},
+  const LinePlace map[] = {
+      {3, s.max_games, wide_setting_chars},
+      {4, s.max_games_per_player, setting_chars},
+      {5, s.max_game_minutes, wide_setting_chars},
+      {6, s.min_hours_between_turns, setting_chars},
+      {7, s.days_delete_completed, setting_chars},
+      {12, s.max_countries_transferred, setting_chars},
+      {13, s.days_max_turns_missed, setting_chars},
+      {15, s.days_delete_forgotten, setting_chars},
+      {17, s.points_3_players, setting_chars},
+      {18, s.points_4_players, setting_chars},
+      {19, s.points_5_players, setting_chars},
+      {20, s.points_6_players, setting_chars},
+      {21, s.one_survivor_alive, setting_chars},
+      {22, s.one_survivor_dead, setting_chars},
+      {23, s.two_survivors_winner, setting_chars},
+      {24, s.two_survivors_other, setting_chars},
+      {25, s.points_eliminating, setting_chars},
+      {26, s.team_eliminator_points, setting_chars},
+      {27, s.team_partner_points, setting_chars},
+      {28, s.points_eliminated, setting_chars},
+      {29, s.promotion_step, setting_chars},
+      {31, s.days_play_partner_turns, setting_chars},
+      {34, s.points_surrendering, setting_chars},
   };
-  char line[83];
+  char line[settings_read];
   std::size_t next = 0;
-  for (int read = 1; read <= 34; ++read) {
+  for (int read = 1; read <= settings_lines_read; ++read) {
     bool got = in.read_line(line, sizeof line);
     if (next < sizeof map / sizeof map[0] && map[next].line == read) {
-      if (got) copy_span(line, map[next].field, 0, map[next].width);
+      if (got) copy_span(line, map[next].field, 0, static_cast<std::uint16_t>(map[next].width));
       ++next;
     }
   }
-}
-
-int import_game_settings(RunState& run) {
-  FileHandle file = run.host.open_read("kdv.cfg");
-  if (file == no_file) return 0;
-  run.reader.attach(run.host, file);
-  read_game_settings(run.settings, run.reader);
-  run.reader.close();
-  return is_fresh(run, "kdv.cfg");
+  return s;
 }
 
 }  // namespace zentu

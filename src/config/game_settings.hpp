@@ -1,41 +1,39 @@
 // The game's settings, copied as they stand from fixed lines of "kdv.cfg".
 #pragma once
 
+#include "text/dos_text_reader.hpp"
+#include "text/field_limits.hpp"
+
 namespace zentu {
 
-struct RunState;
-class TextReader;
-
 struct GameSettings {
-  char max_games[3 + 1] = {};
-  char max_games_per_player[2 + 1] = {};
-  char max_game_minutes[3 + 1] = {};
-  char min_hours_between_turns[2 + 1] = {};
-  char days_delete_completed[2 + 1] = {};
-  char max_countries_transferred[2 + 1] = {};
-  char days_max_turns_missed[2 + 1] = {};
-  char days_delete_forgotten[2 + 1] = {};
-  char points_3_players[2 + 1] = {};
-  char points_4_players[2 + 1] = {};
-  char points_5_players[2 + 1] = {};
-  char points_6_players[2 + 1] = {};
-  char one_survivor_alive[2 + 1] = {};
-  char one_survivor_dead[2 + 1] = {};
-  char two_survivors_winner[2 + 1] = {};
-  char two_survivors_other[2 + 1] = {};
-  char points_eliminating[2 + 1] = {};
-  char team_eliminator_points[2 + 1] = {};
-  char team_partner_points[2 + 1] = {};
-  char points_eliminated[2 + 1] = {};
-  char promotion_step[2 + 1] = {};
-  char days_play_partner_turns[2 + 1] = {};
-  char points_surrendering[2 + 1] = {};
+  FieldText<wide_setting_chars> max_games = {};
+  FieldText<setting_chars> max_games_per_player = {};
+  FieldText<wide_setting_chars> max_game_minutes = {};
+  FieldText<setting_chars> min_hours_between_turns = {};
+  FieldText<setting_chars> days_delete_completed = {};
+  FieldText<setting_chars> max_countries_transferred = {};
+  FieldText<setting_chars> days_max_turns_missed = {};
+  FieldText<setting_chars> days_delete_forgotten = {};
+  FieldText<setting_chars> points_3_players = {};
+  FieldText<setting_chars> points_4_players = {};
+  FieldText<setting_chars> points_5_players = {};
+  FieldText<setting_chars> points_6_players = {};
+  FieldText<setting_chars> one_survivor_alive = {};
+  FieldText<setting_chars> one_survivor_dead = {};
+  FieldText<setting_chars> two_survivors_winner = {};
+  FieldText<setting_chars> two_survivors_other = {};
+  FieldText<setting_chars> points_eliminating = {};
+  FieldText<setting_chars> team_eliminator_points = {};
+  FieldText<setting_chars> team_partner_points = {};
+  FieldText<setting_chars> points_eliminated = {};
+  FieldText<setting_chars> promotion_step = {};
+  FieldText<setting_chars> days_play_partner_turns = {};
+  FieldText<setting_chars> points_surrendering = {};
 };
 
-// Fills the settings from an opened "kdv.cfg" (which it does not close).
-void read_game_settings(GameSettings& settings, TextReader& in);
-// Reads "kdv.cfg" from the current directory; 1 when it was read and is
-// fresh (the Updated lines are then stamped), else 0.
-int import_game_settings(RunState& run);
+// The settings, each copied as it stands from the start of its line of
+// "kdv.cfg"; a line the file does not have leaves its setting empty.
+GameSettings read_game_settings(TextReader& in);
 
 }  // namespace zentu

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "bulletins/frame_templates.hpp"
-#include "config/freshness.hpp"
-#include "run/fake_run.hpp"
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
 
-// kdv.cfg whose line k begins with the two-digit number k and more text.
+// kdv.cfg whose line k begins with the two-digit number k, then k's last digit.
 std::string numbered(int lines, const char* end = "\r\n") {
   std::string s;
   for (int k = 1; k <= lines; ++k) {
@@ -23,104 +24,80 @@ std::string numbered(int lines, const char* end = "\r\n") {
   return s;
 }
 
-struct Imported {
-  GameSettings settings;
-  int fresh;
-};
-
-Imported import(const std::string& bytes, Seconds age) {
-  FakeRun f;
-  f.host.add_file("/c/KDV/kdv.cfg", bytes, f.host.clock - age);
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\KDV");
-  int fresh = import_game_settings(*f.run);
-  EXPECT_EQ(f.host.open_files(), 0);
-  return {f.run->settings, fresh};
+GameSettings read(const std::string& bytes) {
+  StringSource source(bytes);
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
+  return read_game_settings(*reader);
 }
 
-TEST(GameSettings, LineMapWidthsTwoAndThree) {
-  Imported i = import(numbered(40), 0);
-  const GameSettings& s = i.settings;
-  EXPECT_EQ(i.fresh, 1);
-  EXPECT_STREQ(s.max_games, "033");
-  EXPECT_STREQ(s.max_games_per_player, "04");
-  EXPECT_STREQ(s.max_game_minutes, "055");
-  EXPECT_STREQ(s.min_hours_between_turns, "06");
-  EXPECT_STREQ(s.days_delete_completed, "07");
-  EXPECT_STREQ(s.max_countries_transferred, "12");
-  EXPECT_STREQ(s.days_max_turns_missed, "13");
-  EXPECT_STREQ(s.days_delete_forgotten, "15");
-  EXPECT_STREQ(s.points_3_players, "17");
-  EXPECT_STREQ(s.points_6_players, "20");
-  EXPECT_STREQ(s.one_survivor_alive, "21");
-  EXPECT_STREQ(s.points_eliminated, "28");
-  EXPECT_STREQ(s.promotion_step, "29");
-  EXPECT_STREQ(s.days_play_partner_turns, "31");
-  EXPECT_STREQ(s.points_surrendering, "34");
+// Every field of the record, in the order it declares them, with its capacity.
+std::vector<std::pair<std::string, std::size_t>> fields(const GameSettings& s) {
+  std::vector<std::pair<std::string, std::size_t>> out;
+  auto add = [&](const auto& field) { out.emplace_back(field, sizeof field - 1); };
+  add(s.max_games), add(s.max_games_per_player), add(s.max_game_minutes),
+      add(s.min_hours_between_turns), add(s.days_delete_completed),
+      add(s.max_countries_transferred), add(s.days_max_turns_missed),
+      add(s.days_delete_forgotten), add(s.points_3_players), add(s.points_4_players),
+      add(s.points_5_players), add(s.points_6_players), add(s.one_survivor_alive),
+      add(s.one_survivor_dead), add(s.two_survivors_winner), add(s.two_survivors_other),
+      add(s.points_eliminating), add(s.team_eliminator_points), add(s.team_partner_points),
+      add(s.points_eliminated), add(s.promotion_step), add(s.days_play_partner_turns),
+      add(s.points_surrendering);
+  return out;
+}
+
+TEST(GameSettings, EachSettingIsTheStartOfItsOwnLineInFileOrder) {
+  // Each value fills its field and begins with the number of its line.
+  const GameSettings s = read(numbered(40));
+  int previous = 0;
+  for (const auto& [value, capacity] : fields(s)) {
+    ASSERT_EQ(value.size(), capacity) << value;
+    const int number = std::stoi(value.substr(0, 2));
+    if (capacity == 3) {
+      EXPECT_EQ(value[2] - '0', number % 10) << value;
+    }
+    EXPECT_GT(number, previous) << value;  // distinct lines, in the file's order
+    EXPECT_LE(number, settings_lines_read) << value;
+    previous = number;
+  }
+  EXPECT_STREQ(s.promotion_step, "29");  // as the README documents it
 }
 
 TEST(GameSettings, ShortLinesMissingLinesAndShifts) {
-  // 20 lines: fields from line 21 on stay empty.
-  GameSettings s = import(numbered(20), 0).settings;
-  EXPECT_STREQ(s.points_6_players, "20");
-  EXPECT_STREQ(s.one_survivor_alive, "");
+  // 20 lines: the settings from the last ones on stay empty.
+  GameSettings s = read(numbered(20));
+  EXPECT_STREQ(s.max_games, "033");
   EXPECT_STREQ(s.points_surrendering, "");
+  EXPECT_STREQ(s.promotion_step, "");
 
   // A line holding one digit keeps its line end in the value; an empty line
   // gives the line end alone; the last line without one gives the digit.
-  s = import("1\r\n2\r\n7\r\n4 \r\n\r\n6\r\n9", 0).settings;
+  s = read("1\r\n2\r\n7\r\n4 \r\n\r\n6\r\n9");
   EXPECT_STREQ(s.max_games, "7\n");
   EXPECT_STREQ(s.max_games_per_player, "4 ");
   EXPECT_STREQ(s.max_game_minutes, "\n");
   EXPECT_STREQ(s.min_hours_between_turns, "6\n");
   EXPECT_STREQ(s.days_delete_completed, "9");
-
-  // A 90-character line 3 is read as lines 3 and 4.
-  std::string shifted = "1\r\n2\r\n120" + std::string(79, 'x') + "ABCDEFGH\r\n" + numbered(31);
-  s = import(shifted, 0).settings;
-  EXPECT_STREQ(s.max_games, "120");
-  EXPECT_STREQ(s.max_games_per_player, "AB");
-  EXPECT_STREQ(s.max_game_minutes, "011");  // the file's line 4
 }
 
-TEST(GameSettings, MissingFileAnswersZero) {
-  FakeRun f;
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\KDV");
-  EXPECT_EQ(import_game_settings(*f.run), 0);
-  EXPECT_STREQ(f.run->settings.promotion_step, "");
-}
-
-TEST(Freshness, WindowOf2700SecondsAndTheStamp) {
+TEST(GameSettings, ReadsOfTheLimitAroundLongLines) {
+  // Line 3 of settings_read - 2 .. settings_read + 1 characters, ending in
+  // "AB": a read takes settings_read - 1 of them at most, and what is left of
+  // the line is read as line 4.
   struct Case {
-    Seconds age;
-    int fresh;
-  } cases[] = {{0, 1}, {2700, 1}, {2701, 0}, {-500, 1}, {100000, 0}};
+    std::size_t length;
+    const char* line4_start;
+  } cases[] = {{settings_read - 2, "40"},  // the whole line and its end in one read
+               {settings_read - 1, "\n"},  // its line end alone
+               {settings_read, "B\n"},
+               {settings_read + 1, "AB"}};
   for (const Case& c : cases) {
-    FakeRun f;
-    f.host.clock = 3600 * 7 + 60 * 8 + 9;  // the fake renders 07:08:09
-    f.host.add_file("/c/KDV/winners.kdv", "", f.host.clock - c.age);
-    save_location(*f.run);
-    enter_location(*f.run, "C:\\KDV\\KDV");
-    EXPECT_EQ(is_fresh(*f.run, "WINNERS.KDV"), c.fresh) << c.age;
-    std::string ansi = f.run->frame.ansi_updated;
-    std::string plain = f.run->frame.plain_updated;
-    EXPECT_EQ(ansi.size(), ansi_frame[frame_updated_line].size());
-    EXPECT_EQ(plain.size(), plain_frame[frame_updated_line].size());
-    if (c.fresh) {
-      EXPECT_EQ(ansi.substr(36, 26), "Mon Jan 05 07:08:09 2026  ");
-      EXPECT_EQ(plain.substr(30, 24), "Mon Jan 05 07:08:09 2026");
-    } else {
-      EXPECT_EQ(ansi, ansi_frame[frame_updated_line]);
-      EXPECT_EQ(plain, plain_frame[frame_updated_line]);
-    }
+    std::string line3 = "120" + std::string(c.length - 5, 'x') + "AB";
+    const GameSettings s = read("1\r\n2\r\n" + line3 + "\r\n404\r\n505\r\n");
+    EXPECT_STREQ(s.max_games, "120") << c.length;
+    EXPECT_STREQ(s.max_games_per_player, c.line4_start) << c.length;
   }
-}
-
-TEST(Freshness, UnreadableTimeIsNotFresh) {
-  FakeRun f;
-  save_location(*f.run);
-  EXPECT_EQ(is_fresh(*f.run, "nothing.here"), 0);
 }
 
 }  // namespace

@@ -2,31 +2,29 @@
 // a configured path switches its output off.
 #pragma once
 
+#include "text/dos_text_reader.hpp"
+#include "text/field_limits.hpp"
+
 namespace zentu {
 
-struct RunState;
-
 struct InterfaceConfig {
-  char system_name[49 + 1] = {};
-  char sysop_name[29 + 1] = {};
-  char note_path[79 + 1] = {};
-  char note_text[28 + 1 + 1] = {};  // 28 characters and the line end
-  char ranks_plain_path[79 + 1] = {};
-  char ranks_ansi_path[79 + 1] = {};
-  char info_plain_path[79 + 1] = {};
-  char info_ansi_path[79 + 1] = {};
-  char fame_plain_path[79 + 1] = {};
-  char fame_ansi_path[79 + 1] = {};
-  char bulletin_start_text[79 + 1] = {};
-  char bulletin_end_text[79 + 1] = {};
+  FieldText<system_name_chars> system_name = {};
+  FieldText<sysop_name_chars> sysop_name = {};
+  FieldText<config_path_chars> note_path = {};
+  FieldText<note_text_chars + 1> note_text = {};  // its line end, when it had one
+  FieldText<config_path_chars> ranks_plain_path = {};
+  FieldText<config_path_chars> ranks_ansi_path = {};
+  FieldText<config_path_chars> info_plain_path = {};
+  FieldText<config_path_chars> info_ansi_path = {};
+  FieldText<config_path_chars> fame_plain_path = {};
+  FieldText<config_path_chars> fame_ansi_path = {};
+  FieldText<frame_text_chars> bulletin_start_text = {};
+  FieldText<frame_text_chars> bulletin_end_text = {};
 };
 
-// Reads "zentu.cfg" from the current directory; when it cannot be opened
-// the run ends through the restore.
-void read_interface_config(RunState& run);
-// Fills the record from an opened configuration (which it does not close).
-class TextReader;
-void read_interface_lines(InterfaceConfig& config, TextReader& in);
+// The values of the configuration read from in; a file that ends early
+// leaves the later fields empty.
+InterfaceConfig read_interface_lines(TextReader& in);
 // True when the path begins with N and O, in either case.
 bool is_disabled_path(const char* path);
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "run/fake_run.hpp"
+#include <algorithm>
+#include <memory>
+
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
@@ -25,13 +28,10 @@ const std::vector<std::string> sample = {
 };
 
 InterfaceConfig read(const std::string& bytes) {
-  FakeRun f;
-  f.host.add_file("/c/KDV/ZENTU.CFG", bytes);
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\KDV");
-  EXPECT_EQ(f.exit_code([&] { read_interface_config(*f.run); }), -1);
-  EXPECT_EQ(f.host.open_files(), 0);
-  return f.run->config;
+  StringSource source(bytes);
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
+  return read_interface_lines(*reader);
 }
 
 TEST(InterfaceConfig, ThirteenLines) {
@@ -83,6 +83,27 @@ TEST(InterfaceConfig, ShortEmptyAndOverlongFiles) {
   EXPECT_STREQ(c.note_text, "note");
 }
 
+TEST(InterfaceConfig, PathLinesAroundTheirReadLimit) {
+  // A path line is a read of config_long_read: its characters and line end
+  // fit when there are at most config_long_read - 2 of them.
+  struct Case {
+    std::size_t length;
+    const char* next;  // what the next field then holds
+  } cases[] = {{config_long_read - 3, "C:\\BBS\\BULL\\RANKS.ANS"},
+               {config_long_read - 2, "C:\\BBS\\BULL\\RANKS.ANS"},
+               {config_long_read - 1, ""},  // the line end alone
+               {config_long_read, "p"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = sample;
+    lines[5] = std::string(c.length, 'p');
+    const InterfaceConfig got = read(crlf(lines));
+    EXPECT_EQ(std::string(got.ranks_plain_path),
+              std::string(std::min(c.length, config_path_chars), 'p'))
+        << c.length;
+    EXPECT_STREQ(got.ranks_ansi_path, c.next) << c.length;
+  }
+}
+
 TEST(InterfaceConfig, FieldsThatCannotHoldTheirLinesAreCut) {
   std::vector<std::string> lines = sample;
   lines[2] = std::string(45, 'o');
@@ -94,15 +115,6 @@ TEST(InterfaceConfig, FieldsThatCannotHoldTheirLinesAreCut) {
   // Without a line end (the last line of the file) nothing is added.
   c = read(crlf({"1", "2", "3", "4"}) + std::string(40, 't'));
   EXPECT_EQ(std::string(c.note_text), std::string(28, 't'));
-}
-
-TEST(InterfaceConfig, MissingFileEndsTheRunQuietly) {
-  FakeRun f;
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\KDV");
-  EXPECT_EQ(f.exit_code([&] { read_interface_config(*f.run); }), 0);
-  EXPECT_EQ(f.host.console, "");
-  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
 }
 
 TEST(DisabledPath, NoInAnyCaseAtTheStart) {

@@ -3,35 +3,22 @@
 
 #include <cstring>
 
+#include "platform/host_path.hpp"
+
 namespace zentu {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-int drive_letter_number(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
-  return 0;
+bool join(const char* a, const char* b, char* out, std::size_t size) {
+  return join_host_path(a, b, out, size);
 }
 
-// out := a + "/" + b, or a alone when b is empty; "/" for the host's root.
-bool join(const char* a, const char* b, char* out, std::size_t size) {
-  std::size_t la = std::strlen(a);
-  if (la == 1 && a[0] == '/') la = 0;
-  std::size_t lb = std::strlen(b);
-  std::size_t need = la + (lb ? lb + 1 : 0);
-  if (need == 0) need = 1;
-  if (need + 1 > size) return false;
-  std::memcpy(out, a, la);
-  std::size_t n = la;
-  if (lb) {
-    out[n++] = '/';
-    std::memcpy(out + n, b, lb);
-    n += lb;
-  }
-  if (n == 0) out[n++] = '/';
-  out[n] = '\0';
-  return true;
+// A name of one entry: not empty, not "." or "..", no separator.
+bool is_entry_name(const char* name) {
+  if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    return false;
+  return std::strchr(name, '/') == nullptr;
 }
 
 }  // namespace
@@ -100,7 +87,7 @@ bool DriveHost::current_directory(char* out, std::size_t size) {
   const char* rel = drives_[current_].relative;
   std::size_t n = std::strlen(rel);
   if (3 + n + 1 > size) return false;
-  out[0] = static_cast<char>('A' + current_ - 1);
+  out[0] = drive_letter(current_);
   out[1] = ':';
   out[2] = '\\';
   for (std::size_t i = 0; i < n; ++i) out[3 + i] = rel[i] == '/' ? '\\' : rel[i];
@@ -108,27 +95,18 @@ bool DriveHost::current_directory(char* out, std::size_t size) {
   return true;
 }
 
-bool DriveHost::resolve(const char* dos_path, bool file_path, int* drive, char* relative,
-                        const char** file_name) {
+bool DriveHost::resolve(const char* dos_path, int* drive, char* relative) {
   const char* p = dos_path;
-  if (!file_path && p[0] == '\0') return false;
+  if (p[0] == '\0') return false;
   int d = current_;
-  if (p[0] != '\0' && p[1] == ':') {
+  if (p[1] == ':') {
     d = drive_letter_number(p[0]);
     if (d == 0) return false;
     p += 2;
   }
   if (!is_mapped(d)) return false;
 
-  // A file path: the directory part runs up to its last separator.
   const char* end = p + std::strlen(p);
-  if (file_path) {
-    const char* last = nullptr;
-    for (const char* q = p; *q; ++q)
-      if (is_separator(*q)) last = q;
-    *file_name = last ? last + 1 : p;
-    end = last ? last + 1 : p;
-  }
 
   char rel[host_path_size];
   std::size_t n = 0;
@@ -140,7 +118,7 @@ bool DriveHost::resolve(const char* dos_path, bool file_path, int* drive, char* 
   }
 
   char dir[host_path_size];
-  char found[256];
+  char found[host_name_size];
   const char* q = p;
   while (q < end) {
     while (q < end && is_separator(*q)) ++q;
@@ -149,7 +127,7 @@ bool DriveHost::resolve(const char* dos_path, bool file_path, int* drive, char* 
     std::size_t len = static_cast<std::size_t>(q - start);
     if (len == 0) break;
     if (len >= sizeof found) return false;
-    char component[256];
+    char component[host_name_size];
     std::memcpy(component, start, len);
     component[len] = '\0';
     if (std::strcmp(component, ".") == 0) continue;
@@ -161,7 +139,7 @@ bool DriveHost::resolve(const char* dos_path, bool file_path, int* drive, char* 
       continue;
     }
     if (!join(drives_[d].root, rel, dir, sizeof dir)) return false;
-    if (!find_entry(dir, component, Entry::directory, found, sizeof found)) return false;
+    if (!find_name(dir, component, EntryKind::directory, found, sizeof found)) return false;
     std::size_t fl = std::strlen(found);
     if (n + 1 + fl + 1 > sizeof rel) return false;
     if (n) rel[n++] = '/';
@@ -176,7 +154,7 @@ bool DriveHost::resolve(const char* dos_path, bool file_path, int* drive, char* 
 bool DriveHost::change_directory(const char* dos_path) {
   int d = 0;
   char rel[host_path_size];
-  if (!resolve(dos_path, false, &d, rel, nullptr)) return false;
+  if (!resolve(dos_path, &d, rel)) return false;
   if (d == current_) {
     char target[host_path_size];
     if (!join(drives_[d].root, rel, target, sizeof target)) return false;
@@ -187,27 +165,33 @@ bool DriveHost::change_directory(const char* dos_path) {
   return true;
 }
 
-bool DriveHost::resolve_file_directory(const char* dos_path, char* host_dir,
-                                       std::size_t size, const char** file_name) {
+bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
+  if (dos_directory[0] == '\0') {
+    if (working_[0] == '\0') return false;
+    std::memcpy(out.path, working_, std::strlen(working_) + 1);
+    return true;
+  }
   int d = 0;
   char rel[host_path_size];
-  if (!resolve(dos_path, true, &d, rel, file_name)) return false;
-  return join(drives_[d].root, rel, host_dir, size);
+  if (!resolve(dos_directory, &d, rel)) return false;
+  return join(drives_[d].root, rel, out.path, sizeof out.path);
 }
 
-bool DriveHost::bare_name_path(const char* name, Entry kind, bool must_exist, char* out,
-                               std::size_t size) {
-  if (name[0] == '\0' || working_[0] == '\0') return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* q = name; *q; ++q)
-    if (*q == '/') return false;
-  char found[256];
-  const char* use = name;
-  if (find_entry(working_, name, kind, found, sizeof found))
-    use = found;
-  else if (must_exist)
-    return false;
-  return join(working_, use, out, size);
+bool DriveHost::place_in(const HostDirectory& dir, const char* name, Place& out) {
+  if (!join(dir.path, name, out.path, sizeof out.path)) return false;
+  out.name_at = std::strlen(out.path) - std::strlen(name);
+  return true;
+}
+
+bool DriveHost::find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
+                           Place& out) {
+  if (!is_entry_name(name)) return false;
+  char found[host_name_size];
+  return find_name(dir.path, name, kind, found, sizeof found) && place_in(dir, found, out);
+}
+
+bool DriveHost::place_as_given(const HostDirectory& dir, const char* name, Place& out) {
+  return is_entry_name(name) && place_in(dir, name, out);
 }
 
 }  // namespace zentu

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 
+#include "platform/drive_map.hpp"
 #include "platform/host.hpp"
+#include "text/drive_letter.hpp"
 
 namespace zentu {
 
@@ -18,8 +20,10 @@ class DriveHost : public Host {
   bool current_directory(char* out, std::size_t size) override;
   bool change_directory(const char* dos_path) override;
   const char* drive_map_problem() override;
-
-  enum class Entry { any, directory, file };
+  bool find_directory(const char* dos_directory, HostDirectory& out) override;
+  bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
+                  Place& out) override;
+  bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
 
  protected:
   DriveHost();
@@ -42,30 +46,19 @@ class DriveHost : public Host {
   // The entry of host_dir named exactly name, else the first one in byte
   // order whose name equals it ignoring ASCII case, of the given kind;
   // its name goes to found.
-  virtual bool find_entry(const char* host_dir, const char* name, Entry kind,
-                          char* found, std::size_t size) = 0;
+  virtual bool find_name(const char* host_dir, const char* name, EntryKind kind,
+                         char* found, std::size_t size) = 0;
   // Moves the host's working directory; false when that is impossible.
   virtual bool enter_host_directory(const char* host_dir) = 0;
 
-  // Helpers for the concrete host.
   // Host path of the working directory (the current drive's directory).
   const char* working_directory() const { return working_; }
-  // Host path of a bare name in the working directory: the entry found
-  // case-blind, or (unless must_exist) the name as given.
-  bool bare_name_path(const char* name, Entry kind, bool must_exist, char* out,
-                      std::size_t size);
-  // The host directory that the directory part of a DOS file path names
-  // (the drive's current directory when it has none), and where the file
-  // name begins. Changes nothing.
-  bool resolve_file_directory(const char* dos_path, char* host_dir, std::size_t size,
-                              const char** file_name);
 
  private:
-  bool resolve(const char* dos_path, bool file_path, int* drive, char* relative,
-               const char** file_name);
+  bool resolve(const char* dos_path, int* drive, char* relative);
   bool build_working();
+  static bool place_in(const HostDirectory& dir, const char* name, Place& out);
 
-  static constexpr int drive_count = 26;
   struct Drive {
     bool mapped = false;
     char root[host_path_size] = {};
@@ -74,7 +67,7 @@ class DriveHost : public Host {
   Drive drives_[drive_count + 1];
   int current_ = 0;
   char working_[host_path_size] = {};
-  char problem_[256] = {};
+  char problem_[drive_map_problem_size] = {};
 };
 
 }  // namespace zentu

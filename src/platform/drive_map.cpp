@@ -1,13 +1,7 @@
 // Reading and checking the ZENTU_DRIVES drive map.
 #include "platform/drive_map.hpp"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-
-#include "platform/host.hpp"
 
 namespace zentu {
 namespace {
@@ -54,8 +48,18 @@ class LineBuilder {
   std::size_t used_ = 0;
 };
 
-void entry_problem(const DriveMapEntry& entry, const char* complaint, char* problem,
-                   std::size_t size) {
+const char default_entry[] = "C=/";
+
+bool is_absolute(const char* dir, std::size_t length, DirectorySpelling spelling) {
+  if (length > 0 && dir[0] == '/') return true;
+  return spelling == DirectorySpelling::windows && length >= 3 && drive_letter_number(dir[0]) != 0 &&
+         dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/');
+}
+
+}  // namespace
+
+void drive_entry_problem(const DriveMapEntry& entry, const char* complaint, char* problem,
+                         std::size_t size) {
   LineBuilder line(problem, size);
   line.put(drive_map_setting);
   line.put(": entry \"");
@@ -64,20 +68,11 @@ void entry_problem(const DriveMapEntry& entry, const char* complaint, char* prob
   line.put(complaint);
 }
 
-int letter_number(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
-  return 0;
-}
-
-const char default_entry[] = "C=/";
-
-}  // namespace
-
-bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::size_t size) {
+bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::size_t size,
+                     DirectorySpelling spelling) {
   map->count = 0;
   if (setting == nullptr || setting[0] == '\0') setting = default_entry;
-  bool taken[27] = {};
+  bool taken[drive_count + 1] = {};
   const char* p = setting;
   for (int number = 1;; ++number) {
     const char* end = std::strchr(p, ',');
@@ -95,25 +90,25 @@ bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::siz
     }
     const char* equals = static_cast<const char*>(std::memchr(p, '=', entry.text_length));
     if (equals == nullptr) {
-      entry_problem(entry, "is not of the form L=DIR", problem, size);
+      drive_entry_problem(entry, "is not of the form L=DIR", problem, size);
       return false;
     }
-    entry.drive = equals - p == 1 ? letter_number(p[0]) : 0;
+    entry.drive = equals - p == 1 ? drive_letter_number(p[0]) : 0;
     if (entry.drive == 0) {
-      entry_problem(entry, "does not start with one drive letter A to Z", problem, size);
+      drive_entry_problem(entry, "does not start with one drive letter A to Z", problem, size);
       return false;
     }
     if (taken[entry.drive]) {
       char again[] = "maps drive X: a second time";
       again[11] = static_cast<char>('A' + entry.drive - 1);
-      entry_problem(entry, again, problem, size);
+      drive_entry_problem(entry, again, problem, size);
       return false;
     }
     taken[entry.drive] = true;
     entry.dir = equals + 1;
     entry.dir_length = static_cast<std::size_t>(end - entry.dir);
-    if (entry.dir_length == 0 || entry.dir[0] != '/') {
-      entry_problem(entry, "does not give an absolute directory", problem, size);
+    if (!is_absolute(entry.dir, entry.dir_length, spelling)) {
+      drive_entry_problem(entry, "does not give an absolute directory", problem, size);
       return false;
     }
     map->entries[map->count++] = entry;
@@ -121,38 +116,6 @@ bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::siz
     p = end + 1;
   }
   if (size > 0) problem[0] = '\0';
-  return true;
-}
-
-bool drive_entry_root(const DriveMapEntry& entry, char* root, std::size_t root_size, char* problem,
-                      std::size_t size) {
-  static_assert(PATH_MAX <= host_path_size, "a resolved path must fit a host path");
-  char dir[host_path_size];
-  char resolved[PATH_MAX];
-  struct stat st;
-  bool ok = entry.dir_length < sizeof dir;
-  if (ok) {
-    std::memcpy(dir, entry.dir, entry.dir_length);
-    dir[entry.dir_length] = '\0';
-    ok = ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && ::realpath(dir, resolved) != nullptr;
-  }
-  if (ok) {
-    std::size_t n = std::strlen(resolved);
-    if (n == 1) n = 0;  // the host's root is ""
-    ok = n < root_size;
-    if (ok) {
-      std::memcpy(root, resolved, n);
-      root[n] = '\0';
-    }
-  }
-  if (!ok) entry_problem(entry, "does not name an existing directory", problem, size);
-  return ok;
-}
-
-bool check_drive_map(const DriveMap& map, char* problem, std::size_t size) {
-  char root[host_path_size];
-  for (int i = 0; i < map.count; ++i)
-    if (!drive_entry_root(map.entries[i], root, sizeof root, problem, size)) return false;
   return true;
 }
 

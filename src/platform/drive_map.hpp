@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "text/drive_letter.hpp"
+
 namespace zentu {
 
 inline constexpr const char drive_map_setting[] = "ZENTU_DRIVES";
@@ -21,24 +23,28 @@ struct DriveMapEntry {
 
 // The entries in the order of the setting; no drive appears twice.
 struct DriveMap {
-  DriveMapEntry entries[26];
+  DriveMapEntry entries[drive_count];
   int count = 0;
 };
 
+// How the host spells an absolute directory: "/srv/bbs" (posix), or
+// "C:\BBS" and "C:/BBS" (windows).
+enum class DirectorySpelling : unsigned char { posix, windows };
+
 // Reads the setting text (nullptr when unset) into map: comma-separated
-// entries L=DIR, the letter A to Z in either case, DIR an absolute path.
-// Unset or empty, the map is C=/. False, with the problem line in problem,
-// when the text is malformed; nothing on the host is looked at.
-bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::size_t size);
+// entries L=DIR, the letter A to Z in either case, DIR an absolute path in
+// the host's spelling. Unset or empty, the map is C=/. False, with the
+// problem line in problem, when the text is malformed; nothing on the host
+// is looked at (each host checks the directories itself).
+bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::size_t size,
+                     DirectorySpelling spelling = DirectorySpelling::posix);
 
-// The entry's directory resolved with realpath into root, without a final
-// '/' ("" for the host's root). False, with the problem line in problem,
-// when it is not an existing directory.
-bool drive_entry_root(const DriveMapEntry& entry, char* root, std::size_t root_size, char* problem,
-                      std::size_t size);
+// The complaint of an entry whose directory is not there.
+inline constexpr const char drive_entry_missing[] = "does not name an existing directory";
 
-// Every entry of map names an existing directory; else false with the
-// problem line of the first that does not.
-bool check_drive_map(const DriveMap& map, char* problem, std::size_t size);
+// The problem line of an entry: ZENTU_DRIVES: entry "TEXT" COMPLAINT, the
+// entry shown in printable ASCII and cut short when long.
+void drive_entry_problem(const DriveMapEntry& entry, const char* complaint, char* problem,
+                         std::size_t size);
 
 }  // namespace zentu

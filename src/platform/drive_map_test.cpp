@@ -1,100 +1,40 @@
-// Tests of reading and checking the ZENTU_DRIVES drive map.
+// Tests of reading the ZENTU_DRIVES drive map (the text alone; each host's
+// tests check the directories).
 #include "platform/drive_map.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
-
-#include "platform/host.hpp"
 
 namespace zentu {
 namespace {
 
-// A real directory tree: <root>/a, <root>/b, the file <root>/f and the
-// link <root>/link to a.
-class DriveMapTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/zentu-map-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(::realpath(name, real), nullptr);
-    root_ = real;
-    ASSERT_EQ(::mkdir((root_ + "/a").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((root_ + "/b").c_str(), 0755), 0);
-    FILE* f = std::fopen((root_ + "/f").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    ASSERT_EQ(::symlink("a", (root_ + "/link").c_str()), 0);
-  }
-  void TearDown() override {
-    ::unlink((root_ + "/link").c_str());
-    ::unlink((root_ + "/f").c_str());
-    ::rmdir((root_ + "/a").c_str());
-    ::rmdir((root_ + "/b").c_str());
-    ::rmdir(root_.c_str());
-  }
-  // '@' in text stands for the tree's root.
-  std::string at(const std::string& text) const {
-    std::string out;
-    for (char c : text) out += c == '@' ? root_ : std::string(1, c);
-    return out;
-  }
-  std::string root_;
-};
-
 std::string dir_of(const DriveMapEntry& e) { return std::string(e.dir, e.dir_length); }
 
-TEST_F(DriveMapTest, ReadsGoodSettings) {
-  struct Case {
-    const char* setting;  // nullptr: unset
-    const char* want;     // letter=root for each entry, with the resolved roots
-  } cases[] = {
-      {nullptr, "C="},
-      {"", "C="},
-      {"C=@/a,d=@/b", "C=@/a,D=@/b"},
-      {"z=/,A=@/link/", "Z=,A=@/a"},
-      {"c=@//a//", "C=@/a"},
-  };
-  for (const Case& c : cases) {
-    std::string setting = c.setting ? at(c.setting) : "";
-    DriveMap map;
-    char problem[drive_map_problem_size] = "x";
-    ASSERT_TRUE(
-        parse_drive_map(c.setting ? setting.c_str() : nullptr, &map, problem, sizeof problem))
-        << setting << ": " << problem;
-    EXPECT_STREQ(problem, "");
-    ASSERT_TRUE(check_drive_map(map, problem, sizeof problem)) << setting << ": " << problem;
-    std::string got;
-    for (int i = 0; i < map.count; ++i) {
-      char root[host_path_size];
-      ASSERT_TRUE(drive_entry_root(map.entries[i], root, sizeof root, problem, sizeof problem));
-      if (i) got += ",";
-      got += static_cast<char>('A' + map.entries[i].drive - 1);
-      got += "=";
-      got += root;
-    }
-    EXPECT_EQ(got, at(c.want)) << setting;
-  }
-}
-
-TEST_F(DriveMapTest, KeepsTheDirectoryAsWritten) {
-  std::string setting = at("C=@/a,D=/");
+TEST(DriveMapText, KeepsTheDirectoryAsWritten) {
   DriveMap map;
   char problem[drive_map_problem_size];
-  ASSERT_TRUE(parse_drive_map(setting.c_str(), &map, problem, sizeof problem));
+  ASSERT_TRUE(parse_drive_map("C=/srv/bbs/a,D=/", &map, problem, sizeof problem));
   ASSERT_EQ(map.count, 2);
   EXPECT_EQ(map.entries[0].drive, 3);
-  EXPECT_EQ(dir_of(map.entries[0]), root_ + "/a");
+  EXPECT_EQ(dir_of(map.entries[0]), "/srv/bbs/a");
   EXPECT_EQ(map.entries[1].drive, 4);
   EXPECT_EQ(dir_of(map.entries[1]), "/");
 }
 
-TEST_F(DriveMapTest, NamesTheMalformedEntry) {
+TEST(DriveMapText, UnsetOrEmptyIsDriveCAtTheRoot) {
+  for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
+    DriveMap map;
+    char problem[drive_map_problem_size] = "x";
+    ASSERT_TRUE(parse_drive_map(setting, &map, problem, sizeof problem));
+    EXPECT_STREQ(problem, "");
+    ASSERT_EQ(map.count, 1);
+    EXPECT_EQ(map.entries[0].drive, 3);
+    EXPECT_EQ(dir_of(map.entries[0]), "/");
+  }
+}
+
+TEST(DriveMapText, NamesTheMalformedEntry) {
   struct Case {
     const char* setting;
     const char* want;
@@ -104,28 +44,45 @@ TEST_F(DriveMapTest, NamesTheMalformedEntry) {
       {"1=/", "ZENTU_DRIVES: entry \"1=/\" does not start with one drive letter A to Z"},
       {"=/", "ZENTU_DRIVES: entry \"=/\" does not start with one drive letter A to Z"},
       {" C=/", "ZENTU_DRIVES: entry \" C=/\" does not start with one drive letter A to Z"},
-      {"C=/,D=/,c=@/a", "ZENTU_DRIVES: entry \"c=@/a\" maps drive C: a second time"},
+      {"C=/,D=/,c=/srv/a", "ZENTU_DRIVES: entry \"c=/srv/a\" maps drive C: a second time"},
       {"C=bbs", "ZENTU_DRIVES: entry \"C=bbs\" does not give an absolute directory"},
       {"C=", "ZENTU_DRIVES: entry \"C=\" does not give an absolute directory"},
       {"C=/,,D=/", "ZENTU_DRIVES: entry 2 is empty"},
       {",C=/", "ZENTU_DRIVES: entry 1 is empty"},
       {"C=/,", "ZENTU_DRIVES: entry 2 is empty"},
-      {"C=@/missing", "ZENTU_DRIVES: entry \"C=@/missing\" does not name an existing directory"},
-      {"C=@/a,D=@/f", "ZENTU_DRIVES: entry \"D=@/f\" does not name an existing directory"},
-      {"C=/\n", "ZENTU_DRIVES: entry \"C=/?\" does not name an existing directory"},
+      // A Windows directory is no absolute directory on POSIX.
+      {"C=D:\\BBS", "ZENTU_DRIVES: entry \"C=D:\\BBS\" does not give an absolute directory"},
   };
   for (const Case& c : cases) {
-    std::string setting = at(c.setting);
     DriveMap map;
     char problem[drive_map_problem_size] = {};
-    bool ok = parse_drive_map(setting.c_str(), &map, problem, sizeof problem) &&
-              check_drive_map(map, problem, sizeof problem);
-    EXPECT_FALSE(ok) << setting;
-    EXPECT_EQ(std::string(problem), at(c.want)) << setting;
+    EXPECT_FALSE(parse_drive_map(c.setting, &map, problem, sizeof problem)) << c.setting;
+    EXPECT_STREQ(problem, c.want) << c.setting;
   }
 }
 
-TEST_F(DriveMapTest, ShortensALongEntryToOneLine) {
+TEST(DriveMapText, WindowsSpellingTakesDriveRootedDirectories) {
+  struct Case {
+    const char* setting;
+    bool ok;
+  } cases[] = {
+      {"C=D:\\BBS", true}, {"C=d:/bbs", true},  {"C=D:\\", true}, {"C=/bbs", true},
+      {"C=D:", false},     {"C=D:bbs", false},  {"C=:\\bbs", false}, {"C=1:\\bbs", false},
+      {"C=bbs", false},    {"C=\\bbs", false},
+  };
+  for (const Case& c : cases) {
+    DriveMap map;
+    char problem[drive_map_problem_size] = {};
+    EXPECT_EQ(parse_drive_map(c.setting, &map, problem, sizeof problem, DirectorySpelling::windows),
+              c.ok)
+        << c.setting << ": " << problem;
+    if (c.ok) {
+      EXPECT_EQ(dir_of(map.entries[0]), std::string(c.setting + 2));
+    }
+  }
+}
+
+TEST(DriveMapText, ShortensALongEntryToOneLine) {
   std::string setting = "C=/," + std::string(400, 'x');
   DriveMap map;
   char problem[drive_map_problem_size];
@@ -134,6 +91,16 @@ TEST_F(DriveMapTest, ShortensALongEntryToOneLine) {
   EXPECT_LT(line.size(), drive_map_problem_size);
   EXPECT_EQ(line,
             "ZENTU_DRIVES: entry \"" + std::string(147, 'x') + "...\" is not of the form L=DIR");
+}
+
+TEST(DriveMapText, EntryProblemShowsTheEntryOnOneLine) {
+  const char text[] = "C=/a\nb";
+  DriveMapEntry entry;
+  entry.text = text;
+  entry.text_length = sizeof text - 1;
+  char problem[drive_map_problem_size];
+  drive_entry_problem(entry, drive_entry_missing, problem, sizeof problem);
+  EXPECT_STREQ(problem, "ZENTU_DRIVES: entry \"C=/a?b\" does not name an existing directory");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host_path.hpp"
+#include "text/ascii_case.hpp"
+
 namespace zentu {
 namespace {
 
@@ -14,19 +17,8 @@ std::string parent_of(const std::string& path) {
 }
 
 std::string child(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-bool same_ignoring_case(const std::string& a, const char* b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  char path[host_path_size];
+  return join_host_path(dir.c_str(), name.c_str(), path, sizeof path) ? path : "";
 }
 
 }  // namespace
@@ -42,15 +34,15 @@ void FakeHost::add_file(const std::string& path, const std::string& bytes, Secon
   files_[path] = File{bytes, mtime};
 }
 
-bool FakeHost::find_entry(const char* host_dir, const char* name, Entry kind, char* found,
-                          std::size_t size) {
+bool FakeHost::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                         std::size_t size) {
   std::string dir = host_dir;
   if (dirs_.count(dir) == 0) return false;
   auto fits = [&](const std::string& p) {
     bool is_dir = dirs_.count(p) != 0;
     bool is_file = files_.count(p) != 0;
-    if (kind == Entry::directory) return is_dir;
-    if (kind == Entry::file) return is_file;
+    if (kind == EntryKind::directory) return is_dir;
+    if (kind == EntryKind::file) return is_file;
     return is_dir || is_file;
   };
   std::string best;
@@ -81,38 +73,62 @@ bool FakeHost::enter_host_directory(const char* host_dir) {
   return dirs_.count(host_dir) != 0;
 }
 
-bool FakeHost::start_and_wait(const char* dos_path, const char* tail) {
-  if (std::strlen(tail) > 125) return false;
-  launches.push_back({dos_path, tail});
+HostError FakeHost::may_execute(const Place& program) {
+  if (dirs_.count(program.path)) return {HostError::not_a_file, 0};
+  auto it = files_.find(program.path);
+  if (it == files_.end()) return {HostError::missing, 0};
+  if (!it->second.executable) return {HostError::not_executable, 0};
+  return {};
+}
+
+Ended FakeHost::start_and_wait(const StartRequest& request) {
+  Ended ended;
+  const char* const* argv = request.argv;
+  if (refused.count(argv[0])) {
+    ended.error = {HostError::refused, 0};
+    return ended;
+  }
+  Launch launch;
+  for (const char* const* a = argv; *a; ++a) launch.argv.push_back(*a);
+  launch.dir = request.directory->path;
+  launch.tail = std::string(request.tail);
+  launch.output = request.output;
+  launches.push_back(launch);
   if (on_launch) on_launch(*this);
+  ended.how = Ended::exited;
+  ended.value = exit_status;
+  return ended;
+}
+
+bool FakeHost::modified_time(const Place& place, Seconds* out) {
+  auto it = files_.find(place.path);
+  if (it == files_.end()) return false;
+  *out = it->second.mtime;
   return true;
 }
 
-bool FakeHost::modified_time(const char* name, Seconds* out) {
-  char path[host_path_size];
-  if (!bare_name_path(name, Entry::file, true, path, sizeof path)) return false;
-  *out = files_.at(path).mtime;
-  return true;
-}
-
-void FakeHost::local_time_text(Seconds when, char out[26]) {
+void FakeHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
   // A fixed date keeps tests independent of the time zone; the time of day
   // follows the clock.
   const int h = static_cast<int>((when / 3600) % 24);
   const int m = static_cast<int>((when / 60) % 60);
   const int s = static_cast<int>(when % 60);
   char text[64];
-  std::snprintf(text, sizeof text, "Mon Jan 05 %02d:%02d:%02d 2026\n", h, m, s);
-  std::memcpy(out, text, 26);
+  std::snprintf(text, sizeof text, "Mon Jan 05 %02d:%02d:%02d 2026", h, m, s);
+  std::memcpy(out, text, sizeof out - 1);
+  out[sizeof out - 1] = '\0';
 }
 
-FileHandle FakeHost::open_read(const char* name) {
-  char path[host_path_size];
-  if (!bare_name_path(name, Entry::any, true, path, sizeof path)) return no_file;
-  if (files_.count(path) == 0) return no_file;
+Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {
   int h = next_handle_++;
-  open_[h] = Open{path, {}, 0, Open::reading};
-  return h;
+  open_[h] = Open{path, {}, 0, mode};
+  return {h, {}};
+}
+
+Opened FakeHost::open_read(const Place& place) {
+  if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  if (files_.count(place.path) == 0) return {no_file, {HostError::missing, 0}};
+  return opened(place.path, Open::reading);
 }
 
 long FakeHost::read(FileHandle file, char* buf, std::size_t size) {
@@ -126,23 +142,15 @@ long FakeHost::read(FileHandle file, char* buf, std::size_t size) {
   return static_cast<long>(n);
 }
 
-FileHandle FakeHost::open_append(const char* name) {
-  char path[host_path_size];
-  if (!bare_name_path(name, Entry::any, false, path, sizeof path)) return no_file;
-  if (dirs_.count(path)) return no_file;
-  files_[path].mtime = clock;
-  int h = next_handle_++;
-  open_[h] = Open{path, {}, 0, Open::appending};
-  return h;
+Opened FakeHost::open_append(const Place& place) {
+  if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  files_[place.path].mtime = clock;
+  return opened(place.path, Open::appending);
 }
 
-FileHandle FakeHost::open_replacement(const char* name) {
-  char path[host_path_size];
-  if (!bare_name_path(name, Entry::any, false, path, sizeof path)) return no_file;
-  if (dirs_.count(path)) return no_file;
-  int h = next_handle_++;
-  open_[h] = Open{path, {}, 0, Open::replacing};
-  return h;
+Opened FakeHost::open_replacement(const Place& place) {
+  if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  return opened(place.path, Open::replacing);
 }
 
 bool FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
@@ -158,7 +166,7 @@ bool FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
 bool FakeHost::commit_replacement(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) return false;
-  files_[it->second.path] = File{it->second.pending, clock};
+  files_[it->second.path] = File{it->second.pending, clock, false};
   open_.erase(it);
   return true;
 }
@@ -168,11 +176,5 @@ void FakeHost::discard_replacement(FileHandle file) { open_.erase(file); }
 void FakeHost::close(FileHandle file) { open_.erase(file); }
 
 void FakeHost::write_console(const char* text, std::size_t size) { console.append(text, size); }
-
-void FakeHost::exit_process(int code) {
-  for (auto it = open_.begin(); it != open_.end();)
-    it = it->second.mode == Open::replacing ? open_.erase(it) : std::next(it);
-  throw FakeExit{code};
-}
 
 }  // namespace zentu

@@ -1,19 +1,16 @@
 // In-memory host for unit tests: a tree of directories and files under host
-// paths, drives mapped onto it, a settable clock, recorded launches, captured
-// console output, and a process end that throws instead of exiting.
+// paths, drives mapped onto it, a settable clock, programs that may be
+// executed and recorded starts, and captured console output.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/drive_host.hpp"
 
 namespace zentu {
-
-struct FakeExit {
-  int code;
-};
 
 class FakeHost final : public DriveHost {
  public:
@@ -22,6 +19,11 @@ class FakeHost final : public DriveHost {
   // Tree set-up, with '/'-separated absolute host paths.
   void add_dir(const std::string& path);
   void add_file(const std::string& path, const std::string& bytes, Seconds mtime = 0);
+  // A file that may be executed.
+  void add_program(const std::string& path) {
+    add_file(path, "");
+    files_[path].executable = true;
+  }
   bool has_file(const std::string& path) const { return files_.count(path) != 0; }
   const std::string& file(const std::string& path) const { return files_.at(path).bytes; }
   void remove_dir(const std::string& path) { dirs_.erase(path); }
@@ -33,40 +35,47 @@ class FakeHost final : public DriveHost {
   Seconds clock = 1'000'000'000;
   std::string console;
   struct Launch {
-    std::string dos_path;
+    std::vector<std::string> argv;
+    std::string dir;
     std::string tail;
+    FileHandle output = no_file;
   };
   std::vector<Launch> launches;
+  // Programs whose start the host refuses (the kernel's "bad format").
+  std::set<std::string> refused;
+  int exit_status = 0;
   bool fail_writes = false;
   // Called in place of running a program, to play the game's part.
   void (*on_launch)(FakeHost&) = nullptr;
 
-  bool start_and_wait(const char* dos_path, const char* tail) override;
-  Seconds now() override { return clock; }
-  bool modified_time(const char* name, Seconds* out) override;
-  void local_time_text(Seconds when, char out[26]) override;
-  FileHandle open_read(const char* name) override;
+  Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
-  FileHandle open_append(const char* name) override;
-  FileHandle open_replacement(const char* name) override;
+  Opened open_append(const Place& place) override;
+  Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
+  void close_all() override { open_.clear(); }
+  bool modified_time(const Place& place, Seconds* out) override;
+  HostError may_execute(const Place& program) override;
+  Ended start_and_wait(const StartRequest& request) override;
+  Seconds now() override { return clock; }
+  void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
-  [[noreturn]] void exit_process(int code) override;
 
   int open_files() const { return static_cast<int>(open_.size()); }
 
  protected:
-  bool find_entry(const char* host_dir, const char* name, Entry kind, char* found,
-                  std::size_t size) override;
+  bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                 std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
 
  private:
   struct File {
     std::string bytes;
     Seconds mtime = 0;
+    bool executable = false;
   };
   struct Open {
     std::string path;
@@ -74,6 +83,7 @@ class FakeHost final : public DriveHost {
     std::size_t offset = 0;
     enum { reading, appending, replacing } mode = reading;
   };
+  Opened opened(const std::string& path, decltype(Open::mode) mode);
   std::map<std::string, File> files_;
   std::map<std::string, bool> dirs_;
   std::map<int, Open> open_;

@@ -1,10 +1,22 @@
-// The host layer: the DOS services the program is written against (drives, a
-// current directory per drive, case-blind bare file names, start and wait,
-// the clock), behind one interface with a POSIX and an in-memory version.
+// The host: the DOS services the program is written against, behind one
+// interface with a POSIX, an in-memory and (later) a Windows version.
+//
+// A host only answers and does: it keeps the drives and their current
+// directories, resolves DOS paths and finds entries case-blind, opens, reads,
+// writes and replaces files at places it has resolved, tells whether a file
+// may be executed, starts an argv in a directory and waits, and tells the
+// time. It never decides anything of the run: which names are tried for a
+// program, how long a command tail may be, how the tail becomes words, what
+// a failure means and when the process ends all belong to run/.
+//
+// Nothing here is POSIX or Windows: host paths are byte strings in the
+// host's own spelling, and failures carry a host-neutral kind next to the
+// host's own code for a log line.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zentu {
 
@@ -14,42 +26,119 @@ inline constexpr FileHandle no_file = -1;
 
 // Longest host path the layer builds, terminator included.
 inline constexpr std::size_t host_path_size = 4096;
+// Longest entry name (one path component), terminator included.
+inline constexpr std::size_t host_name_size = 256;
+// "Www Mmm dd hh:mm:ss yyyy" and its terminator.
+inline constexpr std::size_t local_time_size = 25;
+
+// Why a host call failed, for a log line: a kind every host can tell, and the
+// host's own code (errno on POSIX, GetLastError on Windows; 0 when none).
+struct HostError {
+  enum Kind : std::uint8_t {
+    none,            // it did not fail
+    missing,         // no such entry (or a directory on the way is missing)
+    not_a_file,      // the entry is a directory, device, FIFO, socket ...
+    denied,          // the host refuses the access (permissions, policy)
+    not_executable,  // a file that may not be executed
+    refused,         // the host refused to start it (bad format, no loader ...)
+    too_long,        // a path or name beyond the host's capacities
+    other,           // anything else; see code
+  };
+  Kind kind = none;
+  int code = 0;
+  bool failed() const { return kind != none; }
+};
+
+// A host directory, absolute, in the host's own spelling ("/srv/bbs",
+// "C:\BBS"). Made by the host; the run only hands it back.
+struct HostDirectory {
+  char path[host_path_size] = {};
+};
+
+// The resolved place of a file: the host directory it lies in and the name of
+// its entry there, as the host found it case-blind (or as given, for a file
+// still to be created). Made by the host; the run only hands it back, and
+// may show path in a log line or pass it as a program's argv[0].
+struct Place {
+  char path[host_path_size] = {};  // the whole host path: directory, separator, name
+  std::size_t name_at = 0;         // where the entry's name begins in path
+  std::string_view directory() const { return std::string_view(path, name_at); }
+  std::string_view name() const { return std::string_view(path + name_at); }
+};
+
+// What the kind of an entry must be for find_entry.
+enum class EntryKind : std::uint8_t { any, file, directory };
+
+// An open file, or no_file and why not.
+struct Opened {
+  FileHandle file = no_file;
+  HostError error;
+};
+
+// How a started program ended. not_started: the host could not start it
+// (error tells why: refused by the kernel, missing, denied ...).
+struct Ended {
+  enum How : std::uint8_t { not_started, exited, signalled };
+  How how = not_started;
+  int value = 0;  // the exit status, or the number of the signal that ended it
+  HostError error;
+};
+
+// A program to start and wait for.
+struct StartRequest {
+  const char* const* argv = nullptr;  // null-terminated; argv[0] the program
+  const HostDirectory* directory = nullptr;  // its working directory
+  std::string_view tail;                     // the command tail as built
+  FileHandle output = no_file;               // its standard output and error
+};
 
 class Host {
  public:
   virtual ~Host() = default;
 
-  // Drive numbers are 1 = A: to 26 = Z:.
+  // Drives and lookup. Drive numbers are 1 = A: to 26 = Z:. The drive and
+  // current-directory model is the one of DOS: every drive keeps its own
+  // current directory, and a relative DOS path resolves against it.
+
+  // The current drive; 0 when the run is on no drive (its start directory is
+  // outside every mapped drive).
   virtual int current_drive() = 0;
   // Selecting an unmapped drive changes nothing and reports nothing.
   virtual void select_drive(int drive) = 0;
-  // "X:\DIR\SUB" (or "X:\" at a root) into out; false when it cannot be
-  // read or does not fit in size bytes with its terminator.
+  // "X:\DIR\SUB" (or "X:\" at a root) into out; false when it cannot be read
+  // or does not fit in size bytes with its terminator.
   virtual bool current_directory(char* out, std::size_t size) = 0;
   // DOS change directory; false (and nothing changed) on failure.
   virtual bool change_directory(const char* dos_path) = 0;
   // The problem with the drive map, as one line without its line end, or
   // nullptr when the map is sound.
   virtual const char* drive_map_problem() = 0;
+  // The host directory a DOS directory text names, resolved as
+  // change_directory resolves it but changing nothing. "" names the current
+  // drive's current directory (before any drive holds the run: the host
+  // directory the run started in). False when it names no directory.
+  virtual bool find_directory(const char* dos_directory, HostDirectory& out) = 0;
+  // The entry of dir named exactly name, else the first one in byte order
+  // whose name equals it ignoring ASCII case, of the given kind (a file: a
+  // regular file, links followed). False when there is none; "", "." and ".."
+  // and names holding a separator name no entry.
+  virtual bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
+                          Place& out) = 0;
+  // The place of name in dir exactly as given, found or not (for creating a
+  // file that find_entry did not find). False for the names find_entry
+  // never finds and for a path beyond the host's capacities.
+  virtual bool place_as_given(const HostDirectory& dir, const char* name, Place& out) = 0;
 
-  // Resolve dos_path as a program, run it with the command tail split into
-  // words, wait for it. False when nothing was started.
-  virtual bool start_and_wait(const char* dos_path, const char* tail) = 0;
+  // Files, at places the host resolved.
 
-  // Whole seconds of the calendar clock.
-  virtual Seconds now() = 0;
-  // Last modification of the bare name in the working directory.
-  virtual bool modified_time(const char* name, Seconds* out) = 0;
-  // "Www Mmm dd hh:mm:ss yyyy\n" in local time, terminated (26 bytes).
-  virtual void local_time_text(Seconds when, char out[26]) = 0;
-
-  // Byte files, by bare name in the working directory (case-blind).
-  virtual FileHandle open_read(const char* name) = 0;
+  // For reading; a missing entry or a directory does not open.
+  virtual Opened open_read(const Place& place) = 0;
   // Bytes read, 0 at the end, -1 on an error.
   virtual long read(FileHandle file, char* buf, std::size_t size) = 0;
-  virtual FileHandle open_append(const char* name) = 0;
-  // A new file beside name that will take its place on commit.
-  virtual FileHandle open_replacement(const char* name) = 0;
+  // For appending; a missing file is created.
+  virtual Opened open_append(const Place& place) = 0;
+  // A new file beside place that will take its place on commit.
+  virtual Opened open_replacement(const Place& place) = 0;
   // Writes all bytes or answers false.
   virtual bool write(FileHandle file, const char* buf, std::size_t size) = 0;
   // Closes the replacement and puts it in the place of its file in one
@@ -57,12 +146,36 @@ class Host {
   virtual bool commit_replacement(FileHandle file) = 0;
   // Closes and removes a replacement that will not be committed.
   virtual void discard_replacement(FileHandle file) = 0;
+  // Closes a file; closing a replacement discards it.
   virtual void close(FileHandle file) = 0;
+  // Closes every file still open, discarding the replacements: the last
+  // call of a run, before the process ends.
+  virtual void close_all() = 0;
+  // Last modification of the file at place, in whole seconds.
+  virtual bool modified_time(const Place& place, Seconds* out) = 0;
 
+  // Processes.
+
+  // HostError::none when the file at place may be executed; else why not
+  // (missing, not_a_file, not_executable, denied).
+  virtual HostError may_execute(const Place& program) = 0;
+  // Starts request.argv[0] (a host path, never searched for, never given to
+  // a shell) in request.directory, with this process's environment and
+  // standard input, and waits until it has ended. A host whose programs take
+  // the argument vector (POSIX) passes argv; one whose programs parse their
+  // own command line (Windows) passes the program's quoted path and then
+  // request.tail exactly as it stands. Standard output and error are this
+  // process's, or request.output (a file opened for appending) when given.
+  virtual Ended start_and_wait(const StartRequest& request) = 0;
+
+  // Clock and console.
+
+  // Whole seconds of the calendar clock.
+  virtual Seconds now() = 0;
+  // when as "Www Mmm dd hh:mm:ss yyyy" in local time, in English.
+  virtual void local_time_text(Seconds when, char (&out)[local_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
-  // Ends the process: open replacements are discarded first.
-  [[noreturn]] virtual void exit_process(int code) = 0;
 };
 
 }  // namespace zentu

@@ -1,7 +1,8 @@
-// The host layer on POSIX: drives mapped by ZENTU_DRIVES onto host
+// The host on POSIX: drives mapped by the drive-map text onto host
 // directories, the process working directory kept on the current drive's
-// directory, files by case-blind bare name, bulletins replaced whole by
-// rename, and the game started directly (never through a shell) and waited for.
+// directory, files at resolved places, bulletins replaced whole by rename,
+// and programs started directly (never through a shell) and waited for.
+// The signal handling it relies on (posix_signals.hpp) is installed by main.
 #pragma once
 
 #include <sys/types.h>
@@ -15,58 +16,63 @@ namespace zentu {
 
 class PosixHost final : public DriveHost {
  public:
-  // Reads ZENTU_DRIVES, maps the drives, chooses the starting drive from the
-  // working directory, and installs the signal handling. A malformed map
-  // maps nothing and leaves its problem line in drive_map_problem().
-  PosixHost();
+  // drive_map: the ZENTU_DRIVES text (nullptr when unset); start_directory:
+  // the host directory the run starts in (nullptr when it cannot be told).
+  // Maps the drives and chooses the starting drive from start_directory. A
+  // malformed map maps nothing and leaves its problem line in
+  // drive_map_problem().
+  PosixHost(const char* drive_map, const char* start_directory);
   // Discards the replacements still open.
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  bool start_and_wait(const char* dos_path, const char* tail) override;
-
-  Seconds now() override;
-  bool modified_time(const char* name, Seconds* out) override;
-  void local_time_text(Seconds when, char out[26]) override;
-
-  FileHandle open_read(const char* name) override;
+  // Files and replacements (posix_files.cpp).
+  Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
-  FileHandle open_append(const char* name) override;
-  FileHandle open_replacement(const char* name) override;
+  Opened open_append(const Place& place) override;
+  Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
   void discard_replacement(FileHandle file) override;
-  // Closing a replacement discards it.
   void close(FileHandle file) override;
+  void close_all() override;
+  bool modified_time(const Place& place, Seconds* out) override;
 
+  // Processes (posix_processes.cpp).
+  HostError may_execute(const Place& program) override;
+  Ended start_and_wait(const StartRequest& request) override;
+
+  // Clock and console (posix_clock.cpp).
+  Seconds now() override;
+  void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
-  [[noreturn]] void exit_process(int code) override;
-
-  // The longest command tail, its leading blank counted.
-  static constexpr std::size_t max_tail = 125;
 
  protected:
-  bool find_entry(const char* host_dir, const char* name, Entry kind, char* found,
-                  std::size_t size) override;
+  // Drives and lookup (posix_drives.cpp).
+  bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                 std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
 
  private:
   struct Replacement {
     FileHandle file = no_file;
     int temp_slot = -1;
-    off_t written = 0;   // bytes written so far
-    off_t handed = 0;    // bytes already handed to the disk
+    off_t written = 0;  // bytes written so far
+    off_t handed = 0;   // bytes already handed to the disk
     char target[host_path_size] = {};
   };
-  void map_from_setting();
-  void choose_starting_drive();
+  void map_from_setting(const char* drive_map);
+  void choose_starting_drive(const char* start_directory);
   Replacement* replacement(FileHandle file);
   void drop(Replacement* r);
-  bool find_program(const char* dir, const char* file_name, char* path, std::size_t size);
 
   Replacement replacements_[temp_file_slots];
+  FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
 };
+
+// The host-neutral kind of an errno value.
+HostError host_error_from_errno(int error);
 
 }  // namespace zentu

@@ -3,18 +3,12 @@
 #include <cwchar>
 
 #include "platform/drive_map.hpp"
+#include "platform/host_path.hpp"
 #include "platform/win32_host.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
 namespace {
-
-bool copy_text(const char* text, char* out, std::size_t size) {
-  const std::size_t n = std::strlen(text);
-  if (n + 1 > size) return false;
-  std::memcpy(out, text, n + 1);
-  return true;
-}
 
 // "C:/" and "C:/BBS/" lose the final separator: the drive model joins
 // components with '/' itself and spells a drive's root "C:".
@@ -52,28 +46,6 @@ bool entry_root(const DriveMapEntry& entry, char* root, std::size_t size) {
   if (!narrow_path(full, root, size)) return false;
   drop_final_separator(root);
   return true;
-}
-
-// The problem line of an entry whose directory is not there, as the map's
-// reader words its own: the entry shown in printable ASCII, cut short.
-void missing_directory_problem(const DriveMapEntry& entry, char* out, std::size_t size) {
-  constexpr std::size_t shown = 150;
-  std::size_t n = 0;
-  auto put = [&](char c) {
-    if (n + 1 < size) out[n++] = c;
-  };
-  for (const char* p = drive_map_setting; *p; ++p) put(*p);
-  for (const char* p = ": entry \""; *p; ++p) put(*p);
-  const bool cut = entry.text_length > shown;
-  const std::size_t length = cut ? shown - 3 : entry.text_length;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = entry.text[i];
-    put(c >= ' ' && c <= '~' ? c : '?');
-  }
-  if (cut)
-    for (int i = 0; i < 3; ++i) put('.');
-  for (const char* p = "\" does not name an existing directory"; *p; ++p) put(*p);
-  if (size > 0) out[n] = '\0';
 }
 
 // One entry's name to Windows: no wildcard (the lookup would be a search),
@@ -114,14 +86,14 @@ void Win32Host::map_system_drives() {
 void Win32Host::map_from_setting(const char* drive_map) {
   DriveMap map;
   char problem[drive_map_problem_size];
-  if (!parse_drive_map(drive_map, &map, problem, sizeof problem)) {
+  if (!parse_drive_map(drive_map, &map, problem, sizeof problem, DirectorySpelling::windows)) {
     set_problem(problem);
     return;
   }
   char roots[drive_count][host_path_size];
   for (int i = 0; i < map.count; ++i) {
     if (!entry_root(map.entries[i], roots[i], sizeof roots[i])) {
-      missing_directory_problem(map.entries[i], problem, sizeof problem);
+      drive_entry_problem(map.entries[i], drive_entry_missing, problem, sizeof problem);
       set_problem(problem);
       return;
     }
@@ -167,7 +139,7 @@ bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind
   if (kind == EntryKind::directory && !is_directory) return false;
   if (kind == EntryKind::file && is_directory) return false;
   char narrow[host_name_size];
-  return narrow_path(data.cFileName, narrow, sizeof narrow) && copy_text(narrow, found, size);
+  return narrow_path(data.cFileName, narrow, sizeof narrow) && copy_host_path(narrow, found, size);
 }
 
 bool Win32Host::place_as_given(const HostDirectory& dir, const char* name, Place& out) {

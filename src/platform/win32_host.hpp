@@ -47,7 +47,7 @@ class Win32Host final : public DriveHost {
 
   // Processes (win32_processes.cpp).
   HostError may_execute(const Place& program) override;
-  Ended start_and_wait(const char* const* argv, const HostDirectory& dir) override;
+  Ended start_and_wait(const StartRequest& request) override;
 
   // Clock and console (win32_clock.cpp).
   Seconds now() override;

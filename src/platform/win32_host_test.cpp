@@ -307,8 +307,14 @@ TEST_F(Win32HostTest, StartsInTheDirectoryAndTellsTheExitCode) {
   Win32Host host(map_.c_str());
   HostDirectory dir;
   ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  // The words are what a DOS runtime would make of the tail; cmd.exe reads
+  // the tail itself.
   const char* argv[] = {cmd.c_str(), "/c", "cd>where.txt&exit", "7", nullptr};
-  Ended e = host.start_and_wait(argv, dir);
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  request.tail = " /c cd>where.txt&exit 7";
+  Ended e = host.start_and_wait(request);
   ASSERT_EQ(e.how, Ended::exited);
   EXPECT_EQ(e.value, 7);
   std::string where = get(root_ + L"\\c\\Games\\where.txt");
@@ -317,13 +323,44 @@ TEST_F(Win32HostTest, StartsInTheDirectoryAndTellsTheExitCode) {
   EXPECT_EQ(_stricmp(where.substr(0, where.find('\r')).c_str(), want.c_str()), 0) << where;
 }
 
+TEST_F(Win32HostTest, TheTailGoesAsBuiltAndTheOutputToTheFileGiven) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::string cmd = narrow(std::wstring(system) + L"\\cmd.exe");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  Place log;
+  ASSERT_TRUE(host.place_as_given(dir, "OUT.LOG", log));
+  Opened out = host.open_append(log);
+  ASSERT_NE(out.file, no_file);
+  ASSERT_TRUE(host.write(out.file, "first\r\n", 7));
+  const char* argv[] = {cmd.c_str(), "/c", "echo", "a", "b", "\x82", nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  // Blanks kept as they stand; a code page 437 byte (e acute) arrives as its character.
+  request.tail = " /c echo a   b \x82";
+  request.output = out.file;
+  Ended e = host.start_and_wait(request);
+  host.close(out.file);
+  ASSERT_EQ(e.how, Ended::exited);
+  EXPECT_EQ(e.value, 0);
+  const std::string got = get(root_ + L"\\c\\Games\\OUT.LOG");
+  EXPECT_EQ(got.substr(0, 7), "first\r\n");
+  EXPECT_EQ(got.find("a   b "), 7u) << got;
+}
+
 TEST_F(Win32HostTest, AProgramThatIsNotThereIsNotStarted) {
   Win32Host host(map_.c_str());
   HostDirectory dir;
   ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
   const std::string missing = dir.path + std::string("/NONE.EXE");
   const char* argv[] = {missing.c_str(), nullptr};
-  Ended e = host.start_and_wait(argv, dir);
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  Ended e = host.start_and_wait(request);
   EXPECT_EQ(e.how, Ended::not_started);
   EXPECT_EQ(e.error.kind, HostError::missing);
 }

@@ -1,6 +1,7 @@
 // The Windows host: may a file be executed, and start a program and wait.
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/win32_host.hpp"
 #include "text/cp437.hpp"
@@ -17,33 +18,32 @@ HostError kind_only(HostError::Kind kind) {
   return e;
 }
 
-// Appends text in code page 437 at out[*n]; false when it does not fit.
-bool append(const char* text, wchar_t* out, std::size_t* n) {
-  for (; *text; ++text) {
-    if (*n + 1 >= command_line_size) return false;
-    out[(*n)++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(*text)));
-  }
-  out[*n] = L'\0';
-  return true;
-}
-
-// The program's path in quotes (a Windows path holds no quote), then each
-// word after one blank: the program parses this tail itself, as under DOS.
-bool build_command_line(const char* const* argv, wchar_t* out) {
+// The program's path in quotes (a Windows path holds no quote), then the
+// command tail exactly as it was built: the program parses it itself, as
+// under DOS. False when it does not fit.
+bool build_command_line(const char* program_path, std::string_view tail, wchar_t* out) {
   wchar_t program[wide_path_size];
-  if (!wide_path(argv[0], program, wide_path_size)) return false;
+  if (!wide_path(program_path, program, wide_path_size)) return false;
   const std::size_t length = std::wcslen(program);
-  if (length + 3 > command_line_size) return false;
+  if (length + 3 + tail.size() > command_line_size) return false;
   std::size_t n = 0;
   out[n++] = L'"';
   std::wmemcpy(out + n, program, length);
   n += length;
   out[n++] = L'"';
+  for (const char c : tail)
+    out[n++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(c)));
   out[n] = L'\0';
-  for (const char* const* word = argv + 1; *word != nullptr; ++word) {
-    if (!append(" ", out, &n) || !append(*word, out, &n)) return false;
-  }
   return true;
+}
+
+// An inheritable copy of handle for the program, or INVALID_HANDLE_VALUE.
+HANDLE inheritable(HANDLE handle) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  return copy;
 }
 
 }  // namespace
@@ -67,28 +67,44 @@ HostError Win32Host::may_execute(const Place& program) {
   return disk ? HostError{} : kind_only(HostError::not_a_file);
 }
 
-Ended Win32Host::start_and_wait(const char* const* argv, const HostDirectory& dir) {
+Ended Win32Host::start_and_wait(const StartRequest& request) {
   Ended ended;
   // Static: the command line is too large for the stack of a small thread.
   static wchar_t command_line[command_line_size];
   wchar_t program[wide_path_size];
   wchar_t directory[wide_path_size];
-  if (argv == nullptr || argv[0] == nullptr || !build_command_line(argv, command_line) ||
-      !wide_path(argv[0], program, wide_path_size) ||
-      !wide_path(dir.path, directory, wide_path_size)) {
+  if (request.argv == nullptr || request.argv[0] == nullptr || request.directory == nullptr ||
+      !build_command_line(request.argv[0], request.tail, command_line) ||
+      !wide_path(request.argv[0], program, wide_path_size) ||
+      !wide_path(request.directory->path, directory, wide_path_size)) {
     ended.error = kind_only(HostError::too_long);
     return ended;
   }
   STARTUPINFOW startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (request.output != no_file) {
+    OpenFile* f = slot(request.output);
+    if (f != nullptr) output = inheritable(f->handle);
+    if (output == INVALID_HANDLE_VALUE) {
+      ended.error = f == nullptr ? kind_only(HostError::other) : last_host_error();
+      return ended;
+    }
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+  }
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
   // Handles inherited: a BBS hands a door its connection this way.
   set_game_running(true);
-  if (!CreateProcessW(program, command_line, nullptr, nullptr, TRUE, 0, nullptr, directory,
-                      &startup, &process)) {
-    ended.error = last_host_error();
+  const BOOL started = CreateProcessW(program, command_line, nullptr, nullptr, TRUE, 0, nullptr,
+                                      directory, &startup, &process);
+  if (!started) ended.error = last_host_error();
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (!started) {
     set_game_running(false);
     return ended;
   }

@@ -3,34 +3,32 @@
 
 #include <cstring>
 
-#include "run/run_state.hpp"
-
 namespace zentu {
 
-bool build_command_tail(const LaunchArgs& args, char* tail) {
-  const char* const values[] = {args.option, args.baud,
-                                args.port,   args.time,
-                                args.first,  args.last,
-                                args.extra};
+std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
+  const char* const values[] = {args.option, args.baud,  args.port, args.time,
+                                args.first,  args.last, args.extra};
   std::size_t n = 0;
   for (const char* v : values) {
-    std::size_t len = std::strlen(v);
-    if (n + 1 + len > command_tail_limit) {
-      tail[0] = '\0';
-      return false;
-    }
+    const std::size_t len = std::strlen(v);
     tail[n++] = ' ';
     std::memcpy(tail + n, v, len);
     n += len;
   }
   tail[n] = '\0';
-  return true;
+  return n;
 }
 
-void launch_game(RunState& run) {
-  char tail[command_tail_limit + 1];
-  if (!build_command_tail(run.args, tail)) return;
-  run.host.start_and_wait(run.args.path, tail);
+LaunchReport launch_game(Host& host, const LaunchArgs& args) {
+  CommandTail tail;
+  const std::size_t length = build_command_tail(args, tail);
+  HostDirectory here;
+  if (!host.find_directory("", here)) {
+    LaunchReport report;
+    report.result = LaunchReport::no_directory;
+    return report;
+  }
+  return launch_program(host, args.path, std::string_view(tail, length), here);
 }
 
 }  // namespace zentu

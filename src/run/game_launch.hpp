@@ -3,19 +3,24 @@
 
 #include <cstddef>
 
+#include "config/launch_args.hpp"
+#include "platform/host.hpp"
+#include "run/dos_launch.hpp"
+#include "text/field_limits.hpp"
+
 namespace zentu {
 
-struct LaunchArgs;
-struct RunState;
-
-inline constexpr std::size_t command_tail_limit = 125;
+// Seven values, each after a blank: the longest tail the fields can make.
+inline constexpr std::size_t full_tail_chars = 7 + option_chars + baud_chars + port_chars +
+                                               time_chars + first_chars + last_chars +
+                                               extra_chars;
+using CommandTail = FieldText<full_tail_chars>;
 
 // " option baud port time first last extra": each value after the path
-// preceded by one blank. Answers false (tail empty) when it would be longer
-// than the limit; tail needs command_tail_limit + 1 bytes.
-bool build_command_tail(const LaunchArgs& args, char* tail);
-// Starts the game by its path from the current directory and waits; the
-// outcome is not looked at.
-void launch_game(RunState& run);
+// preceded by one blank. Answers its length.
+std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail);
+// Starts the game by its path, from and in the current directory, with the
+// command tail, and waits. The run goes on whatever the report says.
+LaunchReport launch_game(Host& host, const LaunchArgs& args);
 
 }  // namespace zentu

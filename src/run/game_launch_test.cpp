@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "run/fake_run.hpp"
 
@@ -11,6 +12,13 @@ namespace zentu {
 namespace {
 
 void set(char* field, const std::string& value) { std::strcpy(field, value.c_str()); }
+
+std::string tail_of(const LaunchArgs& a) {
+  CommandTail tail;
+  const std::size_t n = build_command_tail(a, tail);
+  EXPECT_EQ(n, std::strlen(tail));
+  return tail;
+}
 
 TEST(CommandTail, SevenValuesEachAfterABlank) {
   LaunchArgs a;
@@ -20,47 +28,35 @@ TEST(CommandTail, SevenValuesEachAfterABlank) {
   set(a.port, "1");
   set(a.time, "60");
   set(a.first, "John Smith");
-  char tail[command_tail_limit + 1];
-  ASSERT_TRUE(build_command_tail(a, tail));
   // The drop-file form: last and extra empty, so the tail ends in two blanks.
-  EXPECT_STREQ(tail, " /C 38400 1 60 John Smith  ");
-
-  LaunchArgs empty;
-  ASSERT_TRUE(build_command_tail(empty, tail));
-  EXPECT_STREQ(tail, "       ");
+  EXPECT_EQ(tail_of(a), " /C 38400 1 60 John Smith  ");
+  EXPECT_EQ(tail_of(LaunchArgs{}), "       ");
+  // Every field full: the longest tail there is.
+  LaunchArgs full;
+  set(full.option, std::string(option_chars, 'o'));
+  set(full.baud, std::string(baud_chars, 'b'));
+  set(full.port, std::string(port_chars, 'p'));
+  set(full.time, std::string(time_chars, 't'));
+  set(full.first, std::string(first_chars, 'f'));
+  set(full.last, std::string(last_chars, 'l'));
+  set(full.extra, std::string(extra_chars, 'e'));
+  EXPECT_EQ(tail_of(full).size(), full_tail_chars);
 }
 
-TEST(CommandTail, At125CharactersAndNoMore) {
-  LaunchArgs a;
-  // Seven leading blanks plus the values: fill first to reach exactly 125.
-  set(a.option, "/C");
-  set(a.last, std::string(29, 'l'));
-  set(a.extra, std::string(29, 'e'));
-  const std::size_t fixed = 7 + 2 + 29 + 29;
-  set(a.first, std::string(125 - fixed, 'f'));
-  char tail[command_tail_limit + 1];
-  ASSERT_TRUE(build_command_tail(a, tail));
-  EXPECT_EQ(std::strlen(tail), 125u);
-  set(a.first, std::string(126 - fixed, 'f'));
-  EXPECT_FALSE(build_command_tail(a, tail));
-  EXPECT_STREQ(tail, "");
-}
-
-TEST(LaunchGame, StartsThePathWithTheTailOrNothing) {
+TEST(LaunchGame, StartsThePathFromTheCurrentDirectoryWithTheWordsOfTheTail) {
   FakeRun f;
-  set(f.run->args.path, "C:\\KDV\\KDV");
-  set(f.run->args.first, "Bob; rm -rf ~ $(id)");
-  launch_game(*f.run);
+  f.host.add_program("/c/KDV/KDV.EXE");
+  ASSERT_TRUE(save_location(f.host, f.location));
+  ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
+  LaunchArgs a;
+  set(a.path, "C:\\KDV\\KDV");
+  set(a.option, "/C");
+  set(a.first, "Bob Lee");
+  EXPECT_EQ(launch_game(f.host, a).result, LaunchReport::started);
   ASSERT_EQ(f.host.launches.size(), 1u);
-  EXPECT_EQ(f.host.launches[0].dos_path, "C:\\KDV\\KDV");
-  EXPECT_EQ(f.host.launches[0].tail, "     Bob; rm -rf ~ $(id)  ");
-
-  set(f.run->args.option, "/C");  // 7 blanks + 2 + 59 + 29 + 29 = 126
-  set(f.run->args.first, std::string(59, 'x'));
-  set(f.run->args.last, std::string(29, 'x'));
-  set(f.run->args.extra, std::string(29, 'x'));
-  launch_game(*f.run);
-  EXPECT_EQ(f.host.launches.size(), 1u);
+  EXPECT_EQ(f.host.launches[0].argv,
+            (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "Bob", "Lee"}));
+  EXPECT_EQ(f.host.launches[0].dir, "/c/KDV");
 }
 
 }  // namespace

@@ -1,37 +1,39 @@
 // Locations: the saved starting drive and directory, entering the drive and
-// directory of a configured path, and the restore that ends every run.
+// directory of a configured path, and putting the saved location back.
 #pragma once
+
+#include "platform/host.hpp"
+#include "text/field_limits.hpp"
 
 namespace zentu {
 
-struct RunState;
-
+// What spans the run's steps of the location: set by save_location and
+// enter_location, read by the steps that open files and by the end.
 struct Location {
   int saved_drive = 0;
-  char saved_directory[143 + 1] = {};
-  int location_drive = 3;  // C:
-  char bare_file_name[12 + 1] = {};
+  FieldText<saved_directory_chars> saved_directory = {};
+  int location_drive = 3;  // C:, until a path names a drive
+  FieldText<bare_file_name_chars> bare_file_name = {};
 };
 
-inline constexpr const char* message_no_directory =
-    "ERROR!  Unable to get current working directory.\n";
-inline constexpr const char* message_bad_path = "ERROR!  Incorrect path specified in ZENTU.CFG.\n";
-inline constexpr const char* message_no_restore = "Unable to restore original Drive & Directory\n";
-
-// Ends the process with exit code 2 when the location cannot be read.
-void save_location(RunState& run);
-// Returns only when the path's directory was entered; bare_file_name then
-// holds the path's file name.
-void enter_location(RunState& run, const char* path);
-[[noreturn]] void restore_and_exit(RunState& run);
+// Reads the current drive and directory into location; false when they
+// cannot be read (or do not fit).
+bool save_location(Host& host, Location& location);
+// Selects the path's drive and makes its directory current; bare_file_name
+// then holds the path's file name. False when the directory could not be
+// entered (the location is then wherever it was).
+bool enter_location(Host& host, Location& location, const char* path);
+// Selects the saved drive and makes the saved directory current again;
+// false when the directory cannot be entered.
+bool restore_location(Host& host, const Location& location);
 
 // The four parts of a path, cut as entering a location cuts them.
 struct PathParts {
-  char directory[129 + 1] = {};
-  char name[8 + 1] = {};
-  char extension[4 + 1] = {};
+  FieldText<directory_part_chars> directory = {};
+  FieldText<name_part_chars> name = {};
+  FieldText<extension_part_chars> extension = {};
 };
-void split_path(const char* path, PathParts& parts);
+PathParts split_path(const char* path);
 // The drive number of a recognised "C:" to "Z:" prefix, in either case;
 // 0 for none (A: and B: are not recognised).
 int drive_prefix_number(const char* path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "run/fake_run.hpp"
@@ -27,16 +28,24 @@ TEST(SplitPath, FourParts) {
       {"C:\\A\\.profile", "\\A\\", "", ".pro"},
   };
   for (const Case& c : cases) {
-    PathParts p;
-    split_path(c.path, p);
+    const PathParts p = split_path(c.path);
     EXPECT_STREQ(p.directory, c.directory) << c.path;
     EXPECT_STREQ(p.name, c.name) << c.path;
     EXPECT_STREQ(p.extension, c.extension) << c.path;
   }
-  PathParts p;
-  std::string long_dir = "C:\\" + std::string(200, 'd') + "\\F.X";
-  split_path(long_dir.c_str(), p);
-  EXPECT_EQ(std::string(p.directory), "\\" + std::string(128, 'd'));
+  // Parts around their limits: directory_part_chars - 2 .. + 1 and the same
+  // for the name and the extension.
+  for (std::size_t n = directory_part_chars - 2; n <= directory_part_chars + 1; ++n) {
+    const std::string dir = "\\" + std::string(n - 2, 'd') + "\\";  // n characters
+    const PathParts p = split_path(("C:" + dir + "F.X").c_str());
+    EXPECT_EQ(std::string(p.directory), dir.substr(0, directory_part_chars)) << n;
+  }
+  for (std::size_t n = name_part_chars - 2; n <= name_part_chars + 1; ++n) {
+    const std::string ext = "." + std::string(n - 1, 'e');  // n characters
+    const PathParts p = split_path(("C:\\D\\" + std::string(n, 'n') + ext).c_str());
+    EXPECT_EQ(std::string(p.name), std::string(std::min(n, name_part_chars), 'n')) << n;
+    EXPECT_EQ(std::string(p.extension), ext.substr(0, extension_part_chars)) << n;
+  }
 }
 
 TEST(DrivePrefix, CToZOnly) {
@@ -54,20 +63,24 @@ TEST(Location, EnterSetsDriveDirectoryAndBareName) {
   FakeRun f;
   f.host.map(4, "/d");
   f.host.add_dir("/d/Bull");
-  save_location(*f.run);
-  EXPECT_EQ(f.run->location.saved_drive, 3);
-  EXPECT_STREQ(f.run->location.saved_directory, "C:\\BBS\\NODE1");
+  ASSERT_TRUE(save_location(f.host, f.location));
+  EXPECT_EQ(f.location.saved_drive, 3);
+  EXPECT_STREQ(f.location.saved_directory, "C:\\BBS\\NODE1");
 
-  enter_location(*f.run, "d:\\BULL\\RANKS.ANSI");
-  EXPECT_EQ(f.run->location.location_drive, 4);
+  ASSERT_TRUE(enter_location(f.host, f.location, "d:\\BULL\\RANKS.ANSI"));
+  EXPECT_EQ(f.location.location_drive, 4);
   EXPECT_EQ(f.host.current_drive(), 4);
   EXPECT_EQ(f.host.working(), "/d/Bull");
-  EXPECT_STREQ(f.run->location.bare_file_name, "RANKS.ANS");
+  EXPECT_STREQ(f.location.bare_file_name, "RANKS.ANS");
 
   // Without a recognised prefix the drive of the last one stays.
   f.host.add_dir("/d/Other");
-  enter_location(*f.run, "A:\\Other\\x");
+  ASSERT_TRUE(enter_location(f.host, f.location, "A:\\Other\\x"));
   EXPECT_EQ(f.host.working(), "/d/Other");
+
+  ASSERT_TRUE(restore_location(f.host, f.location));
+  EXPECT_EQ(f.host.current_drive(), 3);
+  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
 }
 
 TEST(Location, FirstPathWithoutPrefixSelectsC) {
@@ -75,54 +88,33 @@ TEST(Location, FirstPathWithoutPrefixSelectsC) {
   f.host.map(4, "/d");
   f.host.add_dir("/d/KDV");
   f.host.start(4, "");
-  save_location(*f.run);
-  enter_location(*f.run, "\\KDV\\GAME");
+  ASSERT_TRUE(save_location(f.host, f.location));
+  ASSERT_TRUE(enter_location(f.host, f.location, "\\KDV\\GAME"));
   EXPECT_EQ(f.host.current_drive(), 3);
   EXPECT_EQ(f.host.working(), "/c/KDV");
 }
 
-TEST(Location, PathThatCannotBeEnteredEndsTheRunThroughTheRestore) {
+TEST(Location, PathsThatCannotBeEntered) {
   for (const char* path : {"D:\\GAME.EXE", "GAME.EXE", "C:\\NOWHERE\\GAME", ""}) {
     FakeRun f;
-    save_location(*f.run);
-    EXPECT_EQ(f.exit_code([&] { enter_location(*f.run, path); }), 0) << path;
-    EXPECT_EQ(f.host.console, message_bad_path);
+    ASSERT_TRUE(save_location(f.host, f.location));
+    EXPECT_FALSE(enter_location(f.host, f.location, path)) << path;
     EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
   }
 }
 
-TEST(Location, FailedRestoreExitsWithThree) {
-  FakeRun f;
-  save_location(*f.run);
-  enter_location(*f.run, "C:\\KDV\\GAME");
-  f.host.remove_dir("/c/BBS/NODE1");
-  EXPECT_EQ(f.exit_code([&] { restore_and_exit(*f.run); }), 3);
-  EXPECT_EQ(f.host.console, message_no_restore);
-}
-
-TEST(Location, UnreadableStartExitsWithTwo) {
-  FakeHost host;  // nothing mapped: no current directory
-  auto run = std::make_unique<RunState>(host);
-  try {
-    save_location(*run);
-    FAIL();
-  } catch (const FakeExit& e) {
-    EXPECT_EQ(e.code, 2);
+TEST(Location, SavedDirectoryAroundItsLimit) {
+  // "C:\" and n characters: saved_directory_chars - 1 .. + 2 in all.
+  for (std::size_t n = saved_directory_chars - 4; n <= saved_directory_chars - 1; ++n) {
+    FakeRun f;
+    const std::string deep = "BBS/" + std::string(n - 4, 'n');  // n characters
+    f.host.add_dir("/c/" + deep);
+    f.host.start(3, deep);
+    EXPECT_EQ(save_location(f.host, f.location), 3 + n <= saved_directory_chars) << n;
   }
-  EXPECT_EQ(host.console, message_no_directory);
-
-  FakeRun f;
-  f.host.problem("ZENTU_DRIVES: entry \"x\" is not of the form L=DIR");
-  EXPECT_EQ(f.exit_code([&] { save_location(*f.run); }), 2);
-  EXPECT_EQ(f.host.console, "ZENTU_DRIVES: entry \"x\" is not of the form L=DIR\n");
-}
-
-TEST(Location, SavedDirectoryLongerThan143Fails) {
-  FakeRun f;
-  std::string deep = "BBS/" + std::string(139, 'n');  // "C:\" + 143 characters
-  f.host.add_dir("/c/" + deep);
-  f.host.start(3, deep);
-  EXPECT_EQ(f.exit_code([&] { save_location(*f.run); }), 2);
+  FakeHost nothing;  // nothing mapped: no current directory
+  Location location;
+  EXPECT_FALSE(save_location(nothing, location));
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // zentu: the door between a BBS and the game. See zentu(1).
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/drive_map.hpp"
 #include "platform/posix_host.hpp"
+#include "platform/posix_signals.hpp"
 #include "run/run_sequence.hpp"
-#include "run/run_state.hpp"
 
 int main(int argc, char** argv) {
-  // Fixed records in static storage: nothing of the run is allocated.
-  static zentu::PosixHost host;
-  static zentu::RunState run(host);
-  zentu::run_zentu(run, argc, argv);
+  zentu::install_signal_handling();
+  static char start[zentu::host_path_size];
+  const char* start_directory = ::getcwd(start, sizeof start);
+  // In static storage: nothing of the run is allocated.
+  static zentu::PosixHost host(std::getenv(zentu::drive_map_setting), start_directory);
+  return zentu::run_zentu(host, argc, argv);
 }

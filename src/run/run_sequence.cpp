@@ -1,64 +1,60 @@
 // The run sequence.
 #include "run/run_sequence.hpp"
 
-#include "bulletins/closing_note.hpp"
-#include "bulletins/information.hpp"
-#include "bulletins/standings.hpp"
-#include "config/game_settings.hpp"
-#include "config/interface_config.hpp"
 #include "run/game_launch.hpp"
-#include "run/run_state.hpp"
+#include "run/steps.hpp"
 #include "run/usage_text.hpp"
 
 namespace zentu {
 namespace {
 
-// Takes the caller's data in the form the argument count selects; ends the
-// run with exit code 1 when a usage text is due.
-void take_caller_data(RunState& run, int argc, const char* const* argv) {
-  const int n = argc - 1;
-  if (n >= 5) {
-    intake_command_line(run.args, argc, argv);
-    return;
+void say(Host& host, std::string_view text) { host.write_console(text.data(), text.size()); }
+
+// Everything between saving the location and the end.
+Stop run_steps(Host& host, Location& location, const LaunchArgs& args) {
+  if (!enter_location(host, location, args.path)) return Stop::bad_path;
+  launch_game(host, args);
+
+  InterfaceConfig config;
+  if (Stop stop = read_interface_config(host, config); stop != Stop::none) return stop;
+  UpdatedStamp stamp;
+  GameSettings settings;
+  const Freshness settings_fresh = import_game_settings(host, settings);
+  if (settings_fresh.fresh) {
+    stamp_updated(host, settings_fresh, stamp);
+    if (Stop stop = write_information_ansi(host, location, config, settings, stamp);
+        stop != Stop::none)
+      return stop;
+    if (Stop stop = write_information_plain(host, location, config, settings, stamp);
+        stop != Stop::none)
+      return stop;
   }
-  FileHandle door_sys = run.host.open_read("door.sys");
-  if (door_sys == no_file) {
-    write_console(run, long_usage_text);
-    run.host.exit_process(1);
-  }
-  if (n <= 1) {
-    run.host.close(door_sys);
-    write_console(run, short_usage_text);
-    run.host.exit_process(1);
-  }
-  run.reader.attach(run.host, door_sys);
-  intake_drop_file(run.args, run.reader, argc, argv);
+  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
+                                  stamp, "winners.kdv", config.ranks_ansi_path,
+                                  config.ranks_plain_path, kind_ranks);
+      stop != Stop::none)
+    return stop;
+  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
+                                  stamp, "winners.top", config.fame_ansi_path,
+                                  config.fame_plain_path, kind_hall_of_fame);
+      stop != Stop::none)
+    return stop;
+  return write_closing_note(host, location, config);
 }
 
 }  // namespace
 
-void run_zentu(RunState& run, int argc, const char* const* argv) {
-  write_console(run, banner_line);
-  write_console(run, banner_notice);
-  write_console(run, "\n\n");
-  take_caller_data(run, argc, argv);
-
-  save_location(run);
-  enter_location(run, run.args.path);
-  launch_game(run);
-
-  read_interface_config(run);
-  if (import_game_settings(run) == 1) {
-    fill_information_ansi(run);
-    fill_information_plain(run);
-    write_information_ansi(run);
-    write_information_plain(run);
-  }
-  const InterfaceConfig& c = run.config;
-  write_standings(run, "winners.kdv", c.ranks_ansi_path, c.ranks_plain_path, kind_ranks);
-  write_standings(run, "winners.top", c.fame_ansi_path, c.fame_plain_path, kind_hall_of_fame);
-  write_closing_note(run);
-  restore_and_exit(run);
+int run_zentu(Host& host, int argc, const char* const* argv) {
+  say(host, banner_line);
+  say(host, banner_notice);
+  say(host, "\n\n");
+  LaunchArgs args;
+  if (Stop stop = take_caller_data(host, argc, argv, args); stop != Stop::none)
+    return end_run(host, nullptr, stop);
+  if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map);
+  Location location;
+  if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
+  return end_run(host, &location, run_steps(host, location, args));
 }
 
 }  // namespace zentu

@@ -1,11 +1,11 @@
-// One run from banner to exit, in its fixed order.
+// One run from banner to end, in its fixed order.
 #pragma once
+
+#include "platform/host.hpp"
 
 namespace zentu {
 
-struct RunState;
-
-// Never returns: every run ends with an exit code (0 to 3).
-[[noreturn]] void run_zentu(RunState& run, int argc, const char* const* argv);
+// Answers the exit code (0 to 3) the process ends with.
+int run_zentu(Host& host, int argc, const char* const* argv);
 
 }  // namespace zentu

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run/fake_run.hpp"
 #include "run/usage_text.hpp"
@@ -24,10 +25,13 @@ struct WholeRun : FakeRun {
     host.add_file("/c/KDV/KDV.CFG", "1\r\n2\r\n100\r\n", host.clock);
     host.add_file("/c/KDV/WINNERS.KDV", "15\r\nAnn\r\n", host.clock);
     host.add_file("/c/KDV/WINNERS.TOP", "30\r\nBo\r\n", host.clock - 3000);
+    host.add_program("/c/KDV/KDV.EXE");
   }
   int go(std::vector<const char*> args) {
     args.insert(args.begin(), "zentu");
-    return exit_code([&] { run_zentu(*run, static_cast<int>(args.size()), args.data()); });
+    const int code = run_zentu(host, static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(host.open_files(), 0);
+    return code;
   }
 };
 
@@ -36,7 +40,8 @@ TEST(RunSequence, WholeRunInTheCommandLineForm) {
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 0);
   EXPECT_EQ(f.host.console, banner);
   ASSERT_EQ(f.host.launches.size(), 1u);
-  EXPECT_EQ(f.host.launches[0].tail, " /C 38400 1 60 John Smith ");
+  EXPECT_EQ(f.host.launches[0].argv, (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "38400",
+                                                                "1", "60", "John", "Smith"}));
   for (const char* p : {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS"})
     EXPECT_TRUE(f.host.has_file(p)) << p;
   EXPECT_FALSE(f.host.has_file("/c/BULL/F.ANS"));  // winners.top is stale
@@ -77,7 +82,9 @@ TEST(RunSequence, DropFileFormTail) {
   f.host.add_file("/c/BBS/NODE1/door.sys", "COM2:\r\n1\r\n2\r\n3\r\n2400\r\n");
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "ignored"}), 0);
   ASSERT_EQ(f.host.launches.size(), 1u);
-  EXPECT_EQ(f.host.launches[0].tail, " /C 2400 2    ");  // time, first, last, extra empty
+  // time, first, last and extra empty: no words of theirs.
+  EXPECT_EQ(f.host.launches[0].argv,
+            (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "2400", "2"}));
 }
 
 TEST(RunSequence, GamePathThatCannotBeEnteredStopsBeforeTheGame) {
@@ -86,6 +93,29 @@ TEST(RunSequence, GamePathThatCannotBeEnteredStopsBeforeTheGame) {
   EXPECT_EQ(f.host.console, banner + "ERROR!  Incorrect path specified in ZENTU.CFG.\n");
   EXPECT_TRUE(f.host.launches.empty());
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
+}
+
+TEST(RunSequence, StartThatCannotBeRead) {
+  WholeRun f;
+  f.host.problem("ZENTU_DRIVES: entry \"x\" is not of the form L=DIR");
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "1", "2", "3"}), 2);
+  EXPECT_EQ(f.host.console, banner + "ZENTU_DRIVES: entry \"x\" is not of the form L=DIR\n");
+  EXPECT_TRUE(f.host.launches.empty());
+
+  FakeHost nothing;  // nothing mapped: no current directory
+  const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "1", "2", "3"};
+  EXPECT_EQ(run_zentu(nothing, 6, argv), 2);
+  EXPECT_EQ(nothing.console, banner + "ERROR!  Unable to get current working directory.\n");
+}
+
+TEST(RunSequence, MissingConfigurationEndsTheRunQuietly) {
+  FakeRun g;
+  g.host.add_program("/c/KDV/KDV.EXE");
+  const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "1", "2", "3"};
+  EXPECT_EQ(run_zentu(g.host, 6, argv), 0);
+  EXPECT_EQ(g.host.console, banner);
+  EXPECT_EQ(g.host.launches.size(), 1u);
+  EXPECT_EQ(g.host.working(), "/c/BBS/NODE1");
 }
 
 TEST(RunSequence, GameThatDeletesTheStartingDirectory) {

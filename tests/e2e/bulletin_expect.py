@@ -652,7 +652,7 @@ class Board:
         return game_settings(self.kdv_data)
 
     def run(self, args=None):
-        t0 = int(time.time())
+        t0 = harness.start_second()
         result = self.box.run(GAME_ARGS if args is None else args, env={"TZ": "UTC"})
         t1 = int(time.time()) + 1
         return Run(result, t0, t1)

@@ -17,7 +17,9 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 from dataclasses import dataclass
 
@@ -39,8 +41,21 @@ MSG_NO_RESTORE = b"Unable to restore original Drive & Directory\n"
 RECORD = "standin.rec"
 CONTROL = "standin.ctl"
 
+# Linux's clock id (<linux/time.h>); the time module does not name it.
+CLOCK_REALTIME_COARSE = 5
+
 # Leave ZENTU_DRIVES out of the environment altogether (Sandbox.run drives=).
 UNSET = object()
+
+
+def start_second():
+    """The second a run starts in, as the program can see it: the C library's
+    time() reads the kernel's coarse clock, which may still show the second
+    before the one time.time() shows."""
+    now = time.time()
+    if sys.platform.startswith("linux"):
+        now = min(now, time.clock_gettime(CLOCK_REALTIME_COARSE))
+    return int(now)
 
 
 def cp437(text):
@@ -70,8 +85,8 @@ def wine_env():
     """The variables that put a wine run into the suite's private prefix:
     ZENTU_WINEPREFIX, or one below the temporary directory. The prefix is
     made on first use (wineboot -i) and a persistent wineserver (-p) is kept
-    running for it, its standard streams on /dev/null so that it holds no
-    test's pipes; a lock file makes concurrent test processes wait for the
+    running for it, it and its services with their standard streams on
+    /dev/null so that they hold no test's pipes; a lock file makes concurrent test processes wait for the
     first one."""
     prefix = os.environ.get("ZENTU_WINEPREFIX") or os.path.join(
         tempfile.gettempdir(), f"zentu-wineprefix-{os.getuid()}")
@@ -96,6 +111,13 @@ def wine_env():
         subprocess.Popen(["wineserver", "-p"], env=full, stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          start_new_session=True, close_fds=True).wait(timeout=60)
+        # The services (winedevice.exe and the like) that the server starts
+        # with its first program stay as long as the server and keep that
+        # program's standard streams: started here on /dev/null, so that no
+        # run's pipes stay open after it ends.
+        subprocess.run(["wineboot"], env=full, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       start_new_session=True, check=True, timeout=300)
     return env
 
 

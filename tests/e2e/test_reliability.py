@@ -155,7 +155,7 @@ class ManyNodes(Reliability):
         with open(board.box.path("C", "KDV/" + harness.CONTROL), "w") as f:
             f.write("copy gate passed\n")
         record = board.box.path("C", "KDV/" + harness.RECORD)
-        t0 = int(time.time())
+        t0 = harness.start_second()
         procs = [self.start(board) for _ in range(self.RUNS)]
         self.wait_for(procs[0], lambda: read_or_empty(record).split(b"\n").count(b"start")
                       == self.RUNS, "all games started")
@@ -276,7 +276,7 @@ class FullFileSystem(Reliability):
             os.chmod(os.path.join(seed, name), mode)
         env = zentu_env(board)
         env.update(FULL=full, SEED=seed, OUT=out)
-        t0 = int(time.time())
+        t0 = harness.start_second()
         p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
                             FULL_FS_SCRIPT, "sh", harness.BIN] + be.GAME_ARGS,
                            cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
@@ -321,7 +321,7 @@ class SignalsDuringTheGame(Reliability):
                 with open(board.box.path("C", "KDV/" + harness.CONTROL), "w") as f:
                     f.write("copy gate passed\n")
                 record = board.box.path("C", "KDV/" + harness.RECORD)
-                t0 = int(time.time())
+                t0 = harness.start_second()
                 proc = self.start(board)
                 self.wait_for(proc, lambda: read_or_empty(record).startswith(b"start\n"),
                               "the game's start (its handlers are set by then)")
@@ -374,7 +374,7 @@ class SignalsWhileBulletinsAreWritten(Reliability):
                 os.mkfifo(board.box.path("C", "KDV/winners.kdv"))
                 for output, data in self.PREVIOUS.items():
                     board.box.write("C", be.DEFAULT_FILES[output], data, mtime=1_000_000_000)
-                t0 = int(time.time())
+                t0 = harness.start_second()
                 proc = self.start(board, preexec_fn=no_core_files)
                 feed = self.open_feed(board, proc)
                 try:
@@ -455,7 +455,7 @@ class VanishedOutput(Reliability):
             with self.subTest(label):
                 board = self.new_board()
                 board.all_sources()
-                t0 = int(time.time())
+                t0 = harness.start_second()
                 proc, fd = launch(board)
                 if fd is not None:
                     os.close(fd)

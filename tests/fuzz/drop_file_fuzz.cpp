@@ -8,8 +8,9 @@
 
 #include "dos_text_model.hpp"
 #include "fuzz_check.hpp"
+#include "config/launch_args.hpp"
 #include "run/fake_run.hpp"
-#include "run/launch_args.hpp"
+#include "run/source_file.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -53,11 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int argc = 1 + static_cast<int>(size % 5);
   auto f = std::make_unique<FakeRun>();
   f->host.add_file("/c/BBS/NODE1/door.sys", bytes);
-  const FileHandle file = f->host.open_read("DOOR.SYS");
-  check(file != no_file, "door.sys opens");
-  f->run->reader.attach(f->host, file);
-  LaunchArgs& got = f->run->args;
-  intake_drop_file(got, f->run->reader, argc, argv);
+  LaunchArgs got;
+  {
+    SourceFile door_sys(f->host);
+    check(door_sys.open("DOOR.SYS"), "door.sys opens");
+    got = intake_drop_file(door_sys.reader, argc, argv);
+  }
   check(f->host.open_files() == 0, "the drop file is closed");
 
   const LaunchArgs want = expected(bytes, argc);

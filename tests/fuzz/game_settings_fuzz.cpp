@@ -11,6 +11,7 @@
 #include "dos_text_model.hpp"
 #include "fuzz_check.hpp"
 #include "run/fake_run.hpp"
+#include "run/steps.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -73,31 +74,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto f = std::make_unique<FakeRun>();
   FakeHost& host = f->host;
-  RunState& run = *f->run;
+  InterfaceConfig config;
   host.map(4, "/d");
   host.add_dir("/d/BULL");
   host.add_file("/c/KDV/kdv.cfg", bytes, host.clock);
-  std::strcpy(run.config.system_name, "A board name of forty-nine characters, all taken");
-  std::strcpy(run.config.sysop_name, "A sysop name of 29 characters");
-  std::strcpy(run.config.info_ansi_path, "D:\\BULL\\INFO.ANS");
-  std::strcpy(run.config.info_plain_path, "d:\\bull\\info.txt");
-  std::strcpy(run.config.bulletin_start_text, "start\n");
-  std::strcpy(run.config.bulletin_end_text, "end\n");
+  std::strcpy(config.system_name, "A board name of forty-nine characters, all taken");
+  std::strcpy(config.sysop_name, "A sysop name of 29 characters");
+  std::strcpy(config.info_ansi_path, "D:\\BULL\\INFO.ANS");
+  std::strcpy(config.info_plain_path, "d:\\bull\\info.txt");
+  std::strcpy(config.bulletin_start_text, "start\n");
+  std::strcpy(config.bulletin_end_text, "end\n");
 
-  const int code = f->exit_code([&] {
-    save_location(run);
-    enter_location(run, "C:\\KDV\\KDV.EXE");
-    check(import_game_settings(run) == 1, "a fresh kdv.cfg is imported");
-    check(host.open_files() == 0, "kdv.cfg is closed");
-    check_settings(run.settings, bytes);
-    fill_information_ansi(run);
-    fill_information_plain(run);
-    for (const char* line : run.information.ansi) check(strnlen(line, 128) < 128, "ANSI body line");
-    for (const char* line : run.information.plain) check(strnlen(line, 80) < 80, "plain body line");
-    write_information_ansi(run);
-    write_information_plain(run);
-  });
-  check(code == -1, "the information bulletins are written without ending the run");
+  Location& location = f->location;
+  check(save_location(host, location), "the location is saved");
+  check(enter_location(host, location, "C:\\KDV\\KDV.EXE"), "the game's directory is entered");
+  GameSettings settings;
+  const Freshness fresh = import_game_settings(host, settings);
+  check(fresh.fresh, "a fresh kdv.cfg is imported");
+  check(host.open_files() == 0, "kdv.cfg is closed");
+  check_settings(settings, bytes);
+  auto ansi = std::make_unique<InformationLines>();
+  auto plain = std::make_unique<InformationLines>();
+  fill_information_ansi(settings, *ansi);
+  fill_information_plain(settings, *plain);
+  for (const char* line : ansi->lines)
+    check(strnlen(line, information_line_size) < information_line_size, "ANSI body line");
+  for (const char* line : plain->lines) check(strnlen(line, 80) < 80, "plain body line");
+  UpdatedStamp stamp;
+  stamp_updated(host, fresh, stamp);
+  check(write_information_ansi(host, location, config, settings, stamp) == Stop::none &&
+            write_information_plain(host, location, config, settings, stamp) == Stop::none,
+        "the information bulletins are written without ending the run");
   check(host.open_files() == 0, "both bulletins are closed");
   for (const char* name : {"/d/BULL/INFO.ANS", "/d/BULL/info.txt"}) {
     check(host.has_file(name), "the bulletin exists");

@@ -8,6 +8,7 @@
 #include "dos_text_model.hpp"
 #include "fuzz_check.hpp"
 #include "run/fake_run.hpp"
+#include "run/steps.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -62,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto f = std::make_unique<FakeRun>();
   f->host.add_file("/c/BBS/NODE1/zentu.cfg", bytes);
-  const int code = f->exit_code([&] { read_interface_config(*f->run); });
-  check(code == -1, "an existing zentu.cfg is read without ending the run");
+  InterfaceConfig c;
+  check(read_interface_config(f->host, c) == Stop::none,
+        "an existing zentu.cfg is read without ending the run");
   check(f->host.open_files() == 0, "zentu.cfg is closed");
 
-  const InterfaceConfig& c = f->run->config;
   const Expected want = expected(bytes);
   check_equal(field_text(c.system_name, "system_name"), want.values[1], "system_name");
   check_equal(field_text(c.sysop_name, "sysop_name"), want.values[2], "sysop_name");

@@ -11,6 +11,7 @@
 #include "fuzz_check.hpp"
 #include "run/fake_run.hpp"
 #include "run/location.hpp"
+#include "run/run_end.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -62,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto f = std::make_unique<FakeRun>();
   FakeHost& host = f->host;
-  RunState& run = *f->run;
+  Location& location = f->location;
   std::set<std::string> dirs;
   build_tree(host, dirs);
-  save_location(run);
+  check(save_location(host, location), "the location is saved");
 
   int location_drive = 3;
   int current = 3;
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (int drive = prefix_drive(path)) location_drive = drive;
     if (is_mapped(location_drive)) current = location_drive;
-    const int code = f->exit_code([&] { enter_location(run, path.c_str()); });
-    if (code != -1) {
+    if (!enter_location(host, location, path.c_str())) {
+      const int code = end_run(host, &location, Stop::bad_path);
       check(code == 0, "a failed entry ends through a successful restore");
       const std::string message = message_bad_path;
       check(host.console.size() >= message.size() &&
@@ -90,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_equal(host.working(), "/c/BBS/NODE1", "the restore enters the starting directory");
       break;
     }
-    check(run.location.location_drive == location_drive, "location drive");
+    check(location.location_drive == location_drive, "location drive");
     check(host.current_drive() == current, "the selected drive");
-    check_equal(field_text(run.location.bare_file_name, "bare_file_name"), bare_name_of(path),
+    check_equal(field_text(location.bare_file_name, "bare_file_name"), bare_name_of(path),
                 "bare file name");
     if (current != 5) check(dirs.count(host.working()) == 1, "the working directory exists");
   }

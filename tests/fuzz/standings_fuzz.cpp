@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bulletins/rank_titles.hpp"
-#include "bulletins/row_templates.hpp"
 #include "bulletins/standings.hpp"
 #include "dos_text_model.hpp"
 #include "fuzz_check.hpp"
 #include "run/fake_run.hpp"
+#include "run/steps.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -136,27 +136,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto f = std::make_unique<FakeRun>();
   FakeHost& host = f->host;
-  RunState& run = *f->run;
+  InterfaceConfig config;
+  GameSettings settings;
   host.map(4, "/d");
   host.add_dir("/d/BULL");
   host.add_file("/c/KDV/winners.kdv", standings, host.clock);
   host.add_file("/c/KDV/WINNERS.TOP", standings, host.clock - 2700);
-  std::memcpy(run.settings.promotion_step, step_text.data(), step_size);
-  run.settings.promotion_step[step_size] = '\0';
-  std::strcpy(run.args.path, "C:\\KDV\\KDV.EXE");
-  std::strcpy(run.config.system_name, "A board name of forty-nine characters, all taken");
-  std::strcpy(run.config.sysop_name, "A sysop name of 29 characters");
-  std::strcpy(run.config.bulletin_start_text, "start\n");
-  std::strcpy(run.config.bulletin_end_text, "end\n");
+  std::memcpy(settings.promotion_step, step_text.data(), step_size);
+  settings.promotion_step[step_size] = '\0';
+  std::strcpy(config.system_name, "A board name of forty-nine characters, all taken");
+  std::strcpy(config.sysop_name, "A sysop name of 29 characters");
+  std::strcpy(config.bulletin_start_text, "start\n");
+  std::strcpy(config.bulletin_end_text, "end\n");
 
-  const int code = f->exit_code([&] {
-    save_location(run);
-    write_standings(run, "winners.kdv", "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT",
-                    kind_ranks);
-    write_standings(run, "winners.top", "d:\\bull\\fame.ans", "d:\\bull\\fame.txt",
-                    kind_hall_of_fame);
-  });
-  check(code == -1, "the listings are written without ending the run");
+  Location& location = f->location;
+  UpdatedStamp stamp;
+  const char* game = "C:\\KDV\\KDV.EXE";
+  check(save_location(host, location), "the location is saved");
+  check(write_standings(host, location, game, config, settings.promotion_step, stamp,
+                        "winners.kdv", "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT",
+                        kind_ranks) == Stop::none &&
+            write_standings(host, location, game, config, settings.promotion_step, stamp,
+                            "winners.top", "d:\\bull\\fame.ans", "d:\\bull\\fame.txt",
+                            kind_hall_of_fame) == Stop::none,
+        "the listings are written without ending the run");
   check(host.open_files() == 0, "standings files and bulletins are closed");
 
   const std::vector<Record> records = records_of(standings);

@@ -1,44 +1,43 @@
 // DOS text-mode buffered output.
-#include "platform/text_writer.hpp"
+#include "text/dos_text_writer.hpp"
 
 #include <cstring>
 
 namespace zentu {
 
-void TextWriter::attach(Host& host, FileHandle file) {
-  host_ = &host;
-  file_ = file;
+void TextWriter::attach(ByteSink& sink) {
+  sink_ = &sink;
   used_ = 0;
   failed_ = false;
 }
 
 void TextWriter::detach() {
-  file_ = no_file;
+  sink_ = nullptr;
   used_ = 0;
 }
 
 bool TextWriter::flush() {
-  if (file_ == no_file) return !failed_;
-  if (used_ > 0 && !failed_ && !host_->write(file_, buffer_, used_)) failed_ = true;
+  if (sink_ == nullptr) return !failed_;
+  if (used_ > 0 && !failed_ && !sink_->write(buffer_, used_)) failed_ = true;
   used_ = 0;
   return !failed_;
 }
 
 char* TextWriter::reserve(std::size_t size) {
-  if (file_ == no_file || size > buffer_size) return nullptr;
-  if (buffer_size - used_ < size) flush();
+  if (sink_ == nullptr || size > text_writer_buffer_size) return nullptr;
+  if (text_writer_buffer_size - used_ < size) flush();
   return buffer_ + used_;
 }
 
 void TextWriter::put(std::string_view text) {
-  if (file_ == no_file) return;
+  if (sink_ == nullptr) return;
   while (!text.empty()) {
     // Copy the run up to the next line end in one piece.
     std::size_t run = text.find('\n');
     std::size_t plain = run == std::string_view::npos ? text.size() : run;
     while (plain > 0) {
-      if (used_ == buffer_size) flush();
-      std::size_t room = buffer_size - used_;
+      if (used_ == text_writer_buffer_size) flush();
+      std::size_t room = text_writer_buffer_size - used_;
       std::size_t n = plain < room ? plain : room;
       std::memcpy(buffer_ + used_, text.data(), n);
       used_ += n;
@@ -46,7 +45,7 @@ void TextWriter::put(std::string_view text) {
       plain -= n;
     }
     if (run == std::string_view::npos) return;
-    if (buffer_size - used_ < 2) flush();
+    if (text_writer_buffer_size - used_ < 2) flush();
     buffer_[used_++] = '\r';
     buffer_[used_++] = '\n';
     text.remove_prefix(1);

@@ -1,11 +1,13 @@
-#include "run/launch_args.hpp"
+#include "config/launch_args.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run/fake_run.hpp"
+#include <memory>
+
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
@@ -36,15 +38,11 @@ struct Taken {
 };
 
 Taken take_drop_file(const std::string& bytes) {
-  FakeRun f;
-  f.host.add_file("/c/BBS/NODE1/DOOR.SYS", bytes);
-  FileHandle h = f.host.open_read("door.sys");
-  EXPECT_NE(h, no_file);
-  f.run->reader.attach(f.host, h);
+  StringSource source(bytes);
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
   const char* argv[] = {"zentu", "C:\\KDV\\KDV.EXE", "/C", "x", "y"};
-  intake_drop_file(f.run->args, f.run->reader, 5, argv);
-  EXPECT_EQ(f.host.open_files(), 0);
-  const LaunchArgs& a = f.run->args;
+  const LaunchArgs a = intake_drop_file(*reader, 5, argv);
   return {a.port, a.baud, a.first, a.time, a.path, a.option, a.last, a.extra};
 }
 
@@ -120,6 +118,19 @@ TEST(DropFile, CutLinesShiftLaterFields) {
   EXPECT_EQ(t.first, std::string(59, 'n'));
 }
 
+TEST(DropFile, ReadsAroundTheirLimits) {
+  // Line 2 is a read of drop_file_short_read: with its line end it holds
+  // drop_file_short_read - 1 characters; a longer line is read on as line 3,
+  // and baud (line 5) then comes from the file's line 4.
+  for (std::size_t n = drop_file_short_read - 2; n <= drop_file_short_read + 1; ++n) {
+    std::vector<std::string> l;
+    for (int k = 1; k <= 30; ++k) l.push_back("L" + std::to_string(k));
+    l[1] = std::string(n, 'x');
+    const bool whole = n + 1 <= drop_file_short_read - 1;
+    EXPECT_EQ(take_drop_file(door_sys(l)).baud, whole ? "L5" : "L4") << n;
+  }
+}
+
 TEST(CommandLine, FiveToNineArguments) {
   const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "*B", "*P", "*T",
                         "John",  "Smith",      "*M", "ignored"};
@@ -129,8 +140,7 @@ TEST(CommandLine, FiveToNineArguments) {
   } cases[] = {{6, "", "", ""}, {7, "John", "", ""}, {8, "John", "Smith", ""},
                {9, "John", "Smith", "*M"}, {10, "John", "Smith", "*M"}};
   for (const Case& c : cases) {
-    LaunchArgs a;
-    intake_command_line(a, c.argc, argv);
+    const LaunchArgs a = intake_command_line(c.argc, argv);
     EXPECT_STREQ(a.path, "C:\\KDV\\KDV");
     EXPECT_STREQ(a.option, "/C");
     EXPECT_STREQ(a.baud, "*B");
@@ -147,8 +157,7 @@ TEST(CommandLine, LongValuesAreCutToTheirFields) {
       l(40, 'l'), e(40, 'e');
   const char* argv[] = {"zentu", p.c_str(), o.c_str(), b.c_str(), po.c_str(),
                         t.c_str(), f.c_str(), l.c_str(), e.c_str()};
-  LaunchArgs a;
-  intake_command_line(a, 9, argv);
+  const LaunchArgs a = intake_command_line(9, argv);
   EXPECT_EQ(std::string(a.path), std::string(143, 'p'));
   EXPECT_EQ(std::string(a.option), "oo");
   EXPECT_EQ(std::string(a.baud), "bbbbb");

@@ -1,5 +1,5 @@
 // DOS text-mode line reading.
-#include "platform/text_reader.hpp"
+#include "text/dos_text_reader.hpp"
 
 namespace zentu {
 
@@ -7,23 +7,21 @@ namespace {
 constexpr char ctrl_z = 26;
 }
 
-void TextReader::attach(Host& host, FileHandle file) {
-  host_ = &host;
-  file_ = file;
+void TextReader::attach(ByteSource& source) {
+  source_ = &source;
   pos_ = end_ = 0;
-  ended_ = file == no_file;
+  ended_ = false;
 }
 
-void TextReader::close() {
-  if (host_ && file_ != no_file) host_->close(file_);
-  file_ = no_file;
+void TextReader::detach() {
+  source_ = nullptr;
   ended_ = true;
   pos_ = end_ = 0;
 }
 
 bool TextReader::fill() {
   if (ended_) return false;
-  long n = host_->read(file_, buffer_, buffer_size);
+  long n = source_->read(buffer_, text_reader_buffer_size);
   if (n <= 0) {  // a read error counts as the end of the data
     ended_ = true;
     return false;

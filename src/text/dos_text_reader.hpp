@@ -1,18 +1,21 @@
-// DOS text-mode line reading over a host file: CR LF is one line end, a lone
-// LF is a line end too, a lone CR stays, Ctrl-Z ends the data.
+// DOS text-mode line reading over a byte source: CR LF is one line end, a
+// lone LF is a line end too, a lone CR stays, Ctrl-Z ends the data.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/host.hpp"
+#include "text/byte_stream.hpp"
 
 namespace zentu {
 
+// Bytes asked of the source in one read.
+inline constexpr std::size_t text_reader_buffer_size = 16 * 1024;
+
 class TextReader {
  public:
-  void attach(Host& host, FileHandle file);
-  // Closes the file (when attached) and detaches.
-  void close();
+  void attach(ByteSource& source);
+  // Forgets the source (its owner closes it); every read then ends.
+  void detach();
   // Reads one line, its "\n" included, into out, taking at most limit - 1
   // characters, and terminates it. Answers the number of characters taken:
   // 0, with out empty, when none is left before the end of the data.
@@ -23,13 +26,11 @@ class TextReader {
   int next_byte();  // -1 at the end of the data
   int peek_byte();
 
-  static constexpr std::size_t buffer_size = 16 * 1024;
-  Host* host_ = nullptr;
-  FileHandle file_ = no_file;
+  ByteSource* source_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  bool ended_ = false;
-  char buffer_[buffer_size];
+  bool ended_ = true;
+  char buffer_[text_reader_buffer_size];
 };
 
 }  // namespace zentu

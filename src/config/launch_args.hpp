@@ -1,0 +1,28 @@
+// The caller's data handed to the game, read from the command line or from
+// the DOOR.SYS drop file.
+#pragma once
+
+#include "text/dos_text_reader.hpp"
+#include "text/field_limits.hpp"
+
+namespace zentu {
+
+struct LaunchArgs {
+  FieldText<path_chars> path = {};
+  FieldText<option_chars> option = {};
+  FieldText<baud_chars> baud = {};
+  FieldText<port_chars> port = {};
+  FieldText<time_chars> time = {};
+  FieldText<first_chars> first = {};
+  FieldText<last_chars> last = {};
+  FieldText<extra_chars> extra = {};
+};
+
+// Fields from arguments 1 to 8, each cut to its field; arguments that are
+// not there leave their fields empty. argv[0] is the program's own name.
+LaunchArgs intake_command_line(int argc, const char* const* argv);
+// port, baud, first and time from the drop file, then path and option from
+// arguments 1 and 2.
+LaunchArgs intake_drop_file(TextReader& door_sys, int argc, const char* const* argv);
+
+}  // namespace zentu

@@ -1,0 +1,136 @@
+// The POSIX host: the drive map, the starting drive and case-blind lookup.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix_drive_map.hpp"
+#include "platform/host_path.hpp"
+#include "platform/posix_host.hpp"
+#include "text/ascii_case.hpp"
+
+namespace zentu {
+namespace {
+
+bool is_kind(const char* path, EntryKind kind) {
+  struct stat st;
+  if (kind == EntryKind::any) return ::lstat(path, &st) == 0;
+  if (::stat(path, &st) != 0) return false;
+  return kind == EntryKind::directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
+  for (FileHandle& f : open_files_) f = no_file;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  new_file_mode_ = static_cast<mode_t>(0666 & ~mask);
+  // Until a drive is known to hold it, bare names are found in the start
+  // directory itself (a drop file is read before the location is).
+  if (start_directory != nullptr) start_outside_drives(start_directory);
+  map_from_setting(drive_map);
+  if (drive_map_problem() == nullptr && start_directory != nullptr)
+    choose_starting_drive(start_directory);
+}
+
+PosixHost::~PosixHost() { close_all(); }
+
+void PosixHost::map_from_setting(const char* drive_map) {
+  DriveMap map;
+  char problem[drive_map_problem_size];
+  if (!parse_drive_map(drive_map, &map, problem, sizeof problem) ||
+      !check_drive_map(map, problem, sizeof problem)) {
+    set_problem(problem);
+    return;
+  }
+  char root[host_path_size];
+  for (int i = 0; i < map.count; ++i) {
+    // Checked just above; a directory gone since then is a problem all the same.
+    if (!drive_entry_root(map.entries[i], root, sizeof root, problem, sizeof problem)) {
+      set_problem(problem);
+      return;
+    }
+    map_drive(map.entries[i].drive, root);
+  }
+}
+
+void PosixHost::choose_starting_drive(const char* cwd) {
+  int best = 0;
+  int best_depth = -1;
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    const char* root = drive_root(drive);
+    if (root == nullptr) continue;
+    std::size_t n = std::strlen(root);
+    if (std::strncmp(cwd, root, n) != 0 || (cwd[n] != '/' && cwd[n] != '\0')) continue;
+    int depth = 0;
+    for (const char* p = root; *p; ++p) depth += *p == '/';
+    if (depth > best_depth) {
+      best = drive;
+      best_depth = depth;
+    }
+  }
+  if (best == 0) return;
+  const char* rest = cwd + std::strlen(drive_root(best));
+  if (*rest == '/') ++rest;
+  start_on(best, rest);
+}
+
+bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                          std::size_t size) {
+  char path[host_path_size];
+  if (!join_host_path(host_dir, name, path, sizeof path)) return false;
+  if (is_kind(path, kind)) return copy_host_path(name, found, size);
+
+  DIR* dir = ::opendir(host_dir);
+  if (dir == nullptr) return false;
+  char best[host_name_size] = {};
+  std::size_t length = std::strlen(name);
+  while (const dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    if (std::strlen(n) != length || length >= sizeof best || !same_ignoring_case(n, name)) continue;
+    if (best[0] != '\0' && std::strcmp(n, best) >= 0) continue;
+    if (!join_host_path(host_dir, n, path, sizeof path) || !is_kind(path, kind)) continue;
+    std::memcpy(best, n, length + 1);
+  }
+  ::closedir(dir);
+  return best[0] != '\0' && copy_host_path(best, found, size);
+}
+
+bool PosixHost::enter_host_directory(const char* host_dir) { return ::chdir(host_dir) == 0; }
+
+HostError host_error_from_errno(int error) {
+  HostError e;
+  e.code = error;
+  switch (error) {
+    case 0:
+      e.kind = HostError::other;
+      break;
+    case ENOENT:
+    case ENOTDIR:
+      e.kind = HostError::missing;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      e.kind = HostError::denied;
+      break;
+    case EISDIR:
+      e.kind = HostError::not_a_file;
+      break;
+    case ENOEXEC:
+      e.kind = HostError::refused;
+      break;
+    case ENAMETOOLONG:
+      e.kind = HostError::too_long;
+      break;
+    default:
+      e.kind = HostError::other;
+  }
+  return e;
+}
+
+}  // namespace zentu

@@ -1,0 +1,213 @@
+// The POSIX host: files at their places, and replacements.
+#include "platform/posix_test_tree.hpp"
+
+namespace zentu {
+namespace {
+
+using PosixFiles = PosixHostTest;
+
+TEST_F(PosixFiles, OpenReadTellsWhyItFails) {
+  put("c/BBS/DOOR.SYS", "COM1:\r\n");
+  PosixHost& host = start_in_bbs();
+  const Opened ok = host.open_read(here(host, "door.sys"));
+  ASSERT_NE(ok.file, no_file);
+  char buf[16];
+  EXPECT_EQ(host.read(ok.file, buf, sizeof buf), 7);
+  host.close(ok.file);
+  struct Case {
+    const char* name;
+    HostError::Kind why;
+  } cases[] = {{"missing", HostError::missing}, {"DOORS", HostError::not_a_file}};
+  for (const Case& c : cases) {
+    const Opened o = host.open_read(here(host, c.name));
+    EXPECT_EQ(o.file, no_file) << c.name;
+    EXPECT_EQ(o.error.kind, c.why) << c.name;
+  }
+}
+
+TEST_F(PosixFiles, AppendWritesTheFileFoundOrCreatesTheNameAsGiven) {
+  put("c/BBS/NOTES.LOG", "one\r\n");
+  PosixHost& host = start_in_bbs();
+  for (const char* name : {"notes.log", "New.Log"}) {
+    FileHandle f = host.open_append(here(host, name)).file;
+    ASSERT_NE(f, no_file) << name;
+    EXPECT_TRUE(host.write(f, "two\r\n", 5));
+    host.close(f);
+  }
+  EXPECT_EQ(slurp("c/BBS/NOTES.LOG"), "one\r\ntwo\r\n");
+  EXPECT_EQ(slurp("c/BBS/New.Log"), "two\r\n");
+  EXPECT_FALSE(exists("c/BBS/notes.log"));
+  EXPECT_EQ(host.open_append(here(host, "DOORS")).file, no_file);
+}
+
+TEST_F(PosixFiles, ModifiedTimeOfAPlace) {
+  put("c/BBS/KDV.CFG", "x");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("c/BBS/KDV.CFG").c_str(), times, 0), 0);
+  PosixHost& host = start_in_bbs();
+  Seconds t = 0;
+  ASSERT_TRUE(host.modified_time(here(host, "kdv.cfg"), &t));
+  EXPECT_EQ(t, 1000000000);
+  EXPECT_FALSE(host.modified_time(here(host, "winners.kdv"), &t));
+}
+
+// Replacements.
+
+TEST_F(PosixFiles, CommitReplacesTheWholeFileKeepingItsModeAndName) {
+  put("c/BBS/BULL.ANS", "old", 0640);
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement(here(host, "bull.ans")).file;
+  ASSERT_NE(f, no_file);
+  EXPECT_TRUE(host.write(f, "new ", 4));
+  EXPECT_TRUE(host.write(f, "text", 4));
+  EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");  // untouched until the commit
+  EXPECT_EQ(temps("c/BBS").size(), 1u);
+  ASSERT_TRUE(host.commit_replacement(f));
+  EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "new text");
+  EXPECT_FALSE(exists("c/BBS/bull.ans"));
+  struct stat st;
+  ASSERT_EQ(::stat(path("c/BBS/BULL.ANS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(temps("c/BBS").empty());
+}
+
+TEST_F(PosixFiles, LargeReplacementArrivesWhole) {
+  // Past 8 MiB the bulletin is handed to the disk while it is written; the
+  // bytes must all arrive, in order.
+  put("c/BBS/BIG.TXT", "old");
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement(here(host, "BIG.TXT")).file;
+  ASSERT_NE(f, no_file);
+  std::string block(64 * 1024, 'x');
+  std::string want;
+  for (int i = 0; i < 300; ++i) {
+    block[0] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(host.write(f, block.data(), block.size()));
+    want += block;
+  }
+  ASSERT_TRUE(host.commit_replacement(f));
+  EXPECT_TRUE(slurp("c/BBS/BIG.TXT") == want);
+}
+
+TEST_F(PosixFiles, NewReplacementTakesTheUmask) {
+  ::umask(027);
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement(here(host, "New.Ans")).file;
+  ASSERT_NE(f, no_file);
+  ASSERT_TRUE(host.write(f, "x", 1));
+  ASSERT_TRUE(host.commit_replacement(f));
+  struct stat st;
+  ASSERT_EQ(::stat(path("c/BBS/New.Ans").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(slurp("c/BBS/New.Ans"), "x");
+}
+
+TEST_F(PosixFiles, ReplacementThroughALinkReplacesTheFileItPointsTo) {
+  make_dirs("c/real");
+  put("c/real/bull.txt", "old");
+  ASSERT_EQ(::symlink("../real/bull.txt", path("c/BBS/BULL.TXT").c_str()), 0);
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement(here(host, "bull.txt")).file;
+  ASSERT_NE(f, no_file);
+  EXPECT_TRUE(temps("c/BBS").empty());
+  EXPECT_EQ(temps("c/real").size(), 1u);
+  ASSERT_TRUE(host.write(f, "new", 3));
+  ASSERT_TRUE(host.commit_replacement(f));
+  struct stat st;
+  ASSERT_EQ(::lstat(path("c/BBS/BULL.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp("c/real/bull.txt"), "new");
+  EXPECT_TRUE(temps("c/real").empty());
+}
+
+TEST_F(PosixFiles, DiscardOrCloseKeepsTheOldFile) {
+  put("c/BBS/BULL.ANS", "old");
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement(here(host, "BULL.ANS")).file;
+  ASSERT_NE(f, no_file);
+  ASSERT_TRUE(host.write(f, "new", 3));
+  host.discard_replacement(f);
+  FileHandle g = host.open_replacement(here(host, "BULL.ANS")).file;
+  ASSERT_NE(g, no_file);
+  ASSERT_TRUE(host.write(g, "new", 3));
+  host.close(g);
+  EXPECT_FALSE(host.commit_replacement(g));
+  EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");
+  EXPECT_TRUE(temps("c/BBS").empty());
+}
+
+TEST_F(PosixFiles, FailedCommitKeepsTheOldAndLeavesNoTemporaryFile) {
+  put("c/BBS/BULL.ANS", "old");
+  PosixHost& host = start_in_bbs();
+  FileHandle f = host.open_replacement(here(host, "BULL.ANS")).file;
+  ASSERT_NE(f, no_file);
+  ASSERT_TRUE(host.write(f, "new", 3));
+  // The target turns into a directory that rename cannot replace.
+  ASSERT_EQ(::unlink(path("c/BBS/BULL.ANS").c_str()), 0);
+  make_dirs("c/BBS/BULL.ANS/inside");
+  EXPECT_FALSE(host.commit_replacement(f));
+  EXPECT_TRUE(exists("c/BBS/BULL.ANS/inside"));
+  EXPECT_TRUE(temps("c/BBS").empty());
+}
+
+TEST_F(PosixFiles, ReplacementOfANonFileFails) {
+  make_dirs("c/BBS/real");
+  ASSERT_EQ(::symlink("real", path("c/BBS/LINK").c_str()), 0);
+  ASSERT_EQ(::symlink("gone", path("c/BBS/DANGLING").c_str()), 0);
+  PosixHost& host = start_in_bbs();
+  for (const char* name : {"DOORS", "link", "dangling", "..", ""})
+    EXPECT_EQ(host.open_replacement(here(host, name)).file, no_file) << name;
+  EXPECT_TRUE(temps("c/BBS").empty());
+}
+
+TEST_F(PosixFiles, CloseAllDiscardsOpenReplacements) {
+  put("c/BBS/BULL.ANS", "old");
+  start_in_bbs();
+  int status = in_child([&] {
+    FileHandle f = host_->open_replacement(here(*host_, "BULL.ANS")).file;
+    if (f == no_file || !host_->write(f, "new", 3)) return 1;
+    host_->close_all();
+    return 7;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");
+  EXPECT_TRUE(temps("c/BBS").empty());
+}
+
+// Signals outside the game.
+
+TEST_F(PosixFiles, EndingSignalRemovesTemporaryFilesFirst) {
+  put("c/BBS/BULL.ANS", "old");
+  start_in_bbs();
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT}) {
+    int status = in_child([&] {
+      FileHandle f = host_->open_replacement(here(*host_, "BULL.ANS")).file;
+      if (f == no_file || !host_->write(f, "new", 3)) return 1;
+      ::kill(::getpid(), sig);
+      return 2;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");
+    EXPECT_TRUE(temps("c/BBS").empty()) << sig;
+  }
+}
+
+TEST_F(PosixFiles, HangupAndBrokenPipeDoNotEndTheRun) {
+  PosixHost& host = start_in_bbs();
+  int status = in_child([&] {
+    ::kill(::getpid(), SIGHUP);
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0 || ::dup2(pipe_fds[1], STDOUT_FILENO) < 0) return 1;
+    ::close(pipe_fds[0]);
+    host.write_console("gone\n", 5);  // no reader: EPIPE, dropped
+    return 7;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+
+}  // namespace
+}  // namespace zentu

@@ -1,0 +1,139 @@
+// The POSIX host: may a file be executed, and starting an argv in a directory.
+#include <cerrno>
+
+#include "platform/posix_test_tree.hpp"
+
+namespace zentu {
+namespace {
+
+using PosixProcesses = PosixHostTest;
+
+// Starts argv (a null-terminated list) in the current directory.
+Ended run_argv(Host& host, std::vector<const char*> argv) {
+  HostDirectory dir;
+  EXPECT_TRUE(host.find_directory("", dir));
+  argv.push_back(nullptr);
+  StartRequest request;
+  request.argv = argv.data();
+  request.directory = &dir;
+  return host.start_and_wait(request);
+}
+
+TEST_F(PosixProcesses, MayExecuteTellsWhy) {
+  put_script("c/BBS/RUN", "exit 0\n");
+  put_script("c/BBS/DATA", "exit 0\n", 0644);
+  ASSERT_EQ(::symlink("RUN", path("c/BBS/LINK").c_str()), 0);
+  PosixHost& host = start_in_bbs();
+  struct Case {
+    const char* name;
+    HostError::Kind why;
+  } cases[] = {{"RUN", HostError::none},
+               {"LINK", HostError::none},
+               {"DATA", HostError::not_executable},
+               {"DOORS", HostError::not_a_file},
+               {"GONE", HostError::missing}};
+  for (const Case& c : cases) EXPECT_EQ(host.may_execute(here(host, c.name)).kind, c.why) << c.name;
+}
+
+TEST_F(PosixProcesses, StartGivesTheArgvUnchangedInTheDirectoryGiven) {
+  put_script("c/BBS/DOORS/kdv/GAME", "pwd -P > " + path("args") +
+                                         "\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> " +
+                                         path("args") + "\n");
+  PosixHost& host = start_in_bbs();
+  const std::string program = path("c/BBS/DOORS/kdv/GAME");
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("DOORS\\KDV", dir));
+  const char* argv[] = {program.c_str(), "Bob;", "$(id)", "`id`", "\"q\"", "*", "|x", "a b", "",
+                        nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  const Ended ended = host.start_and_wait(request);
+  EXPECT_EQ(ended.how, Ended::exited);
+  EXPECT_EQ(slurp("args"), path("c/BBS/DOORS/kdv") +
+                               "\n[Bob;]\n[$(id)]\n[`id`]\n[\"q\"]\n[*]\n[|x]\n[a b]\n[]\n");
+  EXPECT_EQ(cwd(), "c/BBS");  // this process stays where it was
+}
+
+TEST_F(PosixProcesses, StartReportsHowTheProgramEnded) {
+  put_script("c/BBS/THREE", "exit 3\n");
+  put_script("c/BBS/KILLED", "kill -TERM $$\nsleep 5\n");
+  put("c/BBS/JUNK", "\x7f" "ELF not really", 0755);
+  PosixHost& host = start_in_bbs();
+  Ended e = run_argv(host, {path("c/BBS/THREE").c_str()});
+  EXPECT_EQ(e.how, Ended::exited);
+  EXPECT_EQ(e.value, 3);
+  e = run_argv(host, {path("c/BBS/KILLED").c_str()});
+  EXPECT_EQ(e.how, Ended::signalled);
+  EXPECT_EQ(e.value, SIGTERM);
+  e = run_argv(host, {path("c/BBS/JUNK").c_str()});
+  EXPECT_EQ(e.how, Ended::not_started);
+  EXPECT_EQ(e.error.kind, HostError::refused);
+  EXPECT_EQ(e.error.code, ENOEXEC);
+  e = run_argv(host, {path("c/BBS/GONE").c_str()});
+  EXPECT_EQ(e.how, Ended::not_started);
+  EXPECT_EQ(e.error.kind, HostError::missing);
+}
+
+TEST_F(PosixProcesses, GameStartsWithDefaultSignalsWhateverThisProcessIgnores) {
+  put_script("c/BBS/GAME", "grep -E '^Sig(Ign|Blk)' /proc/self/status > " + path("status") + "\n");
+  PosixHost& host = start_in_bbs();
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGHUP, SIG_IGN);
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  ::sigprocmask(SIG_BLOCK, &block, nullptr);
+  ASSERT_EQ(run_argv(host, {path("c/BBS/GAME").c_str()}).how, Ended::exited);
+  unsigned long long blocked = ~0ull;
+  unsigned long long ignored = ~0ull;
+  ASSERT_EQ(std::sscanf(slurp("status").c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored),
+            2);
+  EXPECT_EQ(blocked, 0u);
+  // Signals 32 and 33 belong to the C library, whose posix_spawn leaves them
+  // ignored in every program it starts and which takes them over when it
+  // needs them; every other signal is at its default.
+  constexpr unsigned long long c_library_signals = 3ull << 31;
+  EXPECT_EQ(ignored & ~c_library_signals, 0u) << std::hex << ignored;
+}
+
+TEST_F(PosixProcesses, SignalsSentWhileTheGameRunsGoToTheGame) {
+  // The game has a process send it to zentu, and records what reaches it.
+  start_in_bbs();
+  for (const char* name : {"TERM", "HUP", "INT", "QUIT"}) {
+    std::string got = path(std::string("got-") + name);
+    put_script("c/BBS/GAME",
+               std::string("trap 'echo ") + name + " > " + got + "; kill $! 2>/dev/null; exit 0' " +
+                   name + "\nkill -" + name +
+                   " $PPID\nsleep 10 </dev/null >/dev/null 2>&1 &\nwait $!\necho none > " + got +
+                   "\n");
+    const std::string game = path("c/BBS/GAME");
+    int status = in_child([&] { return run_argv(*host_, {game.c_str()}).how == Ended::exited ? 7 : 1; });
+    ASSERT_TRUE(WIFEXITED(status)) << name;
+    EXPECT_EQ(WEXITSTATUS(status), 7) << name;
+    EXPECT_EQ(slurp(std::string("got-") + name), std::string(name) + "\n");
+  }
+}
+
+
+TEST_F(PosixProcesses, OutputGoesToTheFileGivenAndAppends) {
+  put("c/BBS/OUT.LOG", "before\n", 0644);
+  put_script("c/BBS/TALK", "echo out\necho err >&2\n");
+  PosixHost& host = start_in_bbs();
+  const Opened out = host.open_append(here(host, "OUT.LOG"));
+  ASSERT_NE(out.file, no_file);
+  const std::string program = path("c/BBS/TALK");
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("", dir));
+  const char* argv[] = {program.c_str(), nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  request.output = out.file;
+  EXPECT_EQ(host.start_and_wait(request).how, Ended::exited);
+  host.close(out.file);
+  EXPECT_EQ(slurp("c/BBS/OUT.LOG"), "before\nout\nerr\n");
+}
+
+}  // namespace
+}  // namespace zentu

@@ -1,0 +1,57 @@
+// A bulletin being written: opened at its configured path as a replacement
+// of the old one, filled through a DOS text writer, and put in place whole.
+#pragma once
+
+#include <optional>
+
+#include "bulletins/frame.hpp"
+#include "platform/host.hpp"
+#include "run/host_file.hpp"
+#include "run/location.hpp"
+#include "run/run_end.hpp"
+#include "text/dos_text_writer.hpp"
+
+namespace zentu {
+
+class BulletinFile {
+ public:
+  explicit BulletinFile(Host& host) : host_(host) {}
+  ~BulletinFile() { discard(); }
+  BulletinFile(const BulletinFile&) = delete;
+  BulletinFile& operator=(const BulletinFile&) = delete;
+
+  bool is_open() const { return file_ != no_file; }
+  TextWriter& writer() { return writer_; }
+  // Enters the location of path and opens a replacement of its bare name.
+  // Stop::bad_path when the location cannot be entered, Stop::quiet when
+  // the file cannot be opened.
+  Stop open(Location& location, const char* path);
+  // The new bulletin takes the old one's place only when all of it was
+  // written; otherwise the old one stays as it was.
+  void finish();
+  // Drops the new bulletin; the old one stays.
+  void discard();
+
+ private:
+  Host& host_;
+  FileHandle file_ = no_file;
+  std::optional<HostFileSink> sink_;
+  TextWriter writer_;
+};
+
+// The two bulletins a source makes; at most one of each version is open.
+struct BulletinPair {
+  explicit BulletinPair(Host& host) : ansi(host), plain(host) {}
+  BulletinFile ansi;
+  BulletinFile plain;
+};
+
+// write_ansi_header and write_plain_header of a configured path: nothing
+// for a disabled path, else the bulletin opened and its header written.
+Stop start_bulletin(BulletinFile& file, Location& location, const char* path,
+                    const FrameVersion& version, BulletinKind kind, const FrameValues& values);
+// write_ansi_footer and write_plain_footer: the footer, and the bulletin put
+// in place; nothing when it is not open.
+void finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values);
+
+}  // namespace zentu

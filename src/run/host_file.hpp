@@ -1,0 +1,29 @@
+// A host file as the byte source or sink of the DOS text codec.
+#pragma once
+
+#include "platform/host.hpp"
+#include "text/byte_stream.hpp"
+
+namespace zentu {
+
+class HostFileSource final : public ByteSource {
+ public:
+  HostFileSource(Host& host, FileHandle file) : host_(&host), file_(file) {}
+  long read(char* buf, std::size_t size) override { return host_->read(file_, buf, size); }
+
+ private:
+  Host* host_;
+  FileHandle file_;
+};
+
+class HostFileSink final : public ByteSink {
+ public:
+  HostFileSink(Host& host, FileHandle file) : host_(&host), file_(file) {}
+  bool write(const char* buf, std::size_t size) override { return host_->write(file_, buf, size); }
+
+ private:
+  Host* host_;
+  FileHandle file_;
+};
+
+}  // namespace zentu

@@ -1,0 +1,50 @@
+// The end of a run.
+#include "run/run_end.hpp"
+
+#include <cstring>
+
+#include "run/usage_text.hpp"
+
+namespace zentu {
+namespace {
+
+void say(Host& host, std::string_view text) { host.write_console(text.data(), text.size()); }
+
+}  // namespace
+
+int end_run(Host& host, const Location* saved, Stop stop) {
+  int code = 0;
+  switch (stop) {
+    case Stop::long_usage:
+      say(host, long_usage_text);
+      code = 1;
+      break;
+    case Stop::short_usage:
+      say(host, short_usage_text);
+      code = 1;
+      break;
+    case Stop::drive_map:
+      if (const char* problem = host.drive_map_problem()) say(host, problem);
+      say(host, "\n");
+      code = 2;
+      break;
+    case Stop::no_directory:
+      say(host, message_no_directory);
+      code = 2;
+      break;
+    case Stop::bad_path:
+      say(host, message_bad_path);
+      break;
+    case Stop::none:
+    case Stop::quiet:
+      break;
+  }
+  if (code == 0 && saved != nullptr && !restore_location(host, *saved)) {
+    say(host, message_no_restore);
+    code = 3;
+  }
+  host.close_all();
+  return code;
+}
+
+}  // namespace zentu

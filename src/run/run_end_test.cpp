@@ -1,0 +1,55 @@
+#include "run/run_end.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/fake_run.hpp"
+#include "run/usage_text.hpp"
+
+namespace zentu {
+namespace {
+
+TEST(EndRun, EachStopItsMessageRestoreAndCode) {
+  struct Case {
+    Stop stop;
+    bool saved;
+    std::string console;
+    int code;
+    bool restored;
+  } cases[] = {
+      {Stop::none, true, "", 0, true},
+      {Stop::quiet, true, "", 0, true},
+      {Stop::bad_path, true, message_bad_path, 0, true},
+      {Stop::long_usage, false, std::string(long_usage_text), 1, false},
+      {Stop::short_usage, false, std::string(short_usage_text), 1, false},
+      {Stop::no_directory, false, message_no_directory, 2, false},
+  };
+  for (const Case& c : cases) {
+    FakeRun f;
+    ASSERT_TRUE(save_location(f.host, f.location));
+    ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
+    EXPECT_EQ(end_run(f.host, c.saved ? &f.location : nullptr, c.stop), c.code);
+    EXPECT_EQ(f.host.console, c.console);
+    EXPECT_EQ(f.host.working(), c.restored ? "/c/BBS/NODE1" : "/c/KDV");
+  }
+}
+
+TEST(EndRun, FailedRestoreExitsWithThreeAndOpenFilesAreClosed) {
+  FakeRun f;
+  ASSERT_TRUE(save_location(f.host, f.location));
+  ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
+  Place place;
+  HostDirectory here;
+  ASSERT_TRUE(f.host.find_directory("", here));
+  ASSERT_TRUE(f.host.place_as_given(here, "NEW.ANS", place));
+  ASSERT_NE(f.host.open_replacement(place).file, no_file);
+  f.host.remove_dir("/c/BBS/NODE1");
+  EXPECT_EQ(end_run(f.host, &f.location, Stop::bad_path), 3);
+  EXPECT_EQ(f.host.console, std::string(message_bad_path) + message_no_restore);
+  EXPECT_EQ(f.host.open_files(), 0);
+  EXPECT_FALSE(f.host.has_file("/c/KDV/NEW.ANS"));
+}
+
+}  // namespace
+}  // namespace zentu

@@ -1,0 +1,22 @@
+// Reading the two configuration files of the game's directory.
+#include "run/source_file.hpp"
+#include "run/steps.hpp"
+
+namespace zentu {
+
+Stop read_interface_config(Host& host, InterfaceConfig& config) {
+  SourceFile file(host);
+  if (!file.open("zentu.cfg")) return Stop::quiet;
+  config = read_interface_lines(file.reader);
+  return Stop::none;
+}
+
+Freshness import_game_settings(Host& host, GameSettings& settings) {
+  SourceFile file(host);
+  if (!file.open("kdv.cfg")) return {};
+  settings = read_game_settings(file.reader);
+  file.close();
+  return is_fresh(host, file.place());
+}
+
+}  // namespace zentu
