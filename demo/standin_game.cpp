@@ -59,11 +59,18 @@ namespace {
 #ifdef _WIN32
 HANDLE record_file = INVALID_HANDLE_VALUE;
 
-// One WriteFile per line: the record is opened for appending only.
+// One WriteFile per line: the record is opened for appending only. The
+// line is written under a lock of the whole file, as wine finds the end of
+// the file and writes there in two steps, where another stand-in could write
+// in between.
 void put(const char* text, std::size_t size) {
   DWORD done = 0;
   if (record_file != INVALID_HANDLE_VALUE) {
+    OVERLAPPED whole{};
+    const bool locked =
+        LockFileEx(record_file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
     WriteFile(record_file, text, static_cast<DWORD>(size), &done, nullptr);
+    if (locked) UnlockFileEx(record_file, 0, MAXDWORD, MAXDWORD, &whole);
   }
 }
 #else
@@ -329,7 +336,7 @@ void record_start() {
   std::wstring base(self, n);
   std::size_t sep = base.find_last_of(L"\\/");
   base = sep == std::wstring::npos ? L"." : base.substr(0, sep);
-  record_file = CreateFileW((base + L"\\standin.rec").c_str(), FILE_APPEND_DATA,
+  record_file = CreateFileW((base + L"\\standin.rec").c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   put_line("start");

@@ -27,6 +27,9 @@ BIN = os.environ.get("ZENTU_BIN", "")
 STANDIN = os.environ.get("ZENTU_STANDIN", "")
 # A program that records nothing; true(1) unless given (a Windows one under wine).
 DUD = os.environ.get("ZENTU_DUD", "")
+# Under wine: the helper that starts a program on its console and sends the
+# console a control event (tests/e2e/helpers/console_event.cpp).
+CONSOLE_EVENT = os.environ.get("ZENTU_CONSOLE_EVENT", "")
 WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"
@@ -98,6 +101,8 @@ def wine_env():
         # wine hands a DOS program to the first dosbox on PATH, whose screen
         # would hang the run; with this PATH it finds none and ends at once.
         "PATH": os.path.join(prefix, "no-programs"),
+        # wine's Unix side in UTF-8: command lines and file names.
+        "LC_ALL": "C.UTF-8",
     }
     full = dict(os.environ, **env)
     full["PATH"] = os.environ.get("PATH", os.defpath)
@@ -122,6 +127,16 @@ def wine_env():
 
 
 _wine_env = None
+
+
+def program_command(args):
+    """The command that runs the binary under test with args: under wine,
+    `wine ZENTU_BIN`, each argument given as bytes in code page 437 passed
+    as its characters (wine reads the command line as UTF-8 and hands the
+    program UTF-16, as Windows hands a program its command line)."""
+    if not WINE:
+        return [BIN] + list(args)
+    return [WINE_PROGRAM, BIN] + [a.decode("cp437") if isinstance(a, bytes) else a for a in args]
 
 
 def run_env():
@@ -270,7 +285,7 @@ class Sandbox:
         if env:
             full_env.update(env)
         where = cwd if isinstance(cwd, str) else self.path(*cwd)
-        command = ([WINE_PROGRAM, BIN] if WINE else [BIN]) + list(args)
+        command = program_command(args)
         p = subprocess.run(command, cwd=where, env=full_env,
                            stdin=subprocess.DEVNULL if stdin is None else stdin,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,

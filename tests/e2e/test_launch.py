@@ -3,6 +3,7 @@ the length of its command tail, and a run without "zentu.cfg"."""
 import os
 import unittest
 
+import harness
 from harness import BANNER, E2ETest, door_sys
 
 GAME = "C:\\KDV\\GAME.EXE"
@@ -155,6 +156,8 @@ class GameFile(Launch):
         ]
         for path, files, runs in cases:
             with self.subTest(path=path, files=files):
+                if harness.WINE and "plain" in files.values():
+                    self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 kdv = self.sb.path("C", "KDV")
                 if os.path.isdir(kdv):
                     for n in os.listdir(kdv):

@@ -121,6 +121,8 @@ class StartingLocation(E2ETest):
         super().setUp()
         self.sb.install_game("C", "KDV/GAME.EXE")
 
+    @unittest.skipIf(WINE, "on Windows a directory that a process has as its current directory "
+                     "cannot be removed, and under wine start.exe keeps the run's start directory")
     def test_game_removes_starting_directory(self):
         cases = [
             (("C", "BBS/NODE1"), "rmdir ../BBS/NODE1"),

@@ -8,6 +8,7 @@ complete file or the new complete file, and no temporary file outlives a run.
 """
 import os
 import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -29,7 +30,7 @@ WAIT = 60
 
 
 def zentu_env(board):
-    env = dict(os.environ)
+    env = dict(os.environ, **harness.run_env())
     env["ZENTU_DRIVES"] = board.box.drive_map()
     env["TZ"] = "UTC"
     return env
@@ -37,6 +38,9 @@ def zentu_env(board):
 
 def finish(proc, t0):
     out, err = proc.communicate(timeout=WAIT)
+    if harness.WINE and out:
+        # A Windows console is written in text mode: CR LF line ends.
+        out = out.replace(b"\r\n", b"\n")
     return be.Run(harness.Result(proc.returncode, out or b"", err or b""), t0,
                   int(time.time()) + 1)
 
@@ -78,7 +82,7 @@ class Reliability(unittest.TestCase):
         """The program started on the board with the default arguments,
         without waiting for it; command goes before the program's argv (a
         shell of the test's own, for example)."""
-        argv = (command or []) + [harness.BIN] + be.GAME_ARGS
+        argv = (command or []) + harness.program_command(be.GAME_ARGS)
         popen.setdefault("stdin", subprocess.DEVNULL)
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
@@ -140,20 +144,28 @@ class ManyNodes(Reliability):
 
         # Replaced files keep their permission bits; a bulletin reached
         # through a symbolic link replaces the link's target, the link stays.
+        # (Windows has neither; there the read-only attribute stands for
+        # them, in ReadOnlyBulletin.)
         ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
-        os.chmod(ranks, 0o640)
         info = board.box.path("C", be.DEFAULT_FILES["info_ansi"])
-        target = board.box.path("C", "BBS/REAL/INFO.ANS")
-        os.makedirs(os.path.dirname(target))
-        os.replace(info, target)
-        os.symlink("../REAL/INFO.ANS", info)
+        if not harness.WINE:
+            os.chmod(ranks, 0o640)
+            target = board.box.path("C", "BBS/REAL/INFO.ANS")
+            os.makedirs(os.path.dirname(target))
+            os.replace(info, target)
+            os.symlink("../REAL/INFO.ANS", info)
 
         # The games wait at a gate (a named pipe they read) until all have
-        # started, so that all runs leave the game together.
+        # started, so that all runs leave the game together. A Windows
+        # program cannot open a named pipe of the host: under wine the games
+        # wait a while instead, and the runs overlap.
         gate = board.box.path("C", "KDV/gate")
-        os.mkfifo(gate)
+        control = "sleep 3\n"
+        if not harness.WINE:
+            os.mkfifo(gate)
+            control = "copy gate passed\n"
         with open(board.box.path("C", "KDV/" + harness.CONTROL), "w") as f:
-            f.write("copy gate passed\n")
+            f.write(control)
         record = board.box.path("C", "KDV/" + harness.RECORD)
         t0 = harness.start_second()
         procs = [self.start(board) for _ in range(self.RUNS)]
@@ -179,6 +191,8 @@ class ManyNodes(Reliability):
         lines = board.read("KDV/" + harness.RECORD).split(b"\n")
         self.assertEqual((lines.count(b"start"), lines.count(b"end")), (self.RUNS, self.RUNS))
         self.assertNoTempFiles(board)
+        if harness.WINE:
+            return
         with self.subTest("permission bits kept"):
             self.assertEqual(os.stat(ranks).st_mode & 0o7777, 0o640)
         with self.subTest("symbolic link kept"):
@@ -192,7 +206,8 @@ class ManyNodes(Reliability):
         (the first few)."""
         bad = []
         while any(p.poll() is None for p in procs):
-            open_gate(gate)
+            if not harness.WINE:
+                open_gate(gate)
             for output in BULLETINS if len(bad) < 5 else ():
                 data = board.read(be.DEFAULT_FILES[output])
                 try:
@@ -255,6 +270,8 @@ class FullFileSystem(Reliability):
     PREVIOUS = {"RANKS.TXT": (b"Previous plain ranks.\r\n", 0o644),
                 "RANKS.ANS": (b"\x1b[0;31mPrevious ANSI ranks.\r\n", 0o600)}
 
+    @unittest.skipIf(harness.WINE, "under wine the server opens the files, outside the run's "
+                     "mount namespace with its full tmpfs")
     def test_bulletins_on_a_full_file_system_keep_their_previous_files(self):
         # The ranks bulletins live on a file system with no room left, which
         # is a tiny tmpfs mounted in a mount namespace of the run's own.
@@ -307,6 +324,8 @@ class FullFileSystem(Reliability):
 
 
 class SignalsDuringTheGame(Reliability):
+    @unittest.skipIf(harness.WINE, "POSIX signals; on Windows console control events "
+                     "(ConsoleEvents)")
     def test_signals_are_passed_to_the_game_and_the_run_completes(self):
         # The game waits at a gate, a named pipe it reads, until the test
         # opens it; a signal that reaches the game breaks its wait as well.
@@ -337,6 +356,60 @@ class SignalsDuringTheGame(Reliability):
                 self.assertTrue(games[0]["ended"])
 
 
+class ConsoleEvents(Reliability):
+    @unittest.skipUnless(harness.WINE and harness.CONSOLE_EVENT,
+                         "console control events are Windows' (SignalsDuringTheGame on POSIX)")
+    def test_ctrl_c_during_the_game_is_the_games_and_the_run_completes(self):
+        # The helper starts the run on a console (under wine: on a terminal)
+        # and sends Ctrl-C to the whole console once the game has started.
+        board = self.new_board()
+        board.all_sources()
+        with open(board.box.path("C", "KDV/" + harness.CONTROL), "w") as f:
+            f.write("sleep 2\n")
+        record = board.box.path("C", "KDV/" + harness.RECORD)
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        t0 = harness.start_second()
+        ready = harness.windows_path(board.box.path("C", "KDV")) + "\\" + harness.RECORD
+        argv = [harness.WINE_PROGRAM, harness.CONSOLE_EVENT, "c", ready,
+                harness.windows_path(harness.BIN)] + be.GAME_ARGS
+        proc = subprocess.Popen(argv, cwd=board.box.path("C"), env=zentu_env(board),
+                                stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+        self.addCleanup(self.stop, proc)
+        os.close(slave)
+        screen = drain(master, proc)
+        run = be.Run(harness.Result(proc.returncode, b"", b""), t0, int(time.time()) + 1)
+        self.assertEqual(proc.returncode, 0, screen)
+        self.assertIn(b"Zentu v", screen)
+        self.assertBulletins(board, run)
+        self.assertEqual(board.read(NOTE), NOTE_LINE)
+        self.assertNoTempFiles(board)
+        games = board.box.records("C", "KDV")
+        self.assertEqual(len(games), 1)
+        self.assertEqual(games[0]["signals"], ["INT"])
+        self.assertTrue(games[0]["ended"])
+
+
+def drain(master, proc):
+    """What the terminal shows until the process ends."""
+    screen = b""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            try:
+                data = os.read(master, 4096)
+            except OSError:
+                data = b""
+            screen += data
+            if not data and proc.poll() is not None:
+                break
+        elif proc.poll() is not None:
+            break
+    proc.wait(timeout=WAIT)
+    return screen
+
+
 def read_or_empty(path):
     try:
         with open(path, "rb") as f:
@@ -359,6 +432,8 @@ class SignalsWhileBulletinsAreWritten(Reliability):
     PREVIOUS = {"ranks_plain": b"Previous plain ranks.\r\n",
                 "ranks_ansi": b"\x1b[0;31mPrevious ANSI ranks.\r\n"}
 
+    @unittest.skipIf(harness.WINE, "POSIX signals, and a named pipe for winners.kdv, which a "
+                     "Windows program cannot open as a file")
     def test_signal_while_the_ranks_bulletins_are_open(self):
         # winners.kdv is a named pipe that the test feeds: the run opens it,
         # writes both ranks headers into their temporary files and then
@@ -433,7 +508,7 @@ class VanishedOutput(Reliability):
     def test_run_completes_without_a_usable_standard_output(self):
         def closed(board):
             # The test's own shell closes descriptor 1, then becomes the program.
-            return self.start(board, command=["sh", "-c", 'exec "$@" >&-', "sh"]), None
+            return self.start(board, command=["/bin/sh", "-c", 'exec "$@" >&-', "sh"]), None
 
         def pipe_without_reader(board):
             r, w = os.pipe()

@@ -1,14 +1,14 @@
 // For the end-to-end tests on Windows: starts a program on this console,
-// after a pause sends a console control event to every process on the
-// console (this one ignores it), waits for the program, and ends with its
-// exit code.
+// once the file READY exists (the game has started) sends a console control
+// event to every process on the console (this one ignores it), waits for the
+// program, and ends with its exit code.
 //
-//   console_event c|break MILLISECONDS PROGRAM [TAIL...]
+//   console_event c|break READY PROGRAM [TAIL...]
 //
 // The program's command line is PROGRAM in quotes followed by the TAIL words,
 // each after one blank. Exit code 120 for a usage error, 121 when the program
-// cannot be started, 122 when the event cannot be sent (the program is still
-// waited for). Under wine there is a console only on a terminal, and only
+// cannot be started, 122 when the event cannot be sent or READY did not come
+// while the program ran (the program is still waited for). Under wine there is a console only on a terminal, and only
 // Ctrl-C can be sent (wine 8 refuses Ctrl-Break for a whole console).
 #include <windows.h>
 
@@ -25,7 +25,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 4 || (std::wcscmp(argv[1], L"c") != 0 && std::wcscmp(argv[1], L"break") != 0))
     return 120;
   const DWORD event = argv[1][0] == L'c' ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
-  const DWORD pause = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+  const wchar_t* ready = argv[2];
   std::wstring command = L"\"" + std::wstring(argv[3]) + L"\"";
   for (int i = 4; i < argc; ++i) command += L" " + std::wstring(argv[i]);
   // This process outlives the event. (Not SetConsoleCtrlHandler(nullptr,
@@ -38,8 +38,10 @@ int wmain(int argc, wchar_t** argv) {
                       &startup, &process))
     return 121;
   CloseHandle(process.hThread);
-  Sleep(pause);
-  const bool sent = GenerateConsoleCtrlEvent(event, 0) != 0;
+  bool came = false;
+  while (!came && WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT)
+    came = GetFileAttributesW(ready) != INVALID_FILE_ATTRIBUTES;
+  const bool sent = came && GenerateConsoleCtrlEvent(event, 0) != 0;
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
