@@ -88,30 +88,32 @@ package-check: package
 	sh scripts/check-package.sh build/package
 
 # zentu.exe (x86-64) and zentu286.exe (32-bit x86), with the stand-in game,
-# cross-built with mingw-w64 (posix threads) and linked statically.
-WINDOWS_BUILDS = win64:mingw-x86_64 win32:mingw-i686
+# cross-built with mingw-w64 (posix threads) and linked statically; with
+# tests, the native build is the one whose output theirs must equal.
 WINDOWS_TARGETS = zentu standin_game dud_game console_event
+windows_configure = $(call configure,build/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(2).cmake \
+	-DCMAKE_BUILD_TYPE=Release $(OWN) -DZENTU_NATIVE_BUILD=$(CURDIR)/build/native $(3))
+
 windows:
 	@sh scripts/ensure-deps.sh windows
-	@for b in $(WINDOWS_BUILDS); do \
-	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
-	  $(call configure,$$dir,-DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(OWN)) || exit 1; \
-	  cmake --build $$dir -j $(JOBS) --target $(WINDOWS_TARGETS) || exit 1; \
-	done
+	@$(call windows_configure,win64,x86_64,-DBUILD_TESTING=OFF)
+	cmake --build build/win64 -j $(JOBS) --target $(WINDOWS_TARGETS)
+	@$(call windows_configure,win32,i686,-DBUILD_TESTING=OFF)
+	cmake --build build/win32 -j $(JOBS) --target $(WINDOWS_TARGETS)
 
-# Both Windows builds with their tests, run under wine: the Win32 host's unit
-# tests and every end-to-end group, each build in a wine prefix of its own.
+# Both Windows builds with their tests, run under wine: the unit tests (the
+# Win32 host's among them) and every end-to-end group, each build in a wine
+# prefix of its own.
 windows-test:
 	@sh scripts/ensure-deps.sh windows
-	@for b in $(WINDOWS_BUILDS); do \
-	  dir=build/$${b%%:*}; chain=cmake/$${b#*:}.cmake; \
-	  $(call configure,$$dir,-DCMAKE_TOOLCHAIN_FILE=$$chain -DCMAKE_BUILD_TYPE=Release $(OWN)) || exit 1; \
-	  cmake --build $$dir -j $(JOBS) || exit 1; \
-	done
-	@for b in $(WINDOWS_BUILDS); do \
-	  dir=build/$${b%%:*}; \
-	  (cd $$dir && ctest -j $(JOBS) --output-on-failure --no-tests=error) || exit 1; \
-	done
+	@$(NATIVE)
+	cmake --build build/native -j $(JOBS) --target zentu standin_game
+	@$(call windows_configure,win64,x86_64,-DBUILD_TESTING=ON)
+	cmake --build build/win64 -j $(JOBS)
+	@$(call windows_configure,win32,i686,-DBUILD_TESTING=ON)
+	cmake --build build/win32 -j $(JOBS)
+	cd build/win64 && ctest -j $(JOBS) --output-on-failure --no-tests=error
+	cd build/win32 && ctest -j $(JOBS) --output-on-failure --no-tests=error
 
 # Checks the C and C++ sources against .clang-format; changes nothing.
 format-check:

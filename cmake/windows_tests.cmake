@@ -31,6 +31,9 @@ get_target_property(zentu_exe_name zentu OUTPUT_NAME)
 if(NOT zentu_exe_name)
   set(zentu_exe_name zentu)
 endif()
+# The Linux build whose bulletins the Windows build's must equal (test_same_output).
+set(ZENTU_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build/native CACHE PATH
+    "The Linux build that the Windows build's output is compared with")
 set(ZENTU_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(ZENTU_WINE_ENV "ZENTU_WINE=1;ZENTU_WINEPREFIX=${ZENTU_WINEPREFIX}")
 
@@ -58,6 +61,6 @@ foreach(case IN LISTS ZENTU_E2E_CASES)
     COMMAND ${Python3_EXECUTABLE} -B -m unittest -v ${case_name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(${test_name} PROPERTIES
-    ENVIRONMENT "${ZENTU_WINE_ENV};ZENTU_BIN=$<TARGET_FILE:zentu>;ZENTU_STANDIN=$<TARGET_FILE:standin_game>;ZENTU_DUD=$<TARGET_FILE:dud_game>;ZENTU_CONSOLE_EVENT=$<TARGET_FILE:console_event>"
+    ENVIRONMENT "${ZENTU_WINE_ENV};ZENTU_BIN=$<TARGET_FILE:zentu>;ZENTU_STANDIN=$<TARGET_FILE:standin_game>;ZENTU_DUD=$<TARGET_FILE:dud_game>;ZENTU_CONSOLE_EVENT=$<TARGET_FILE:console_event>;ZENTU_NATIVE_BIN=${ZENTU_NATIVE_BUILD}/zentu;ZENTU_NATIVE_STANDIN=${ZENTU_NATIVE_BUILD}/standin_game"
     FIXTURES_REQUIRED wine LABELS e2e TIMEOUT 900)
 endforeach()

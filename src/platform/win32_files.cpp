@@ -115,7 +115,12 @@ Opened Win32Host::open_read(const Place& place) {
 }
 
 Opened Win32Host::open_append(const Place& place) {
-  return open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  // Read access as well, for the lock of each write (without it, appending only).
+  Opened o = open_with(place, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  if (o.file == no_file && o.error.kind == HostError::denied)
+    o = open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  if (o.file != no_file) slot(o.file)->append = true;
+  return o;
 }
 
 long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
@@ -130,10 +135,24 @@ long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
 bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   OpenFile* f = slot(file);
   if (f == nullptr) return false;
+  if (!f->append) return write_all(f->handle, buf, size);
+  // An append is one write under a lock of the whole file: where appending
+  // is not one step (wine, some network file systems), two nodes appending
+  // at once would otherwise write at the same end.
+  OVERLAPPED whole;
+  std::memset(&whole, 0, sizeof whole);
+  const bool locked =
+      LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  const bool ok = write_all(f->handle, buf, size);
+  if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
+  return ok;
+}
+
+bool Win32Host::write_all(HANDLE handle, const char* buf, std::size_t size) {
   while (size > 0) {
     const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
     DWORD done = 0;
-    if (!WriteFile(f->handle, buf, chunk, &done, nullptr) || done == 0) return false;
+    if (!WriteFile(handle, buf, chunk, &done, nullptr) || done == 0) return false;
     buf += done;
     size -= done;
   }

@@ -69,6 +69,7 @@ class Win32Host final : public DriveHost {
   struct OpenFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool replacement = false;
+    bool append = false;
     int temp_slot = -1;
     wchar_t temp[wide_path_size] = {};
     wchar_t target[wide_path_size] = {};
@@ -80,6 +81,7 @@ class Win32Host final : public DriveHost {
   FileHandle take_slot(HANDLE handle);
   Opened open_with(const Place& place, DWORD access, DWORD disposition);
   void drop(OpenFile* f, bool remove_temp);
+  static bool write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
 };

@@ -252,6 +252,34 @@ class UnfinishedBulletin(Reliability):
                 self.assertEqual(len(board.box.take_records("C", "KDV")), 1)
 
 
+class ReadOnlyBulletin(Reliability):
+    PREVIOUS = b"Previous ranks bulletin, complete.\r\n"
+    PREVIOUS_ANSI = b"\x1b[0;31mPrevious read-only ANSI ranks.\r\n"
+
+    @unittest.skipUnless(harness.WINE, "the read-only attribute is Windows' (under wine: a file "
+                         "without write permission); on POSIX root replaces any file")
+    def test_read_only_second_bulletin_ends_the_run_and_keeps_both(self):
+        # As UnfinishedBulletin: the ANSI ranks bulletin, the run's second,
+        # is read-only and counts as one that cannot be opened.
+        board = self.new_board()
+        board.all_sources()
+        board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+        previous = board.box.write("C", be.DEFAULT_FILES["ranks_plain"], self.PREVIOUS,
+                                   mtime=1_000_000_000)
+        locked = board.box.write("C", be.DEFAULT_FILES["ranks_ansi"], self.PREVIOUS_ANSI,
+                                 mtime=1_000_000_000)
+        os.chmod(locked, 0o444)
+        run = board.run()
+        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), self.PREVIOUS)
+        self.assertEqual(os.stat(previous).st_mtime, 1_000_000_000)
+        self.assertEqual(board.read(be.DEFAULT_FILES["ranks_ansi"]), self.PREVIOUS_ANSI)
+        self.assertEqual(os.stat(locked).st_mode & 0o777, 0o444)
+        self.assertEqual(board.listing("C", "BBS/BULL"), ["RANKS.ANS", "RANKS.TXT"])
+        self.assertFalse(board.exists(NOTE))
+        self.assertNoTempFiles(board)
+
+
 FULL_FS_SCRIPT = r"""
 mount -t tmpfs -o size=64k,mode=755 zentu-full "$FULL" || exit 0
 : > "$OUT/mounted"
