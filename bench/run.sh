@@ -14,11 +14,13 @@
 #
 # The game is a copy of /bin/true: a real, dynamically linked program that
 # exits at once, so that "the game alone" costs what starting an ordinary
-# program costs. A static do-nothing program (bench/quick_game.c, timed for
-# information) starts faster still: a floor that no real game reaches.
+# program costs, and the issue's own figures were taken with it. A static
+# do-nothing program (bench/quick_game.c) is timed for information only: it
+# skips the dynamic loading that every real game pays.
 #
 # Usage: sh bench/run.sh        (or: make bench)
-# Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 30),
+# Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 200:
+#        a start of the game alone is well under a millisecond and noisy),
 #        BENCH_BIG_RUNS (runs of each 10^6-record case; default 10),
 #        TMPDIR (where the sandbox goes; it is removed at the end).
 set -eu
@@ -27,7 +29,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$root/build/bench
 jobs=$(nproc 2>/dev/null || echo 2)
-runs=${BENCH_RUNS:-30}
+runs=${BENCH_RUNS:-200}
 big_runs=${BENCH_BIG_RUNS:-10}
 [ "$runs" -ge 20 ] || runs=20
 
