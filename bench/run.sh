@@ -237,10 +237,10 @@ say ""
 say "| system call | calls | failed |"
 say "|---|---|---|"
 # The ten most frequent, and those of the case-blind lookups, the signal
-# masks and the directory changes wherever they rank.
+# masks, the directory changes and the renames wherever they rank.
 awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { print $4, (NF == 6 ? $5 : 0), $NF }' \
   "$tmp/strace.own" | sort -k1,1nr -k3,3 |
-  awk 'NR <= 10 || $3 ~ /^(newfstatat|openat|getdents64|rt_sigaction|rt_sigprocmask|chdir)$/ {
+  awk 'NR <= 10 || $3 ~ /^(newfstatat|openat|getdents64|rt_sigaction|rt_sigprocmask|chdir|rename)$/ {
     printf "| `%s` | %s | %s |\n", $3, $1, $2 }' >"$tmp/strace.rows"
 while IFS= read -r row; do say "$row"; done <"$tmp/strace.rows"
 say "| all | $calls_own | |"
