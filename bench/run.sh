@@ -52,6 +52,8 @@ if [ -n "$missing" ]; then
   if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
     echo "installing:$missing" >&2
     export DEBIAN_FRONTEND=noninteractive
+    # Another package installation holds the lock: wait for it to end.
+    while pgrep -x apt-get >/dev/null || pgrep -x dpkg >/dev/null; do sleep 5; done
     apt-get update -qq >&2
     # shellcheck disable=SC2086
     apt-get install -y -qq $missing >&2
