@@ -2,8 +2,9 @@
 # Measures zentu and prints the figures as Markdown (also kept in
 # build/bench/performance.md; hyperfine's own output goes to build/bench/bench.log):
 #   1. a typical run (100 players, all six bulletins rebuilt) against the game
-#      alone, started bare by hyperfine (and, for information, by a minimal C
-#      launcher), and the system calls of that run, counted by strace;
+#      alone, started bare by hyperfine (and, for information, by a minimal
+#      static C launcher: the floor), and the system calls of that run,
+#      counted by strace;
 #   2. growth of wall time and peak memory from 10^3 to 10^6 records in each
 #      standings file;
 #   3. output speed of the 10^6-record run against cat writing as many bytes
@@ -77,11 +78,11 @@ if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi
 zentu=$build/zentu
 [ -x "$zentu" ] || fail "$zentu was not built"
-for h in launcher gen_standings; do
-  cc -O2 -o "$build/$h" "$here/$h.c" || fail "cc could not build bench/$h.c"
+cc -O2 -o "$build/gen_standings" "$here/gen_standings.c" ||
+  fail "cc could not build bench/gen_standings.c"
+for h in launcher quick_game; do
+  cc -O2 -static -o "$build/$h" "$here/$h.c" || fail "cc could not build bench/$h.c statically"
 done
-cc -O2 -static -o "$build/quick_game" "$here/quick_game.c" ||
-  fail "cc could not build bench/quick_game.c statically"
 
 # --- the sandbox: drive C: with the game, the bulletins and the node ----------
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zentu-bench.XXXXXX")
@@ -208,12 +209,13 @@ say "| command | median of $runs runs |"
 say "|---|---|"
 say "| zentu, 100 records in each standings file | $(ms "$t_zentu") |"
 say "| the game alone (a copy of \`/bin/true\`, started bare by hyperfine) | $(ms "$t_game") |"
-say "| C launcher (fork, exec, wait) starting the same game (not a target) | $(ms "$t_launch") |"
+say "| static C launcher (posix_spawn, wait) starting the same game: the floor (not a target) | $(ms "$t_launch") |"
 say "| a static do-nothing C program, started bare (not a target) | $(ms "$t_static") |"
 say ""
 say "Against the game alone: ratio $ratio_typ (target <= 2.2): $(verdict "$ratio_typ <= 2.2")."
-say "For information: zentu's own share $(ms "$(calc "print $t_zentu - $t_game")"),"
-say "ratio $(calc "printf \"%.2f\", $t_zentu / $t_launch") against the launcher."
+say "For information: zentu's own share $(ms "$(calc "print $t_zentu - $t_game")");"
+say "the launcher $(calc "printf \"%.2f\", $t_launch / $t_game") times the game alone,"
+say "zentu $(calc "printf \"%.2f\", $t_zentu / $t_launch") times the launcher."
 say ""
 
 # --- 1b. system calls of the typical run ----------------------------------------
