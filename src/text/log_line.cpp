@@ -9,8 +9,8 @@ namespace {
 constexpr char hex_digits[] = "0123456789abcdef";
 
 // The escape of one byte into out (at least 4 bytes); answers its length.
-std::size_t escape_byte(unsigned char c, char* out) {
-  if (!needs_escape(c)) {
+std::size_t escape_byte(unsigned char c, char* out, Backslash b = Backslash::escaped) {
+  if (!needs_escape(c, b)) {
     out[0] = static_cast<char>(c);
     return 1;
   }
@@ -31,12 +31,12 @@ void put_digits(char* out, int value, int width) {
 
 }  // namespace
 
-std::size_t escape_into(std::string_view text, char* out, std::size_t size) {
+std::size_t escape_into(std::string_view text, char* out, std::size_t size, Backslash b) {
   std::size_t n = 0;
   if (size == 0) return 0;
   for (char ch : text) {
     char piece[4];
-    const std::size_t len = escape_byte(static_cast<unsigned char>(ch), piece);
+    const std::size_t len = escape_byte(static_cast<unsigned char>(ch), piece, b);
     if (n + len + 1 > size) break;
     for (std::size_t i = 0; i < len; ++i) out[n++] = piece[i];
   }

@@ -15,12 +15,19 @@ struct LocalTime {
   int year, month, day, hour, minute, second;  // month 1-12
 };
 
-// Characters that escaped(c) makes of one byte: 1 or 4.
-inline constexpr bool needs_escape(unsigned char c) { return c < 32 || c == 127 || c == '\\'; }
+// Whether a backslash is escaped too: always in the log; on the screen
+// (--check, messages) it may stay, so that a DOS path reads as written.
+enum class Backslash { escaped, kept };
+
+// Whether a byte is written as "\xNN".
+inline constexpr bool needs_escape(unsigned char c, Backslash b = Backslash::escaped) {
+  return c < 32 || c == 127 || (c == '\\' && b == Backslash::escaped);
+}
 
 // Escapes text into out (size bytes, terminator included), whole escapes
 // only; answers the characters written.
-std::size_t escape_into(std::string_view text, char* out, std::size_t size);
+std::size_t escape_into(std::string_view text, char* out, std::size_t size,
+                        Backslash b = Backslash::escaped);
 
 class LogLine {
  public:

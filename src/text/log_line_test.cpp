@@ -89,5 +89,13 @@ TEST(LogLine, EscapeIntoABuffer) {
   EXPECT_STREQ(out, "\\x0a");
 }
 
+TEST(LogLine, OnTheScreenABackslashMayStay) {
+  char out[32];
+  escape_into("C:\\KDV\x1b", out, sizeof out, Backslash::kept);
+  EXPECT_STREQ(out, "C:\\KDV\\x1b");
+  escape_into("C:\\KDV\x1b", out, sizeof out);
+  EXPECT_STREQ(out, "C:\\x5cKDV\\x1b");
+}
+
 }  // namespace
 }  // namespace zentu
