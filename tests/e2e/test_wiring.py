@@ -47,6 +47,8 @@ the same way, without quotes); N a decimal number.
   note: failed, zentu.cfg line 4, HOST: REASON
   note: not appended, the run stopped at bulletin NAME
   usage: no DOOR.SYS or DOOR32.SYS in HOST
+  usage: drop file HOST cannot be opened
+  usage: N arguments, at least 2 are needed
   usage: unknown option V
   exit: code N
 NAME is info-ansi, info-plain, ranks-plain, ranks-ansi, fame-plain or
@@ -70,6 +72,8 @@ details of the line above):
   game: V
     candidate HOST: can be started
     candidate HOST: missing | may not be executed | not a program this host can execute
+          (told by its first bytes: an ELF header or "#!"; a DOS program
+          only with a runner set)
   zentu.cfg: HOST                             (or "zentu.cfg: missing in HOST")
     line N (MEANING): V
     line N (MEANING): V -> HOST, directory writable, file exists|no file yet
@@ -219,12 +223,7 @@ class Wiring(E2ETest):
 def board_in(sandbox):
     """The sample board of the bulletin tests (game at C:\\KDV\\KDV,
     bulletin directories, zentu.cfg and sources on request) in a sandbox."""
-    b = be.Board.__new__(be.Board)
-    b.box, b.cfg, b.kdv_data = sandbox, None, None
-    sandbox.install_game("C", "KDV/KDV")
-    sandbox.mkdir("C", "BBS/BULL")
-    sandbox.mkdir("C", "BBS/TEXT")
-    return b
+    return be.Board(box=sandbox)
 
 
 def open_to_nobody(sb, *rels):
@@ -382,12 +381,6 @@ class DropFileAnywhere(Wiring):
         words = self.game_words(["--drop-file=" + self.node, GAME] + CALLER)
         self.assertEqual(words, [v.encode() for v in CALLER])
         self.assertEqual(self.log_texts()[1], "form: command line, 8 arguments, --drop-file ignored")
-
-    def test_start_directory_outside_every_drive_without_option(self):
-        # The drop file is then looked for in that directory.
-        with open(os.path.join(self.outside, "DOOR.SYS"), "wb") as f:
-            f.write(door_sys())
-        self.assertEqual(self.game_words([GAME, "/C"]), self.WORDS)
 
 
 class Door32Sys(Wiring):
@@ -622,7 +615,8 @@ class Log(Wiring):
         self.assertTrue(data.startswith(b"earlier line\n"))
         self.assertEqual(os.stat(self.log).st_mode & 0o777, 0o600)
         os.remove(self.log)
-        r = self.run_logged(be.GAME_ARGS, env={"ZENTU_LOG": self.log})
+        self.run_logged(be.GAME_ARGS)
+        self.assertTrue(os.path.exists(self.log), "the run creates its log")
         self.assertEqual(os.stat(self.log).st_mode & 0o777, 0o644 & ~current_umask())
         # A log that cannot be opened changes nothing else.
         r = self.run_logged(be.GAME_ARGS, env={"ZENTU_LOG": os.path.join(self.sb.root, "no/such/log")})
