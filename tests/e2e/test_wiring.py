@@ -29,13 +29,17 @@ the same way, without quotes); N a decimal number.
   game: ended with exit status N
   game: ended by signal N
   game: candidate HOST passed over: missing
+  game: candidate HOST passed over: not a file
   game: candidate HOST passed over: may not be executed
+  game: candidate HOST passed over: access denied: REASON
   game: candidate HOST passed over: refused by the system: REASON
+  game: candidate HOST passed over: failed: REASON
   game: not started, no candidate of V could be started
   game: not started, the command tail has N characters, at most 125 fit
   game: not started, the directory of V cannot be entered
   zentu.cfg: read HOST
   zentu.cfg: missing in HOST
+  zentu.cfg: HOST cannot be opened: REASON
   bulletin NAME: written HOST, N bytes
   bulletin NAME: not fresh, SOURCE is N seconds old
   bulletin NAME: source SOURCE missing
