@@ -70,7 +70,9 @@ details of the line above):
   drives: C: HOST, D: HOST, ...
   start: HOST                                 (", outside every mapped drive")
   drop file: HOST, read as DOOR.SYS           (or "drop file: not read in the
-                                               command-line form" / "none")
+                                               command-line form", with
+                                               ", --drop-file ignored" when
+                                               given; or "drop file: none in HOST")
     port V, baud V, time V, first V, last V, extra V   (with (read V) as in the log)
   the game would receive: V V ...
   game: V
@@ -379,6 +381,18 @@ class DropFileAnywhere(Wiring):
                 r = self.run_logged(["--drop-file=" + given, GAME, "/C"], cwd=self.outside)
                 self.assertEqual((r.stdout, r.code), (BANNER + LONG_USAGE, 1))
                 self.assertNoRun()
+
+    def test_no_length_limit_outside_every_drive(self):
+        # The 143-character limit of a saved directory is one of DOS paths;
+        # a host directory outside the drives is kept whatever its length.
+        deep = os.path.join(self.outside, *["d" * 60] * 4)
+        os.makedirs(deep)
+        with open(os.path.join(deep, "DOOR.SYS"), "wb") as f:
+            f.write(door_sys())
+        self.outside = deep
+        self.assertEqual(self.game_words([GAME, "/C"]), self.WORDS)
+        self.assertEqual(self.log_texts()[0], "start: zentu 2.03 in " + os.path.realpath(deep)
+                         + ", outside every mapped drive")
 
     def test_ignored_in_the_command_line_form(self):
         self.put("DOOR.SYS", door_sys({10: "Mary Major"}))
@@ -692,6 +706,18 @@ class Check(Wiring):
                       'first "John Smith", last "", extra ""', lines)
         self.assertIn('the game would receive: "/C" "11520" "1" "60" "John" "Smith"', lines)
         self.assertIn(f"WARNING: both DOOR.SYS and DOOR32.SYS in {node}, DOOR.SYS is read", lines)
+
+    def test_drop_file_option_in_the_command_line_form(self):
+        lines = self.check(["--drop-file=/nowhere"] + be.GAME_ARGS, 0)
+        self.assertIn("drop file: not read in the command-line form, --drop-file ignored", lines)
+
+    def test_where_a_run_would_exit_2(self):
+        before = self.sb.tree()
+        r = self.run_logged(["--check"] + be.GAME_ARGS, drives="C=relative")
+        self.assertEqual(r.code, 2)
+        self.assertIn(b"ZENTU_DRIVES", r.stdout)
+        self.assertNoRun()
+        self.assertEqual(self.sb.tree(), before)
 
     def test_broken_setups(self):
         tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
