@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/text_reader.hpp"
+#include "text/field_copy.hpp"
 #include "text/text_fields.hpp"
 
 namespace zentu {
@@ -18,14 +18,6 @@ bool read_group(TextReader& in, const DropGroup& group, char (&line)[drop_line_l
   return true;
 }
 
-template <std::size_t N>
-void cut_into(char (&field)[N], const char* text) {
-  std::size_t n = std::strlen(text);
-  if (n > N - 1) n = N - 1;
-  std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
 // A value that is its group's last line up to the line end, cut to the
 // capacity.
 template <std::size_t C>
@@ -34,19 +26,19 @@ void take_line(TextReader& in, const DropGroup& group, DropValue<C>& value) {
   value.complete = read_group(in, group, line);
   if (!value.complete) return;
   copy_until(line, value.read, '\n');
-  cut_into(value.passed, value.read);
+  cut_to_field(value.passed, value.read);
 }
 
 void take_port(TextReader& in, const DropGroup& group, PortRule rule,
-               DropValue<drop_port_capacity>& value) {
+               DropValue<port_chars>& value) {
   char line[drop_line_limit];
   value.complete = read_group(in, group, line);
   if (!value.complete) return;
   copy_until(line, value.read, '\n');
   if (rule == PortRule::digit_at_index_3) {
-    copy_span(line, value.passed, 3, 1);
+    copy_span(line, value.passed, drop_file_port_index, port_chars);
   } else {
-    cut_into(value.passed, line[0] == '0' ? "0" : "1");
+    cut_to_field(value.passed, line[0] == '0' ? "0" : "1");
   }
 }
 
@@ -57,10 +49,10 @@ bool DropValue<Capacity>::differs() const {
   return std::strcmp(read, passed) != 0;
 }
 
-template struct DropValue<drop_port_capacity>;
-template struct DropValue<drop_baud_capacity>;
-template struct DropValue<drop_first_capacity>;
-template struct DropValue<drop_time_capacity>;
+template struct DropValue<port_chars>;
+template struct DropValue<baud_chars>;
+template struct DropValue<first_chars>;
+template struct DropValue<time_chars>;
 
 const DropLayout& layout_of(DropFileKind kind) {
   return kind == DropFileKind::door32_sys ? door32_sys_layout : door_sys_layout;

@@ -9,18 +9,13 @@
 #include <cstdint>
 
 #include "config/drop_file_name.hpp"
+#include "text/dos_text_reader.hpp"
+#include "text/field_limits.hpp"
 
 namespace zentu {
 
-class TextReader;
-
-// Capacities of the values the game receives, in characters.
-inline constexpr std::size_t drop_port_capacity = 1;
-inline constexpr std::size_t drop_baud_capacity = 5;  // the game reads a 16-bit number
-inline constexpr std::size_t drop_time_capacity = 7;
-inline constexpr std::size_t drop_first_capacity = 59;
 // The largest read limit of a drop-file line, terminator counted.
-inline constexpr std::size_t drop_line_limit = 80;
+inline constexpr std::size_t drop_line_limit = drop_file_long_read;
 
 // How line 1 becomes the port.
 enum class PortRule : std::uint8_t {
@@ -39,21 +34,23 @@ struct DropLayout {
 };
 
 // DOOR.SYS: lines 1 (port), 2-5 (baud), 6-10 (name), 11-19 (time).
+inline constexpr std::uint8_t drop_s = drop_file_short_read;
+inline constexpr std::uint8_t drop_l = drop_file_long_read;
 inline constexpr DropLayout door_sys_layout = {
-    {{50}, 1},
-    {{50, 50, 80, 80}, 4},
-    {{80, 80, 80, 80, 80}, 5},
-    {{80, 80, 80, 80, 80, 80, 80, 80, 80}, 9},
+    {{drop_s}, 1},
+    {{drop_s, drop_s, drop_l, drop_l}, 4},
+    {{drop_l, drop_l, drop_l, drop_l, drop_l}, 5},
+    {{drop_l, drop_l, drop_l, drop_l, drop_l, drop_l, drop_l, drop_l, drop_l}, 9},
     PortRule::digit_at_index_3,
 };
 
 // DOOR32.SYS: lines 1 (comm type), 2-3 (baud), 4-6 (real name), 7-9
 // (minutes), each line with the limit of the DOOR.SYS line of its number.
 inline constexpr DropLayout door32_sys_layout = {
-    {{50}, 1},
-    {{50, 50}, 2},
-    {{80, 80, 80}, 3},
-    {{80, 80, 80}, 3},
+    {{drop_s}, 1},
+    {{drop_s, drop_s}, 2},
+    {{drop_l, drop_l, drop_l}, 3},
+    {{drop_l, drop_l, drop_l}, 3},
     PortRule::comm_type,
 };
 
@@ -72,10 +69,10 @@ struct DropValue {
 };
 
 struct DropFields {
-  DropValue<drop_port_capacity> port;
-  DropValue<drop_baud_capacity> baud;
-  DropValue<drop_first_capacity> first;  // the whole name; the last name stays empty
-  DropValue<drop_time_capacity> time;
+  DropValue<port_chars> port;
+  DropValue<baud_chars> baud;  // the game reads a 16-bit number: 5 digits
+  DropValue<first_chars> first;  // the whole name; the last name stays empty
+  DropValue<time_chars> time;
 };
 
 // Reads the four groups from the file's start. Lines after the last group

@@ -6,22 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_host.hpp"
-#include "platform/text_reader.hpp"
+#include "text/memory_streams.hpp"
 
 namespace zentu {
 namespace {
 
 DropFields read_bytes(const std::string& bytes, DropFileKind kind) {
-  FakeHost host;
-  host.map(3, "/c");
-  host.add_file("/c/drop", bytes);
-  host.start(3, "");
+  StringSource source(bytes);
   auto reader = std::make_unique<TextReader>();
-  reader->attach(host, host.open_read("drop"));
-  DropFields f = read_drop_fields(*reader, layout_of(kind));
-  reader->close();
-  return f;
+  reader->attach(source);
+  return read_drop_fields(*reader, layout_of(kind));
 }
 
 std::string lines(const std::vector<std::string>& l, const char* end = "\r\n") {

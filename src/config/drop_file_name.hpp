@@ -19,9 +19,6 @@ std::string_view kind_name(DropFileKind kind);
 // '\' end a component.
 DropFileKind kind_of_named_file(std::string_view path);
 
-// Whether a name is one of the names, ignoring ASCII case.
-bool same_name_ignoring_case(std::string_view a, std::string_view b);
-
 struct DropFileChoice {
   DropFileKind kind = DropFileKind::none;
   // DOOR.SYS was chosen while a DOOR32.SYS could be opened too.

@@ -1,5 +1,7 @@
 #include "config/drop_file_name.hpp"
 
+#include "text/ascii_case.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -47,12 +49,12 @@ TEST(DropFileName, LookupOrderAndUnopenableFiles) {
 }
 
 TEST(DropFileName, NamesIgnoringCase) {
-  EXPECT_TRUE(same_name_ignoring_case("door.sys", "DOOR.SYS"));
-  EXPECT_TRUE(same_name_ignoring_case("Door32.sYs", "DOOR32.SYS"));
-  EXPECT_FALSE(same_name_ignoring_case("DOOR.SY", "DOOR.SYS"));
-  EXPECT_FALSE(same_name_ignoring_case("DOOR.SYS ", "DOOR.SYS"));
+  EXPECT_TRUE(same_ignoring_case("door.sys", "DOOR.SYS"));
+  EXPECT_TRUE(same_ignoring_case("Door32.sYs", "DOOR32.SYS"));
+  EXPECT_FALSE(same_ignoring_case("DOOR.SY", "DOOR.SYS"));
+  EXPECT_FALSE(same_ignoring_case("DOOR.SYS ", "DOOR.SYS"));
   // Only ASCII letters fold: 0xC4 is no capital of 0xE4 here.
-  EXPECT_FALSE(same_name_ignoring_case("\xC4", "\xE4"));
+  EXPECT_FALSE(same_ignoring_case("\xC4", "\xE4"));
   EXPECT_EQ(kind_name(DropFileKind::door32_sys), "DOOR32.SYS");
 }
 

@@ -9,8 +9,7 @@
 #include "config/drop_file_fields.hpp"
 #include "dos_text_model.hpp"
 #include "fuzz_check.hpp"
-#include "platform/fake_host.hpp"
-#include "platform/text_reader.hpp"
+#include "text/memory_streams.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -43,29 +42,24 @@ Want expected(const std::string& bytes, DropFileKind kind) {
   }
   if (door32 ? group({50, 50}) : group({50, 50, 80, 80})) {
     w.baud_read = before(line, '\n');
-    w.baud = cut(w.baud_read, drop_baud_capacity);
+    w.baud = cut(w.baud_read, baud_chars);
   }
   if (door32 ? group({80, 80, 80}) : group({80, 80, 80, 80, 80})) {
     w.first_read = before(line, '\n');
-    w.first = cut(w.first_read, drop_first_capacity);
+    w.first = cut(w.first_read, first_chars);
   }
   if (door32 ? group({80, 80, 80}) : group({80, 80, 80, 80, 80, 80, 80, 80, 80})) {
     w.time_read = before(line, '\n');
-    w.time = cut(w.time_read, drop_time_capacity);
+    w.time = cut(w.time_read, time_chars);
   }
   return w;
 }
 
 void check_kind(const std::string& bytes, DropFileKind kind) {
-  auto host = std::make_unique<FakeHost>();
-  host->map(3, "/c");
-  host->add_file("/c/drop", bytes);
-  host->start(3, "");
+  StringSource source(bytes);
   auto reader = std::make_unique<TextReader>();
-  reader->attach(*host, host->open_read("drop"));
+  reader->attach(source);
   const DropFields got = read_drop_fields(*reader, layout_of(kind));
-  reader->close();
-  check(host->open_files() == 0, "the drop file is closed");
   const Want want = expected(bytes, kind);
   check_equal(got.port.read, want.port_read, "port as read");
   check_equal(got.port.passed, want.port, "port");
