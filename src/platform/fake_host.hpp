@@ -29,6 +29,8 @@ class FakeHost final : public DriveHost {
   void remove_dir(const std::string& path) { dirs_.erase(path); }
   void map(int drive, const std::string& root) { map_drive(drive, root.c_str()); }
   void start(int drive, const std::string& relative) { start_on(drive, relative.c_str()); }
+  // A start in a host directory outside every mapped drive.
+  void start_outside(const std::string& dir) { start_outside_drives(dir.c_str()); }
   void problem(const std::string& line) { set_problem(line.c_str()); }
   std::string working() const { return working_directory(); }
 
