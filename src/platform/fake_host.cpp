@@ -193,6 +193,8 @@ HostError FakeHost::may_start(const Place& program) {
 
 Opened FakeHost::open_replacement(const Place& place) {
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
+    return {no_file, {HostError::denied, 13}};
   return opened(place.path, Open::replacing);
 }
 

@@ -60,7 +60,10 @@ int end_run(Host& host, const Location* saved, Stop stop, EventLog* log) {
     say(host, message_no_restore);
     code = 3;
   }
-  if (log) log_exit(*log, code);
+  if (log) {
+    log_exit(*log, code);
+    log->close();
+  }
   host.close_all();
   return code;
 }

@@ -104,7 +104,7 @@ int run_zentu(Host& host, int argc, const char* const* argv, const char* log_pat
   say(host, "\n\n");
   const Options options = parse_options(argc, argv);
   // --help, --version and --check write nothing, the log included.
-  static EventLog log;
+  EventLog log;
   if (options.problem != OptionProblem::none) {
     log.open(host, log_path);
     say_option_problem(host, options);
