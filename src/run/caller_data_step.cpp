@@ -65,6 +65,7 @@ Stop take_caller_data(Host& host, const Options& options, int argc, const char* 
   const char* const* pos = argv + options.first_positional - 1;
   const int pos_argc = n + 1;
   r.arguments = n;
+  r.named = options.drop_file;
   if (n >= 5) {
     args = intake_command_line(pos_argc, pos);
     r.form = CallerReport::command_line;

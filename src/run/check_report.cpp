@@ -85,7 +85,11 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
       r.text("drop file: ").value(c.file.path).text(", read as ").text(kind_name(c.kind)).text("\n");
       r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
     } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
+      r.text("drop file: ").value(c.file.path).text("\n");
       r.problem().text("drop file ").value(c.file.path).text(" cannot be opened\n");
+    } else if (!c.looked_in_directory && c.named != nullptr) {
+      r.text("drop file: ").value(c.named).text("\n");
+      r.problem().text("drop file ").value(c.named).text(" cannot be opened\n");
     } else {
       r.text("drop file: none in ").value(c.directory.path).text("\n");
       r.problem().text("no DOOR.SYS or DOOR32.SYS in ").value(c.directory.path).text("\n");
@@ -134,6 +138,8 @@ void game(Host& host, Report& r, const LaunchArgs& args) {
     for (std::size_t i = 0; i < candidates.count && !startable; ++i) {
       Place place;
       const HostError why = candidate_state(host, dir, candidates.names[i], place);
+      // A DOS runner's lines (a DOS program, the runner's argv) go here once
+      // the host tells a DOS program apart.
       r.text("  candidate ").value(place.path).text(": ");
       switch (why.kind) {
         case HostError::none:

@@ -102,6 +102,8 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
       l->number(r.arguments).text(" arguments, at least 2 are needed");
     } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
       l->text("drop file ").value(r.file.path).text(" cannot be opened");
+    } else if (!r.looked_in_directory && r.named != nullptr) {
+      l->text("drop file ").value(r.named).text(" cannot be opened");
     } else {
       HostDirectory here;
       const char* where = r.looked_in_directory ? r.directory.path
@@ -177,6 +179,9 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
           .text(" could be started");
       log.write();
       return;
+    // The lines of a DOS runner (whether a candidate is a DOS program, the
+    // runner's argv, a problem with its template) go with these cases once
+    // the launch report carries them.
     case LaunchReport::started: {
       CommandTail tail;
       const std::size_t n = build_command_tail(args, tail);

@@ -24,6 +24,7 @@ struct CallerReport {
   bool drop_file_ignored = false;  // --drop-file given in the command-line form
   // The drop file: where it was looked for (or named), the file read and
   // its kind, whether a DOOR32.SYS was there too, and its values as read.
+  const char* named = nullptr;  // the --drop-file path, as given
   bool looked_in_directory = false;
   HostDirectory directory;
   Place file;
