@@ -109,7 +109,8 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
 }
 
 HostError candidate_state(Host& host, const HostDirectory& dir, const char* name, Place& place) {
-  if (!host.find_entry(dir, name, EntryKind::any, place)) {
+  // Found as the launch finds it: a regular file only.
+  if (!host.find_entry(dir, name, EntryKind::file, place)) {
     host.place_as_given(dir, name, place);
     return {HostError::missing, 0};
   }
