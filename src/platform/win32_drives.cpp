@@ -64,7 +64,8 @@ Win32Host::Win32Host(const char* drive_map) {
   // Until a drive is known to hold it, bare names are found in the start
   // directory itself (a drop file is read before the location is).
   if (known) start_outside_drives(start);
-  if (drive_map == nullptr || drive_map[0] == '\0') {
+  default_map_ = drive_map == nullptr || drive_map[0] == '\0';
+  if (default_map_) {
     map_system_drives();
   } else {
     map_from_setting(drive_map);
@@ -144,6 +145,57 @@ bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind
 
 bool Win32Host::place_as_given(const HostDirectory& dir, const char* name, Place& out) {
   return is_plain_name(name) && DriveHost::place_as_given(dir, name, out);
+}
+
+bool Win32Host::host_directory(const char* host_path, HostDirectory& out) {
+  if (host_path[0] == '\0') return false;
+  wchar_t given[wide_path_size];
+  wchar_t full[wide_path_size];
+  if (!wide_path(host_path, given, wide_path_size)) return false;
+  const DWORD n = GetFullPathNameW(given, static_cast<DWORD>(wide_path_size), full, nullptr);
+  if (n == 0 || n >= wide_path_size) return false;
+  // The directory itself, opened to ask for its final path (links and
+  // junctions resolved).
+  HANDLE h = CreateFileW(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool is_directory = GetFileInformationByHandle(h, &info) != 0 &&
+                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  wchar_t final_path[wide_path_size];
+  const DWORD m = is_directory ? GetFinalPathNameByHandleW(h, final_path,
+                                                           static_cast<DWORD>(wide_path_size),
+                                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                               : 0;
+  CloseHandle(h);
+  if (m == 0 || m >= wide_path_size) return false;
+  // "\\?\C:\DIR" to "C:\DIR"; a UNC path keeps its own prefix.
+  const wchar_t* p = final_path;
+  if (std::wcsncmp(p, L"\\\\?\\", 4) == 0 && std::wcsncmp(p, L"\\\\?\\UNC\\", 8) != 0) p += 4;
+  if (!narrow_path(p, out.path, sizeof out.path)) return false;
+  drop_final_separator(out.path);
+  return true;
+}
+
+bool Win32Host::host_file_place(const char* host_path, Place& out) {
+  // The drive model splits host paths at '/': a sysop writes '\\'.
+  char path[host_path_size];
+  if (!copy_host_path(host_path, path, sizeof path)) return false;
+  for (char* p = path; *p; ++p)
+    if (*p == '\\') *p = '/';
+  // "C:NAME" (relative to a drive's own current directory) is no file here.
+  if (std::strchr(path, '/') == nullptr && std::strchr(path, ':') != nullptr) return false;
+  // "C:/NAME": the directory part is the drive's root, "C:/" to Windows.
+  const char* slash = std::strrchr(path, '/');
+  if (!is_plain_name(slash != nullptr ? slash + 1 : path)) return false;
+  char root_dir[host_path_size];
+  if (slash != nullptr && slash == path + 2 && path[1] == ':') {
+    std::memcpy(root_dir, path, 3);
+    root_dir[3] = '\0';
+    HostDirectory dir;
+    return host_directory(root_dir, dir) && DriveHost::place_as_given(dir, slash + 1, out);
+  }
+  return DriveHost::host_file_place(path, out);
 }
 
 bool Win32Host::enter_host_directory(const char* host_dir) {

@@ -123,6 +123,27 @@ Opened Win32Host::open_append(const Place& place) {
   return o;
 }
 
+Opened Win32Host::open_log(const Place& place) {
+  // Only a disk file opens (open_with), and a Windows open never waits for
+  // a reader; the attributes of a new file are the directory's defaults.
+  return open_append(place);
+}
+
+HostError Win32Host::may_write_directory(const HostDirectory& dir) {
+  wchar_t path[wide_path_size];
+  if (!wide_path(dir.path, path, wide_path_size)) return kind_only(HostError::too_long);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_host_error();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kind_only(HostError::not_a_file);
+  // The system checks the right to add a file when the directory is opened
+  // asking for it; nothing is created.
+  HANDLE h = CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  CloseHandle(h);
+  return {};
+}
+
 long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
   OpenFile* f = slot(file);
   if (f == nullptr || f->replacement) return -1;

@@ -33,10 +33,16 @@ class Win32Host final : public DriveHost {
   // character Windows refuses) names no entry.
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
 
+  // Host paths given by the sysop (win32_drives.cpp): "C:\\LOGS\\x.log",
+  // "C:/LOGS/x.log" or relative to the working directory; links resolved.
+  bool host_directory(const char* host_path, HostDirectory& out) override;
+  bool host_file_place(const char* host_path, Place& out) override;
+
   // Files and replacements (win32_files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
   Opened open_append(const Place& place) override;
+  Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
@@ -44,15 +50,23 @@ class Win32Host final : public DriveHost {
   void close(FileHandle file) override;
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
+  HostError may_write_directory(const HostDirectory& dir) override;
 
   // Processes (win32_processes.cpp).
   HostError may_execute(const Place& program) override;
+  HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
 
   // Clock and console (win32_clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+
+  // The process (win32_process_info.cpp).
+  long process_id() override;
+  bool privileged() override;
+  bool default_drive_map() override { return default_map_; }
+  void error_text(const HostError& error, char* out, std::size_t size) override;
 
   // How long a replacement waits for a target that another program holds
   // open without sharing.
@@ -84,6 +98,7 @@ class Win32Host final : public DriveHost {
   static bool write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
+  bool default_map_ = false;
 };
 
 }  // namespace zentu

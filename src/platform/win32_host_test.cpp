@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -363,6 +364,79 @@ TEST_F(Win32HostTest, AProgramThatIsNotThereIsNotStarted) {
   Ended e = host.start_and_wait(request);
   EXPECT_EQ(e.how, Ended::not_started);
   EXPECT_EQ(e.error.kind, HostError::missing);
+}
+
+TEST_F(Win32HostTest, HostPathsOfTheSysopResolveBothSeparatorsAndRelativeOnes) {
+  put(root_ + L"\\c\\Games\\f.txt", "x");
+  Win32Host host(map_.c_str());
+  const std::string games = narrow(root_ + L"\\c\\Games");
+  HostDirectory dir;
+  ASSERT_TRUE(host.host_directory("Games", dir));  // from the working directory, C:
+  EXPECT_EQ(_stricmp(dir.path, games.c_str()), 0) << dir.path;
+  std::string back = games;
+  for (char& c : back) c = c == '/' ? '\\' : c;
+  ASSERT_TRUE(host.host_directory((back + "\\").c_str(), dir));
+  EXPECT_EQ(_stricmp(dir.path, games.c_str()), 0) << dir.path;
+  EXPECT_FALSE(host.host_directory((back + "\\f.txt").c_str(), dir));
+  EXPECT_FALSE(host.host_directory("missing", dir));
+  Place place;
+  ASSERT_TRUE(host.host_file_place((back + "\\new.log").c_str(), place));
+  EXPECT_EQ(_stricmp(place.path, (games + "/new.log").c_str()), 0) << place.path;
+  EXPECT_STREQ(place.name().data(), "new.log");
+  ASSERT_TRUE(host.host_file_place("Games/f.txt", place));
+  EXPECT_EQ(_stricmp(place.path, (games + "/f.txt").c_str()), 0) << place.path;
+  for (const char* bad : {"Games\\", "Games\\..", "missing\\x.log", "C:x.log", "Games\\a*.log"})
+    EXPECT_FALSE(host.host_file_place(bad, place)) << bad;
+}
+
+TEST_F(Win32HostTest, AProgramStartsWithMz) {
+  put(root_ + L"\\c\\Games\\PROG.EXE", std::string("MZ\x90\0", 4));
+  put(root_ + L"\\c\\Games\\TEXT.EXE", "not a program\r\n");
+  put(root_ + L"\\c\\Games\\M.EXE", "M");
+  Win32Host host(map_.c_str());
+  EXPECT_EQ(host.may_start(place_of(host, "C:\\GAMES", "PROG.EXE")).kind, HostError::none);
+  for (const char* name : {"TEXT.EXE", "M.EXE"}) {
+    const HostError e = host.may_start(place_of(host, "C:\\GAMES", name));
+    EXPECT_EQ(e.kind, HostError::refused) << name;
+    EXPECT_EQ(e.code, static_cast<int>(ERROR_BAD_EXE_FORMAT)) << name;
+  }
+  EXPECT_EQ(host.may_start(place_of(host, "C:\\GAMES", "NONE.EXE")).kind, HostError::missing);
+}
+
+TEST_F(Win32HostTest, ADirectoryMayBeWrittenAndAFileIsNoDirectory) {
+  put(root_ + L"\\c\\Games\\f.txt", "x");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  EXPECT_EQ(host.may_write_directory(dir).kind, HostError::none);
+  // ".", ".." and f.txt: nothing was created.
+  EXPECT_EQ(count_named(root_ + L"\\c\\Games", L""), 3);
+  HostDirectory file;
+  std::snprintf(file.path, sizeof file.path, "%s/f.txt", dir.path);
+  EXPECT_EQ(host.may_write_directory(file).kind, HostError::not_a_file);
+  std::snprintf(file.path, sizeof file.path, "%s/none", dir.path);
+  EXPECT_EQ(host.may_write_directory(file).kind, HostError::missing);
+}
+
+TEST_F(Win32HostTest, ProcessIdDefaultMapAndErrorTexts) {
+  Win32Host mapped(map_.c_str());
+  EXPECT_EQ(mapped.process_id(), static_cast<long>(GetCurrentProcessId()));
+  EXPECT_FALSE(mapped.default_drive_map());
+  Win32Host system(nullptr);
+  EXPECT_TRUE(system.default_drive_map());
+  char text[64];
+  HostError e;
+  e.kind = HostError::missing;
+  mapped.error_text(e, text, sizeof text);
+  EXPECT_STREQ(text, "No such file or directory");
+  e.code = static_cast<int>(ERROR_FILE_NOT_FOUND);
+  mapped.error_text(e, text, sizeof text);
+  const std::string got = text;
+  EXPECT_FALSE(got.empty());
+  EXPECT_EQ(got.find_first_of("\r\n"), std::string::npos) << got;
+  char small[5];
+  mapped.error_text(e, small, sizeof small);
+  EXPECT_EQ(std::string(small), got.substr(0, 4));
 }
 
 TEST_F(Win32HostTest, ConsoleTextGoesOutWithCrLf) {

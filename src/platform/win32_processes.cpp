@@ -67,6 +67,22 @@ HostError Win32Host::may_execute(const Place& program) {
   return disk ? HostError{} : kind_only(HostError::not_a_file);
 }
 
+HostError Win32Host::may_start(const Place& program) {
+  if (HostError why = may_execute(program); why.failed()) return why;
+  const Opened o = open_read(program);
+  if (o.file == no_file) return o.error;
+  char head[2] = {};
+  const long n = read(o.file, head, sizeof head);
+  close(o.file);
+  // A Windows program (and a DOS .EXE) starts with "MZ".
+  if (n != 2 || head[0] != 'M' || head[1] != 'Z') {
+    HostError e = kind_only(HostError::refused);
+    e.code = static_cast<int>(ERROR_BAD_EXE_FORMAT);
+    return e;
+  }
+  return {};
+}
+
 Ended Win32Host::start_and_wait(const StartRequest& request) {
   Ended ended;
   // Static: the command line is too large for the stack of a small thread.

@@ -170,7 +170,7 @@ class Wiring(E2ETest):
         self.log = os.path.join(self.logdir, "zentu.log")
 
     def run_logged(self, args, cwd=("C", ""), drives=None, env=None, prefix=(), timeout=60):
-        full_env = dict(os.environ)
+        full_env = dict(os.environ, **harness.run_env())
         full_env.pop("ZENTU_DRIVES", None)
         if drives is not UNSET:
             full_env["ZENTU_DRIVES"] = self.sb.drive_map() if drives is None else drives
@@ -179,11 +179,13 @@ class Wiring(E2ETest):
             full_env.update(env)
         where = cwd if isinstance(cwd, str) else self.sb.path(*cwd)
         t0 = int(time.time())
-        p = subprocess.run(list(prefix) + [harness.BIN] + list(args), cwd=where, env=full_env,
-                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        p = subprocess.run(list(prefix) + harness.program_command(args), cwd=where,
+                           env=full_env, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=timeout)
         self.window = (t0, int(time.time()) + 1)
         self.assertEqual(p.stderr, b"", "the error stream must stay empty")
-        return harness.Result(p.returncode, p.stdout, p.stderr)
+        out = p.stdout.replace(b"\r\n", b"\n") if harness.WINE else p.stdout
+        return harness.Result(p.returncode, out, p.stderr)
 
     def log_texts(self):
         """The texts of the log lines, after checking every stamp: UTC time
@@ -217,13 +219,31 @@ class Wiring(E2ETest):
                 self.assertEqual(got, want)
 
     def h(self, letter, rel=""):
-        return os.path.realpath(self.sb.path(letter, rel))
+        """A sandbox path as the run shows it."""
+        return shown(self.sb.path(letter, rel))
 
     def tree(self):
         """The sandbox without the log file."""
         t = self.sb.tree()
         t.pop(os.path.relpath(self.log, self.sb.root), None)
         return t
+
+
+def shown(host_path):
+    """A host path as the program under test shows it: resolved; under wine
+    in the Windows host's spelling, below wine's drive for the host's root
+    and with '/' between its components."""
+    real = os.path.realpath(host_path)
+    return harness.WINE_ROOT_DRIVE + real if harness.WINE else real
+
+
+# The system's own text for a file that is no program: strerror(ENOEXEC), or
+# under wine its FormatMessage text for ERROR_BAD_EXE_FORMAT.
+EXEC_FORMAT_TEXT = "Bad EXE format for %1." if harness.WINE else "Exec format error"
+
+# Why a run as another user cannot be made under wine.
+WINE_ONE_USER = ("under wine the prefix and its server belong to one user: a run as nobody "
+                 "would need a prefix of its own")
 
 
 def board_in(sandbox):
@@ -326,7 +346,7 @@ class DropFileAnywhere(Wiring):
         self.outside = os.path.join(self.sb.root, "bbs", "xtrn")
         os.makedirs(self.node)
         os.makedirs(self.outside)
-        self.node_real = os.path.realpath(self.node)
+        self.node_real = shown(self.node)
 
     def put(self, name, data):
         with open(os.path.join(self.node, name), "wb") as f:
@@ -339,7 +359,7 @@ class DropFileAnywhere(Wiring):
         self.assertEqual(r.stdout, BANNER)
         self.assertEqual(r.code, 0, "the run returns to its start directory")
         _where, run = self.sole_run()
-        self.assertEqual(run["cwd"], self.h("C", "KDV"))
+        self.assertEqual(run["cwd"], os.path.realpath(self.sb.path("C", "KDV")))
         self.assertEqual(self.tree(), before)
         return run["args"]
 
@@ -350,7 +370,7 @@ class DropFileAnywhere(Wiring):
                 self.assertEqual(self.game_words(["--drop-file=" + given, GAME, "/C"]), self.WORDS)
                 texts = self.log_texts()
                 self.assertEqual(texts[0], "start: zentu 2.03 in "
-                                 + os.path.realpath(self.outside) + ", outside every mapped drive")
+                                 + shown(self.outside) + ", outside every mapped drive")
                 self.assertEqual(texts[1], "form: drop file " + self.node_real
                                  + "/door.sys, read as DOOR.SYS")
 
@@ -382,6 +402,8 @@ class DropFileAnywhere(Wiring):
                 self.assertEqual((r.stdout, r.code), (BANNER + LONG_USAGE, 1))
                 self.assertNoRun()
 
+    @unittest.skipIf(harness.WINE, "a Windows working directory holds at most 260 characters "
+                     "(MAX_PATH): wine cannot start a program in a deeper one")
     def test_no_length_limit_outside_every_drive(self):
         # The 143-character limit of a saved directory is one of DOS paths;
         # a host directory outside the drives is kept whatever its length.
@@ -391,7 +413,7 @@ class DropFileAnywhere(Wiring):
             f.write(door_sys())
         self.outside = deep
         self.assertEqual(self.game_words([GAME, "/C"]), self.WORDS)
-        self.assertEqual(self.log_texts()[0], "start: zentu 2.03 in " + os.path.realpath(deep)
+        self.assertEqual(self.log_texts()[0], "start: zentu 2.03 in " + shown(deep)
                          + ", outside every mapped drive")
 
     def test_ignored_in_the_command_line_form(self):
@@ -516,13 +538,15 @@ class Log(Wiring):
                 'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started']),
             ("refused by the system", "C:\\KDV\\NOTPROG.EXE", CALLER, [
                 f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
-                "refused by the system: Exec format error",
+                "refused by the system: " + EXEC_FORMAT_TEXT,
                 'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started']),
             ("tail of 126", "C:\\KDV\\KDV", tail_126, [
                 "game: not started, the command tail has 126 characters, at most 125 fit"]),
         ]
         for label, game, values, lines in cases:
             with self.subTest(label):
+                if harness.WINE and label == "may not be executed":
+                    self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 r = self.run_logged([game] + values)
                 self.assertEqual((r.stdout, r.code), (BANNER, 0))
                 self.assertNoRun()
@@ -562,16 +586,19 @@ class Log(Wiring):
         texts = self.log_texts()
         self.assertEqual(texts[6], "bulletin info-ansi: switched off by zentu.cfg line 9")
         self.assertRegex(texts[7], r"^bulletin info-plain: not fresh, kdv\.cfg is 500[0-2] seconds old$")
+        size = {o: os.path.getsize(self.sb.path("C", be.DEFAULT_FILES[o])) for o in ranks}
         self.assertEqual(texts[8], f"bulletin ranks-plain: written {ranks['ranks_plain']}, "
-                         f"{os.path.getsize(ranks['ranks_plain'])} bytes")
+                         f"{size['ranks_plain']} bytes")
         self.assertEqual(texts[9], f"bulletin ranks-ansi: written {ranks['ranks_ansi']}, "
-                         f"{os.path.getsize(ranks['ranks_ansi'])} bytes")
+                         f"{size['ranks_ansi']} bytes")
         self.assertEqual(texts[10:], ["bulletin fame-plain: source winners.top missing",
                                       "bulletin fame-ansi: source winners.top missing",
                                       "note: switched off by zentu.cfg line 4",
                                       "exit: code 0"])
 
     def test_unwritable_bulletin_directory(self):
+        if harness.WINE:
+            self.skipTest(WINE_ONE_USER)
         prefix = unprivileged()
         if prefix is None:
             self.skipTest("running as root without setpriv(1) to drop privileges")
@@ -700,7 +727,7 @@ class Check(Wiring):
         self.assertEqual(r.code, 0, r.stdout)
         self.assertEqual(self.sb.tree(), before)
         lines = r.stdout[len(BANNER):].decode("latin-1").split("\n")
-        self.assertIn(f"start: {os.path.realpath(self.sb.root)}, outside every mapped drive", lines)
+        self.assertIn(f"start: {shown(self.sb.root)}, outside every mapped drive", lines)
         self.assertIn(f"drop file: {node}/DOOR.SYS, read as DOOR.SYS", lines)
         self.assertIn('  port "1" (read "COM1:"), baud "11520" (read "115200"), time "60", '
                       'first "John Smith", last "", extra ""', lines)
@@ -741,6 +768,8 @@ class Check(Wiring):
         ]
         for label, args, problem, detail in cases:
             with self.subTest(label):
+                if harness.WINE and label == "not executable":
+                    self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 lines = self.check(args, 1)
                 self.assertIn(problem, lines)
                 if detail:
@@ -753,6 +782,8 @@ class Check(Wiring):
             self.assertEqual(lines[-1], "result: 1 problem")
 
     def test_unwritable_bulletin_directory(self):
+        if harness.WINE:
+            self.skipTest(WINE_ONE_USER)
         prefix = unprivileged()
         if prefix is None:
             self.skipTest("running as root without setpriv(1) to drop privileges")
@@ -770,6 +801,8 @@ class Check(Wiring):
                       '"C:\\BBS\\NOWHERE\\FAME.TXT" cannot be entered', lines)
         self.assertEqual(lines[-1], "result: 3 problems")
 
+    @unittest.skipIf(harness.WINE, "POSIX: root with the whole host as drive C:; Windows maps "
+                     "its own drives")
     def test_root_with_the_whole_host_as_drive_c(self):
         if os.geteuid() != 0:
             self.skipTest("only a run as root is warned")
@@ -812,6 +845,8 @@ class Recipes(E2ETest):
     door command line with the specifier filled in as the package fills it;
     ZENTU_DRIVES unset, so the game is named by its host path."""
 
+    @unittest.skipIf(harness.WINE, "the packages' Linux door command lines, with host paths "
+                     "and no drive map")
     def test_each_package(self):
         game = self.sb.install_game("C", "srv/kdv/kdv")
         for package, (fixture, place, command, (spec, value), start, words) in RECIPES.items():
