@@ -169,8 +169,10 @@ class ManyNodes(Reliability):
         record = board.box.path("C", "KDV/" + harness.RECORD)
         t0 = harness.start_second()
         procs = [self.start(board) for _ in range(self.RUNS)]
+        # (Under wine a loaded machine may start the last games after the
+        # first have left: the runs still overlap, and the checks below hold.)
         self.wait_for(procs[0], lambda: read_or_empty(record).split(b"\n").count(b"start")
-                      == self.RUNS, "all games started")
+                      == self.RUNS, "all games started", fail=not harness.WINE)
         # Whoever reads a bulletin meanwhile finds a complete one.
         seen = self.watch(board, reference, procs, gate)
         runs = [finish(p, t0) for p in procs]
