@@ -591,10 +591,14 @@ def drop_file_values(data):
             "first": value(first, 59), "time": value(minutes, 7)}
 
 
+def command_tail(values):
+    """The command tail for option, baud, port, time, first, last, extra."""
+    return b" " + b" ".join(v.encode("cp437") for v in values)
+
+
 def words(values):
     """The game's argv[1..] for option, baud, port, time, first, last, extra."""
-    tail = b" " + b" ".join(v.encode("cp437") for v in values)
-    return [w for w in tail.split(b" ") if w]
+    return [w for w in command_tail(values).split(b" ") if w]
 
 
 class HostileCaller(Reliability):
@@ -619,17 +623,20 @@ class HostileCaller(Reliability):
                         board.box.write("C", "DOOR.SYS", door)
                         v = drop_file_values(door)
                         args = be.GAME_ARGS[:2]
-                        expected = words(["/C", v["baud"], v["port"], v["time"], v["first"],
-                                          "", ""])
+                        values = ["/C", v["baud"], v["port"], v["time"], v["first"], "", ""]
                     else:
                         args = be.GAME_ARGS[:5] + [name, "Lee", "*M"]
-                        expected = words(["/C", "38400", "1", "60", name[:59], "Lee", "*M"])
+                        values = ["/C", "38400", "1", "60", name[:59], "Lee", "*M"]
+                    expected = words(values)
                     before = board.snapshot()
                     run = board.box.run([a.encode("cp437") for a in args], env={"TZ": "UTC"})
                     self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
                     games = board.box.take_records("C", "KDV")
                     self.assertEqual(len(games), 1)
                     self.assertEqual(games[0]["args"], expected)
+                    if harness.WINE:
+                        # A Windows program gets the tail itself, every blank kept.
+                        self.assertEqual(games[0]["tail"], command_tail(values))
                     self.assertTrue(games[0]["ended"])
                     # Nothing else ran: the note is the only change.
                     self.assertEqual(board.changes(before), [os.path.join("c", *NOTE.split("/"))])
