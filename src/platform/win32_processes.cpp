@@ -116,8 +116,14 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   std::memset(&process, 0, sizeof process);
   // Handles inherited: a BBS hands a door its connection this way.
   set_game_running(true);
-  const BOOL started = CreateProcessW(program, command_line, nullptr, nullptr, TRUE, 0, nullptr,
-                                      directory, &startup, &process);
+  // With an extension the program is named by the command line alone, as
+  // Windows wants it for a DOS program (NTVDM on 32-bit Windows); without
+  // one, by its path, so that Windows does not add ".exe" to the name.
+  const char* name = std::strrchr(request.argv[0], '/');
+  name = name != nullptr ? name + 1 : request.argv[0];
+  const wchar_t* application = std::strchr(name, '.') != nullptr ? nullptr : program;
+  const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0,
+                                      nullptr, directory, &startup, &process);
   if (!started) ended.error = last_host_error();
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) {
