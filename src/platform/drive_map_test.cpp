@@ -66,8 +66,8 @@ TEST(DriveMapText, WindowsSpellingTakesDriveRootedDirectories) {
     const char* setting;
     bool ok;
   } cases[] = {
-      {"C=D:\\BBS", true}, {"C=d:/bbs", true},  {"C=D:\\", true}, {"C=/bbs", true},
-      {"C=D:", false},     {"C=D:bbs", false},  {"C=:\\bbs", false}, {"C=1:\\bbs", false},
+      {"C=D:\\BBS", true}, {"C=d:/bbs", true}, {"C=D:\\", true},    {"C=/bbs", true},
+      {"C=D:", false},     {"C=D:bbs", false}, {"C=:\\bbs", false}, {"C=1:\\bbs", false},
       {"C=bbs", false},    {"C=\\bbs", false},
   };
   for (const Case& c : cases) {

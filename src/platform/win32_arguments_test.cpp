@@ -1,7 +1,7 @@
 #include "platform/win32_arguments.hpp"
 
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

@@ -27,16 +27,15 @@ void remove_temp_files() {
 
 // Runs on a thread of its own.
 BOOL WINAPI on_console_event(DWORD event) {
-  const bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-                       event == CTRL_SHUTDOWN_EVENT;
+  const bool closing =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
   if (!closing) {
     if (game_running.load(std::memory_order_acquire)) return TRUE;
     remove_temp_files();
     return FALSE;  // the default handler ends the process
   }
   // The process ends when this handler returns: let the run finish first.
-  if (run_finished != nullptr &&
-      WaitForSingleObject(run_finished, close_grace_ms) == WAIT_OBJECT_0)
+  if (run_finished != nullptr && WaitForSingleObject(run_finished, close_grace_ms) == WAIT_OBJECT_0)
     return TRUE;
   remove_temp_files();
   return TRUE;

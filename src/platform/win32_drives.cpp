@@ -163,10 +163,10 @@ bool Win32Host::host_directory(const char* host_path, HostDirectory& out) {
   const bool is_directory = GetFileInformationByHandle(h, &info) != 0 &&
                             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   wchar_t final_path[wide_path_size];
-  const DWORD m = is_directory ? GetFinalPathNameByHandleW(h, final_path,
-                                                           static_cast<DWORD>(wide_path_size),
-                                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
-                               : 0;
+  const DWORD m = is_directory
+                      ? GetFinalPathNameByHandleW(h, final_path, static_cast<DWORD>(wide_path_size),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                      : 0;
   CloseHandle(h);
   if (m == 0 || m >= wide_path_size) return false;
   // "\\?\C:\DIR" to "C:\DIR"; a UNC path keeps its own prefix.

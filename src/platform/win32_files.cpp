@@ -137,8 +137,9 @@ HostError Win32Host::may_write_directory(const HostDirectory& dir) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kind_only(HostError::not_a_file);
   // The system checks the right to add a file when the directory is opened
   // asking for it; nothing is created.
-  HANDLE h = CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h =
+      CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_host_error();
   CloseHandle(h);
   return {};
@@ -186,7 +187,8 @@ Opened Win32Host::open_replacement(const Place& place) {
   if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
   const DWORD attributes = GetFileAttributesW(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failed(kind_only(HostError::not_a_file));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return failed(kind_only(HostError::not_a_file));
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       HostError e = kind_only(HostError::denied);
       e.code = ERROR_ACCESS_DENIED;
@@ -246,7 +248,8 @@ bool Win32Host::commit_replacement(FileHandle file) {
   if (ok) {
     const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
     for (;;) {
-      if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+      if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        break;
       if (!is_busy(GetLastError()) || GetTickCount64() >= give_up) {
         ok = false;
         break;

@@ -111,7 +111,8 @@ class Win32HostTest : public ::testing::Test {
 };
 
 TEST(Win32Paths, DeviceNames) {
-  for (const char* name : {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT"})
+  for (const char* name :
+       {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT"})
     EXPECT_TRUE(is_device_name(name)) << name;
   for (const char* name : {"CONS", "COM0", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON"})
     EXPECT_FALSE(is_device_name(name)) << name;

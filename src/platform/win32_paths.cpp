@@ -67,7 +67,8 @@ bool is_device_name(std::string_view name) {
   for (const char* device : {"CON", "PRN", "AUX", "NUL"})
     if (same_ignoring_case(base, device)) return true;
   if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
-  return same_ignoring_case(base.substr(0, 3), "COM") || same_ignoring_case(base.substr(0, 3), "LPT");
+  return same_ignoring_case(base.substr(0, 3), "COM") ||
+         same_ignoring_case(base.substr(0, 3), "LPT");
 }
 
 HostError host_error_from_win32(DWORD error) {

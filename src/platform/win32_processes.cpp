@@ -122,8 +122,8 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   const char* name = std::strrchr(request.argv[0], '/');
   name = name != nullptr ? name + 1 : request.argv[0];
   const wchar_t* application = std::strchr(name, '.') != nullptr ? nullptr : program;
-  const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0,
-                                      nullptr, directory, &startup, &process);
+  const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0, nullptr,
+                                      directory, &startup, &process);
   if (!started) ended.error = last_host_error();
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) {

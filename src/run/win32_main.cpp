@@ -34,8 +34,7 @@ int wmain(int argc, wchar_t** wargv) {
   static char drive_map[variable_text_size];
   static char log_path[variable_text_size];
   if (!zentu::cp437_arguments(argc, wargv, arguments)) arguments.argc = 0;
-  const bool mapped =
-      zentu::cp437_variable(drive_map_setting_wide, drive_map, sizeof drive_map);
+  const bool mapped = zentu::cp437_variable(drive_map_setting_wide, drive_map, sizeof drive_map);
   static zentu::Win32Host host(mapped ? drive_map : nullptr);
   const bool logged = zentu::cp437_variable(log_setting_wide, log_path, sizeof log_path);
   const int code =

@@ -7,10 +7,10 @@
 namespace zentu {
 
 struct CalendarTime {
-  int year = 1970;   // four digits are written; the stamp keeps its width up to 9999
-  int month = 1;     // 1 to 12
-  int day = 1;       // 1 to 31
-  int weekday = 4;   // 0 = Sunday to 6 = Saturday
+  int year = 1970;  // four digits are written; the stamp keeps its width up to 9999
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+  int weekday = 4;  // 0 = Sunday to 6 = Saturday
   int hour = 0;
   int minute = 0;
   int second = 0;

@@ -25,13 +25,12 @@ TEST(Cp437, WellKnownCharacters) {
     unsigned char byte;
     char16_t ch;
   } cases[] = {
-      {0x41, u'A'},    {0x5C, u'\\'},   {0x7E, u'~'},    {0x80, u'Ç'},    {0x81, u'ü'},
-      {0x8F, u'Å'},    {0x9B, u'¢'},    {0x9E, u'₧'},    {0x9F, u'ƒ'},    {0xA5, u'Ñ'},
-      {0xAB, u'½'},    {0xB0, u'░'},    {0xB1, u'▒'},    {0xB2, u'▓'},    {0xB3, u'│'},
-      {0xBA, u'║'},    {0xBB, u'╗'},    {0xC4, u'─'},    {0xC5, u'┼'},    {0xC9, u'╔'},
-      {0xCD, u'═'},    {0xD9, u'┘'},    {0xDA, u'┌'},    {0xDB, u'█'},    {0xDF, u'▀'},
-      {0xE1, u'ß'},    {0xE3, u'π'},    {0xE6, u'µ'},    {0xEA, u'Ω'},    {0xF8, u'°'},
-      {0xFB, u'√'},    {0xFD, u'²'},    {0xFE, u'■'},    {0xFF, u'\u00A0'},
+      {0x41, u'A'}, {0x5C, u'\\'}, {0x7E, u'~'}, {0x80, u'Ç'},      {0x81, u'ü'}, {0x8F, u'Å'},
+      {0x9B, u'¢'}, {0x9E, u'₧'},  {0x9F, u'ƒ'}, {0xA5, u'Ñ'},      {0xAB, u'½'}, {0xB0, u'░'},
+      {0xB1, u'▒'}, {0xB2, u'▓'},  {0xB3, u'│'}, {0xBA, u'║'},      {0xBB, u'╗'}, {0xC4, u'─'},
+      {0xC5, u'┼'}, {0xC9, u'╔'},  {0xCD, u'═'}, {0xD9, u'┘'},      {0xDA, u'┌'}, {0xDB, u'█'},
+      {0xDF, u'▀'}, {0xE1, u'ß'},  {0xE3, u'π'}, {0xE6, u'µ'},      {0xEA, u'Ω'}, {0xF8, u'°'},
+      {0xFB, u'√'}, {0xFD, u'²'},  {0xFE, u'■'}, {0xFF, u'\u00A0'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp437_to_unicode(c.byte), c.ch) << static_cast<unsigned>(c.byte);
