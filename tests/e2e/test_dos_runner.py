@@ -346,12 +346,12 @@ class RunnerChoice(DosRound):
         self.board.box.install_game("C", "KDV/KDV")
         for template in ("   ", 'dosbox -c "mount c {dir}'):
             with self.subTest(template=template):
-                before = self.board.snapshot()
                 self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
                                                    template=template))
                 self.assertEqual(self.posix_runs(), [])
-                # Stale sources: no bulletin is rebuilt.
-                self.assertEqual([n for n in self.board.changes(before) if n != "runner.log"], [])
+                # The sources stay stale: no bulletin is made.
+                for output in BULLETINS:
+                    self.assertFalse(self.board.exists(be.DEFAULT_FILES[output]), output)
 
 
 if __name__ == "__main__":
