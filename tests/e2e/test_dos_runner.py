@@ -302,6 +302,7 @@ class ProgramNameAsFound(DosRound):
                     + DOSBOX_TEMPLATE)
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann", "Lee", "x"],
                                            template=template))
+        self.assertTrue(os.path.exists(marker), "the runner was not started")
         with open(marker, "rb") as f:
             self.assertEqual(f.read(), b"kdv.com\n")
         self.assertEqual(self.sole_dos_run()["tail"], b" /C 38400 1 60 Ann Lee x")
