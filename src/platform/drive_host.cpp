@@ -194,4 +194,33 @@ bool DriveHost::place_as_given(const HostDirectory& dir, const char* name, Place
   return is_entry_name(name) && place_in(dir, name, out);
 }
 
+bool DriveHost::place_of_host_path(const char* host_path, Place& out) {
+  if (host_path[0] != '/') return false;
+  const char* name = std::strrchr(host_path, '/') + 1;
+  if (!is_entry_name(name) || !copy_host_path(host_path, out.path, sizeof out.path))
+    return false;
+  out.name_at = static_cast<std::size_t>(name - host_path);
+  return true;
+}
+
+bool DriveHost::find_command(const char* word, Place& out) {
+  if (std::strchr(word, '/') != nullptr) return place_of_host_path(word, out);
+  if (!is_entry_name(word)) return false;
+  const char* search = environment("PATH");
+  if (search == nullptr) return false;
+  // A copy to cut into entries; the value itself is the host's.
+  char entries[host_path_size];
+  if (!copy_host_path(search, entries, sizeof entries)) return false;
+  for (char* entry = entries; entry != nullptr;) {
+    char* end = std::strchr(entry, ':');
+    if (end != nullptr) *end = '\0';
+    HostDirectory dir;
+    if (entry[0] == '/' && copy_host_path(entry, dir.path, sizeof dir.path) &&
+        place_in(dir, word, out) && !may_execute(out).failed())
+      return true;
+    entry = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
 }  // namespace zentu
