@@ -38,8 +38,8 @@ ProgramKind kind_of(std::string_view name, const Bytes& file) {
   const auto head = all.first(std::min(file.size(), program_head_size));
   std::span<const std::uint8_t> signature;
   if (auto offset = new_header_offset(head); offset && *offset < file.size()) {
-    signature = all.subspan(*offset, std::min<std::size_t>(new_header_signature_size,
-                                                           file.size() - *offset));
+    signature = all.subspan(
+        *offset, std::min<std::size_t>(new_header_signature_size, file.size() - *offset));
   }
   return program_kind(name, head, signature);
 }
@@ -52,7 +52,8 @@ TEST(ProgramKind, Headers) {
     ProgramKind want;
   } cases[] = {
       {"DOS exe, offset 0", exe(600, 0), ProgramKind::dos_exe},
-      {"DOS exe, offset into its code", exe(600, 0x100, "\xb4\x4c\xcd\x21", 0x100), ProgramKind::dos_exe},
+      {"DOS exe, offset into its code", exe(600, 0x100, "\xb4\x4c\xcd\x21", 0x100),
+       ProgramKind::dos_exe},
       {"ZM header", exe(600, 0, "", 0, "ZM"), ProgramKind::dos_exe},
       {"PE", exe(0x200, 0x80, pe, 0x80), ProgramKind::windows_pe},
       {"PE behind a ZM header", exe(0x200, 0x80, pe, 0x80, "ZM"), ProgramKind::windows_pe},
@@ -86,7 +87,10 @@ TEST(ProgramKind, WithoutHeader) {
       {"empty", bytes(""), ProgramKind::dos_image, ProgramKind::other},
       {"one byte M", bytes("M"), ProgramKind::dos_image, ProgramKind::other},
       {"mz in lower case", bytes("mz\x90\x90"), ProgramKind::dos_image, ProgramKind::other},
-      {"ELF", bytes("\x7f" "ELF\x02\x01\x01"), ProgramKind::dos_image, ProgramKind::other},
+      {"ELF",
+       bytes("\x7f"
+             "ELF\x02\x01\x01"),
+       ProgramKind::dos_image, ProgramKind::other},
       {"script", bytes("#!/bin/sh\n"), ProgramKind::dos_image, ProgramKind::other},
   };
   for (const Case& c : cases) {

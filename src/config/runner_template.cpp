@@ -1,6 +1,8 @@
 // Splitting the runner template and putting the values in.
 #include "config/runner_template.hpp"
 
+#include <cstring>
+
 namespace zentu {
 namespace {
 
@@ -146,6 +148,35 @@ RunnerProblem build_runner_command(const RunnerWords& words, const RunnerPlaces&
   }
   out.argv[words.count] = nullptr;
   out.count = words.count;
+  return RunnerProblem::none;
+}
+
+RunnerCommand& RunnerCommand::operator=(const RunnerCommand& other) {
+  if (this == &other) return *this;
+  std::memcpy(text, other.text, sizeof text);
+  count = other.count;
+  for (std::size_t k = 0; k <= runner_max_words; ++k)
+    argv[k] = other.argv[k] != nullptr ? text + (other.argv[k] - other.text) : nullptr;
+  return *this;
+}
+
+RunnerProblem with_program(const RunnerCommand& command, std::string_view program,
+                           RunnerCommand& out) {
+  out.count = 0;
+  out.argv[0] = nullptr;
+  if (command.count == 0) return RunnerProblem::no_first_word;
+  Appender buffer(out.text, sizeof out.text);
+  for (std::size_t k = 0; k < command.count; ++k) {
+    out.argv[k] = out.text + buffer.used();
+    buffer.put(k == 0 ? program : std::string_view(command.argv[k]));
+    buffer.put('\0');
+  }
+  if (buffer.full()) {
+    out.argv[0] = nullptr;
+    return RunnerProblem::command_too_long;
+  }
+  out.argv[command.count] = nullptr;
+  out.count = command.count;
   return RunnerProblem::none;
 }
 

@@ -26,12 +26,12 @@ inline constexpr std::size_t runner_command_size = 16384;
 
 enum class RunnerProblem : std::uint8_t {
   none,
-  unset,             // the template is empty: no runner
-  no_first_word,     // only blanks, or an empty first word: no runner named
-  unbalanced_quote,  // a double quote without its closing one
-  too_many_words,    // more than runner_max_words words
-  template_too_long, // the words do not fit in runner_template_size
-  command_too_long,  // the words with the values put in do not fit
+  unset,              // the template is empty: no runner
+  no_first_word,      // only blanks, or an empty first word: no runner named
+  unbalanced_quote,   // a double quote without its closing one
+  too_many_words,     // more than runner_max_words words
+  template_too_long,  // the words do not fit in runner_template_size
+  command_too_long,   // the words with the values put in do not fit
 };
 
 // What is wrong, as a short text for the log and the check mode; "" for none.
@@ -54,12 +54,12 @@ struct RunnerPlaces {
   std::string_view tail;     // the command tail with its leading blank
 };
 
-// The argument vector for execv: argv[0] to argv[count - 1] point into text,
-// argv[count] is null. It points into itself, so it is not copied.
+// The argument vector for a start: argv[0] to argv[count - 1] point into
+// text, argv[count] is null. A copy points into its own text.
 struct RunnerCommand {
   RunnerCommand() = default;
-  RunnerCommand(const RunnerCommand&) = delete;
-  RunnerCommand& operator=(const RunnerCommand&) = delete;
+  RunnerCommand(const RunnerCommand& other) { *this = other; }
+  RunnerCommand& operator=(const RunnerCommand& other);
 
   char text[runner_command_size];
   char* argv[runner_max_words + 1] = {};
@@ -69,8 +69,13 @@ struct RunnerCommand {
 RunnerProblem build_runner_command(const RunnerWords& words, const RunnerPlaces& places,
                                    RunnerCommand& out);
 
+// command with its first word replaced by program (the runner as the host
+// found it), the other words as they are; command_too_long when that does
+// not fit, no_first_word when command has no words.
+RunnerProblem with_program(const RunnerCommand& command, std::string_view program,
+                           RunnerCommand& out);
+
 // Both steps: the template split, then the values put in.
-RunnerProblem runner_command(std::string_view text, const RunnerPlaces& places,
-                             RunnerCommand& out);
+RunnerProblem runner_command(std::string_view text, const RunnerPlaces& places, RunnerCommand& out);
 
 }  // namespace zentu

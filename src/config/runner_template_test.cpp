@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,14 +108,14 @@ TEST(SplitRunnerTemplate, TextLimit) {
 
 TEST(RunnerCommand, DosboxTemplate) {
   RunnerCommand c;
-  ASSERT_EQ(runner_command(
-                "dosbox -noconsole -c \"mount c \\\"{dir}\\\"\" -c c: -c \"{program}{tail}\" -c exit",
-                places, c),
-            RunnerProblem::none);
-  EXPECT_EQ(argv_of(c),
-            (std::vector<std::string>{"dosbox", "-noconsole", "-c",
-                                      "mount c \"/srv/bbs/my doors/kdv\"", "-c", "c:", "-c",
-                                      "KDV.EXE /C 38400 1 60 Ann Lee *M", "-c", "exit"}));
+  ASSERT_EQ(
+      runner_command(
+          "dosbox -noconsole -c \"mount c \\\"{dir}\\\"\" -c c: -c \"{program}{tail}\" -c exit",
+          places, c),
+      RunnerProblem::none);
+  EXPECT_EQ(argv_of(c), (std::vector<std::string>{
+                            "dosbox", "-noconsole", "-c", "mount c \"/srv/bbs/my doors/kdv\"", "-c",
+                            "c:", "-c", "KDV.EXE /C 38400 1 60 Ann Lee *M", "-c", "exit"}));
 }
 
 TEST(RunnerCommand, Placeholders) {
@@ -126,11 +127,13 @@ TEST(RunnerCommand, Placeholders) {
       {"run {dosdir}", {"run", "C:\\KDV"}},
       {"run {program}", {"run", "KDV.EXE"}},
       {"run {tail}", {"run", " /C 38400 1 60 Ann Lee *M"}},
-      {"run -x={dosdir}\\{program}; {dir}/", {"run", "-x=C:\\KDV\\KDV.EXE;", "/srv/bbs/my doors/kdv/"}},
+      {"run -x={dosdir}\\{program}; {dir}/",
+       {"run", "-x=C:\\KDV\\KDV.EXE;", "/srv/bbs/my doors/kdv/"}},
       {"run {program}{program}", {"run", "KDV.EXEKDV.EXE"}},
       {"{dir}/run", {"/srv/bbs/my doors/kdv/run"}},
       // Only the four names are placeholders, written exactly so.
-      {"run {} {DIR} {dir {tail {foo} {{dir}}", {"run", "{}", "{DIR}", "{dir", "{tail", "{foo}", "{/srv/bbs/my doors/kdv}"}},
+      {"run {} {DIR} {dir {tail {foo} {{dir}}",
+       {"run", "{}", "{DIR}", "{dir", "{tail", "{foo}", "{/srv/bbs/my doors/kdv}"}},
   };
   for (const Case& c : cases) {
     RunnerCommand cmd;
@@ -184,10 +187,38 @@ TEST(RunnerCommand, BuiltFromSplitWords) {
   ASSERT_EQ(split_runner_template("emu \"{dosdir}\\{program}\" {tail}", w), RunnerProblem::none);
   RunnerCommand c;
   ASSERT_EQ(build_runner_command(w, places, c), RunnerProblem::none);
-  EXPECT_EQ(argv_of(c), (std::vector<std::string>{"emu", "C:\\KDV\\KDV.EXE",
-                                                  " /C 38400 1 60 Ann Lee *M"}));
+  EXPECT_EQ(argv_of(c),
+            (std::vector<std::string>{"emu", "C:\\KDV\\KDV.EXE", " /C 38400 1 60 Ann Lee *M"}));
   RunnerWords none;
   EXPECT_EQ(build_runner_command(none, places, c), RunnerProblem::no_first_word);
+}
+
+TEST(RunnerCommand, CopyPointsIntoItsOwnText) {
+  RunnerCommand a;
+  ASSERT_EQ(runner_command("run {program} x", places, a), RunnerProblem::none);
+  const RunnerCommand b = a;
+  a.text[0] = 'R';
+  EXPECT_EQ(argv_of(b), (std::vector<std::string>{"run", "KDV.EXE", "x"}));
+  EXPECT_GE(b.argv[0], b.text);
+  EXPECT_LT(b.argv[b.count - 1], b.text + sizeof b.text);
+}
+
+TEST(RunnerCommand, FirstWordReplacedByTheProgramFound) {
+  RunnerCommand words;
+  ASSERT_EQ(runner_command("emu -c \"{program}{tail}\"", places, words), RunnerProblem::none);
+  RunnerCommand c;
+  ASSERT_EQ(with_program(words, "/usr/bin/emu", c), RunnerProblem::none);
+  EXPECT_EQ(argv_of(c),
+            (std::vector<std::string>{"/usr/bin/emu", "-c", "KDV.EXE /C 38400 1 60 Ann Lee *M"}));
+  // The longest program that fits, and one byte more.
+  const std::size_t rest = std::strlen(words.argv[1]) + 1 + std::strlen(words.argv[2]) + 1;
+  const std::string longest(runner_command_size - rest - 1, 'p');
+  ASSERT_EQ(with_program(words, longest, c), RunnerProblem::none);
+  EXPECT_EQ(std::string(c.argv[0]), longest);
+  EXPECT_EQ(with_program(words, longest + "p", c), RunnerProblem::command_too_long);
+  EXPECT_EQ(c.count, 0u);
+  EXPECT_EQ(c.argv[0], nullptr);
+  EXPECT_EQ(with_program(RunnerCommand{}, "/usr/bin/emu", c), RunnerProblem::no_first_word);
 }
 
 }  // namespace
