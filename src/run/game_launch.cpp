@@ -28,7 +28,8 @@ LaunchReport launch_game(Host& host, const LaunchArgs& args) {
     report.result = LaunchReport::no_directory;
     return report;
   }
-  return launch_program(host, args.path, std::string_view(tail, length), here);
+  return launch_program(host, args.path, std::string_view(tail, length), here,
+                        runner_setting_of(host));
 }
 
 }  // namespace zentu

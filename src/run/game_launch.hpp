@@ -20,7 +20,8 @@ using CommandTail = FieldText<full_tail_chars>;
 // preceded by one blank. Answers its length.
 std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail);
 // Starts the game by its path, from and in the current directory, with the
-// command tail, and waits. The run goes on whatever the report says.
+// command tail, and waits; a DOS game through the runner that ZENTU_RUNNER
+// and ZENTU_RUNNER_LOG set. The run goes on whatever the report says.
 LaunchReport launch_game(Host& host, const LaunchArgs& args);
 
 }  // namespace zentu
