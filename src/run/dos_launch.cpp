@@ -99,42 +99,50 @@ ProgramKind read_program_kind(Host& host, const Place& place, HostError& error) 
   return program_kind(place.name(), {head, have}, {signature, signature_size});
 }
 
-// The runner's words for the chosen DOS program, found and started.
-void start_runner(Host& host, std::string_view tail, const HostDirectory& working_directory,
-                  const RunnerSetting& runner, LaunchReport& report) {
+// The runner's words for the chosen DOS program, and its log's place; false
+// (report.result telling why) when the template, the runner or the log does
+// not serve.
+bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
+                    std::string_view tail, Place& log_place, LaunchReport& report) {
   report.through_runner = true;
-  char masked[command_tail_size];
-  std::memcpy(masked, tail.data(), tail.size());
-  masked[tail.size()] = '\0';
-  mask_shell_redirection(masked);
+  std::memcpy(report.runner_tail, tail.data(), tail.size());
+  report.runner_tail[tail.size()] = '\0';
+  mask_shell_redirection(report.runner_tail);
   char dosdir[host_path_size];
   if (!host.current_directory(dosdir, sizeof dosdir)) dosdir[0] = '\0';
-  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(), masked};
+  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(),
+                            report.runner_tail};
   RunnerCommand words;
   report.runner_problem = runner.command_too_long ? RunnerProblem::template_too_long
                                                   : runner_command(runner.command, places, words);
   if (report.runner_problem != RunnerProblem::none) {
     report.result = LaunchReport::bad_runner;
-    return;
+    return false;
   }
   Place program;
   if (!host.find_command(words.argv[0], program)) {
     report.runner_argv = words;
     report.result = LaunchReport::runner_not_found;
-    return;
+    return false;
   }
   report.runner_problem = with_program(words, program.path, report.runner_argv);
   if (report.runner_problem != RunnerProblem::none) {
     report.result = LaunchReport::bad_runner;
-    return;
+    return false;
   }
+  if (runner.log != nullptr &&
+      (runner.log_too_long || !host.place_of_host_path(runner.log, log_place))) {
+    report.result = LaunchReport::bad_runner_log;
+    return false;
+  }
+  return true;
+}
+
+// Starts the prepared runner, its output appended to the log when one is set.
+void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
+                  const Place& log_place, LaunchReport& report) {
   FileHandle log = no_file;
   if (runner.log != nullptr) {
-    Place log_place;
-    if (runner.log_too_long || !host.place_of_host_path(runner.log, log_place)) {
-      report.result = LaunchReport::bad_runner_log;
-      return;
-    }
     const Opened opened = host.open_append(log_place);
     if (opened.file == no_file) {
       report.runner_log_error = opened.error;
@@ -146,7 +154,7 @@ void start_runner(Host& host, std::string_view tail, const HostDirectory& workin
   StartRequest request;
   request.argv = report.runner_argv.argv;
   request.directory = &working_directory;
-  request.tail = masked;
+  request.tail = report.runner_tail;
   request.output = log;
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
@@ -172,10 +180,18 @@ bool start_directly(Host& host, std::string_view tail, const HostDirectory& work
   return true;
 }
 
+void look_at(LaunchReport& report, const Place& place, bool found, ProgramKind kind) {
+  CandidateLook& look = report.looked[report.looked_count++];
+  cut_to_field(look.path, place.path);
+  look.found = found;
+  look.kind = kind;
+}
+
 }  // namespace
 
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
-                            const HostDirectory& working_directory, const RunnerSetting& runner) {
+                            const HostDirectory& working_directory, const RunnerSetting& runner,
+                            LaunchMode mode) {
   LaunchReport report;
   if (tail.size() > command_tail_limit) {
     report.result = LaunchReport::tail_too_long;
@@ -203,34 +219,59 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
 
   const bool with_runner = runner.command != nullptr && runner.command[0] != '\0';
   const Candidates candidates = program_candidates(file_name);
+  bool chosen = false;  // in a check: the candidate a start would take is known
   for (std::size_t i = 0; i < candidates.count; ++i) {
     const char* name = candidates.names[i];
-    if (!host.find_entry(dir, name, EntryKind::file, report.program)) {
-      Place as_given;
-      if (!host.place_as_given(dir, name, as_given)) as_given = Place{};
-      pass_over(report, name, as_given, ProgramKind::other, {HostError::missing, 0});
+    Place place;
+    if (!host.find_entry(dir, name, EntryKind::file, place)) {
+      if (!host.place_as_given(dir, name, place)) place = Place{};
+      look_at(report, place, false, ProgramKind::other);
+      report.looked[report.looked_count - 1].why = {HostError::missing, 0};
+      pass_over(report, name, place, ProgramKind::other, {HostError::missing, 0});
       continue;
     }
     HostError read_error;
-    const ProgramKind kind = read_program_kind(host, report.program, read_error);
+    const ProgramKind kind = read_program_kind(host, place, read_error);
+    look_at(report, place, true, kind);
+    CandidateLook& look = report.looked[report.looked_count - 1];
     if (with_runner && is_dos_program(kind)) {
+      look.through_runner = true;
+      if (chosen) continue;
+      report.program = place;
       report.program_kind = kind;
-      start_runner(host, tail, working_directory, runner, report);
+      Place log_place;
+      if (!prepare_runner(host, working_directory, runner, tail, log_place, report)) return report;
+      if (mode == LaunchMode::check) {
+        report.result = LaunchReport::can_start;
+        chosen = true;
+        continue;
+      }
+      start_runner(host, working_directory, runner, log_place, report);
       return report;
     }
     // Whether an unreadable candidate is a DOS program cannot be told: it is
     // started directly when it may be executed; else, with a runner set, it
     // is passed over for what the runner would have needed.
-    HostError why = host.may_execute(report.program);
+    HostError why = host.may_execute(place);
     if (why.failed()) {
       if (with_runner && read_error.failed()) why = read_error;
-      pass_over(report, name, report.program, kind, why);
+      look.why = why;
+      pass_over(report, name, place, kind, why);
       continue;
     }
+    if (chosen) continue;
+    report.program = place;
     report.program_kind = kind;
+    if (mode == LaunchMode::check) {
+      report.result = LaunchReport::can_start;
+      chosen = true;
+      continue;
+    }
     if (start_directly(host, tail, working_directory, report)) return report;
-    pass_over(report, name, report.program, kind, report.ended.error);
+    look.why = report.ended.error;
+    pass_over(report, name, place, kind, report.ended.error);
   }
+  if (chosen) return report;
   report.program = Place{};
   report.program_kind = ProgramKind::other;
   report.ended = Ended{};

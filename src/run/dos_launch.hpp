@@ -68,6 +68,20 @@ struct PassedOver {
   HostError why;
 };
 
+// Each candidate looked at, in order.
+struct CandidateLook {
+  char path[host_path_size] = {};  // its host path, found or as it would be
+  bool found = false;
+  ProgramKind kind = ProgramKind::other;  // told from its first bytes when read
+  bool through_runner = false;            // a DOS program, with a runner set
+  HostError why;  // why it was (in a check: would be) passed over; none when it can start
+};
+
+// A launch starts the program and waits; a check looks at every candidate
+// and builds the runner's words as a start would, but starts nothing and
+// opens no log.
+enum class LaunchMode : unsigned char { start, check };
+
 // What a launch did, for the run to go on with and to report.
 struct LaunchReport {
   enum Result : unsigned char {
@@ -80,13 +94,20 @@ struct LaunchReport {
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
     bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG is no absolute host path
     runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG cannot be opened (runner_log_error)
+    can_start,          // a check: program (through the runner when set) would be started
   };
   Result result = no_program;
   Place program;  // the candidate chosen, when one was
   ProgramKind program_kind = ProgramKind::other;
   Ended ended;
+  // In a check: those a start would pass over, a refused start excepted,
+  // which only a start can tell.
   PassedOver passed_over[max_candidates];
   std::size_t passed_over_count = 0;
+  // In a start, the candidates up to the one started (all when none was);
+  // in a check, every candidate up to a runner that does not serve.
+  CandidateLook looked[max_candidates];
+  std::size_t looked_count = 0;
 
   // The runner: set when the chosen candidate is a DOS program and
   // ZENTU_RUNNER is set. runner_argv is the exact argument vector started
@@ -95,6 +116,7 @@ struct LaunchReport {
   bool through_runner = false;
   RunnerProblem runner_problem = RunnerProblem::none;
   RunnerCommand runner_argv;
+  char runner_tail[command_tail_size] = {};  // the tail with < > | made _
   HostError runner_log_error;
 };
 
@@ -113,9 +135,11 @@ struct LaunchReport {
 // serve starts nothing and ends the launch. Every other candidate is
 // started directly with the words of the tail as it stands, when the host
 // says it may be executed; one the host then refuses to start is passed
-// over like one that may not be executed.
+// over like one that may not be executed. In LaunchMode::check nothing is
+// started or opened for writing: the result is can_start with the program
+// (and the runner's words) a start would take, or why none would start.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
-                            const RunnerSetting& runner = {});
+                            const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);
 
 }  // namespace zentu

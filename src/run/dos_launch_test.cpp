@@ -199,6 +199,12 @@ const std::string elf =
     "\x7f"
     "ELF";
 
+HostDirectory here_of(Host& host) {
+  HostDirectory here;
+  EXPECT_TRUE(host.find_directory("", here));
+  return here;
+}
+
 // The game in C:\KDV, the run in that directory, an emulator on PATH.
 struct RunnerRun : LaunchRun {
   RunnerRun() {
@@ -397,6 +403,69 @@ TEST(RunnerSettingOf, FromTheEnvironmentEmptyIsUnset) {
     EXPECT_EQ(s.command_too_long, extra == 1);
     EXPECT_EQ(s.log_too_long, extra == 1);
   }
+}
+
+TEST(LaunchProgram, CheckLooksAtEveryCandidateAndStartsNothing) {
+  struct Case {
+    RunnerSetting runner;
+    LaunchReport::Result result;
+    const char* program;
+    bool through_runner;
+  } cases[] = {
+      {{"emu {program}{tail}", "/var/log/emu.log"},
+       LaunchReport::can_start,
+       "/c/KDV/KDV.COM",
+       true},
+      {{}, LaunchReport::can_start, "/c/KDV/KDV", false},
+      {{"emu \"{program}", nullptr}, LaunchReport::bad_runner, "/c/KDV/KDV.COM", true},
+      {{"emu", "emu.log"}, LaunchReport::bad_runner_log, "/c/KDV/KDV.COM", true},
+  };
+  for (const Case& c : cases) {
+    RunnerRun f;
+    f.host.add_file("/c/KDV/KDV.COM", dos_image);  // not executable
+    f.host.add_program("/c/KDV/KDV");
+    f.host.add_dir("/var/log");
+    const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", " Bob >X", here_of(f.host),
+                                          c.runner, LaunchMode::check);
+    const char* what = c.runner.command != nullptr ? c.runner.command : "(no runner)";
+    EXPECT_EQ(r.result, c.result) << what;
+    EXPECT_STREQ(r.program.path, c.program) << what;
+    EXPECT_EQ(r.through_runner, c.through_runner) << what;
+    EXPECT_TRUE(f.host.launches.empty()) << what;
+    EXPECT_FALSE(f.host.has_file("/var/log/emu.log")) << what;
+    EXPECT_EQ(f.host.open_files(), 0) << what;
+  }
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.add_program("/c/KDV/KDV", elf);
+  const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", " Bob >X", here_of(f.host),
+                                        {"emu {program}{tail}", nullptr}, LaunchMode::check);
+  EXPECT_EQ(std::vector<std::string>(r.runner_argv.argv, r.runner_argv.argv + r.runner_argv.count),
+            (std::vector<std::string>{"/usr/bin/emu", "KDV.COM Bob _X"}));
+  ASSERT_EQ(r.looked_count, 3u);
+  EXPECT_STREQ(r.looked[0].path, "/c/KDV/KDV.COM");
+  EXPECT_TRUE(r.looked[0].through_runner);
+  EXPECT_EQ(r.looked[0].kind, ProgramKind::dos_image);
+  EXPECT_FALSE(r.looked[1].found);
+  EXPECT_EQ(r.looked[1].why.kind, HostError::missing);
+  EXPECT_TRUE(r.looked[2].found);
+  EXPECT_FALSE(r.looked[2].through_runner);
+  EXPECT_FALSE(r.looked[2].why.failed());
+}
+
+TEST(LaunchProgram, StartLooksAtTheCandidatesUpToTheOneStarted) {
+  RunnerRun f;
+  f.host.add_program("/c/KDV/KDV.COM", dos_image);
+  f.host.refused.insert("/c/KDV/KDV.COM");
+  f.host.add_program("/c/KDV/KDV.exe", pe_exe);
+  f.host.add_program("/c/KDV/KDV");
+  const LaunchReport r = f.launch_kdv({});
+  EXPECT_EQ(r.result, LaunchReport::started);
+  ASSERT_EQ(r.looked_count, 2u);
+  EXPECT_EQ(r.looked[0].why.kind, HostError::refused);
+  EXPECT_EQ(r.looked[1].kind, ProgramKind::windows_pe);
+  EXPECT_FALSE(r.looked[1].why.failed());
+  EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV.exe"}));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
   return n;
 }
 
-LaunchReport launch_game(Host& host, const LaunchArgs& args) {
+namespace {
+
+LaunchReport launch_game_as(Host& host, const LaunchArgs& args, LaunchMode mode) {
   CommandTail tail;
   const std::size_t length = build_command_tail(args, tail);
   HostDirectory here;
@@ -29,7 +31,17 @@ LaunchReport launch_game(Host& host, const LaunchArgs& args) {
     return report;
   }
   return launch_program(host, args.path, std::string_view(tail, length), here,
-                        runner_setting_of(host));
+                        runner_setting_of(host), mode);
+}
+
+}  // namespace
+
+LaunchReport launch_game(Host& host, const LaunchArgs& args) {
+  return launch_game_as(host, args, LaunchMode::start);
+}
+
+LaunchReport check_game_launch(Host& host, const LaunchArgs& args) {
+  return launch_game_as(host, args, LaunchMode::check);
 }
 
 }  // namespace zentu

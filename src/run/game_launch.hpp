@@ -23,5 +23,7 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail);
 // command tail, and waits; a DOS game through the runner that ZENTU_RUNNER
 // and ZENTU_RUNNER_LOG set. The run goes on whatever the report says.
 LaunchReport launch_game(Host& host, const LaunchArgs& args);
+// The same launch as a check: what would be started, nothing started.
+LaunchReport check_game_launch(Host& host, const LaunchArgs& args);
 
 }  // namespace zentu
