@@ -148,10 +148,10 @@ class DosRound(unittest.TestCase):
         self.runner_log = os.path.join(box.root, "runner.log")
         box.mkdir("C", "BBS/NODE1")
 
-    def run_zentu(self, args, template=DOSBOX_TEMPLATE, extra_env=None):
+    def run_zentu(self, args, template=DOSBOX_TEMPLATE, extra_env=None, stdin=None):
         """Run zentu from C:\\BBS\\NODE1 with the runner set, the arguments
-        in code page 437; a run that does not end in WAIT seconds is killed
-        with everything it started."""
+        in code page 437, stdin (bytes) as its standard input; a run that does
+        not end in WAIT seconds is killed with everything it started."""
         env = dict(os.environ)
         env.update({
             "ZENTU_DRIVES": self.board.box.drive_map(),
@@ -166,10 +166,12 @@ class DosRound(unittest.TestCase):
         t0 = int(time.time())
         argv = [harness.BIN] + [a.encode("cp437") for a in args]
         proc = subprocess.Popen(argv, cwd=self.board.box.path("C", "BBS/NODE1"),
-                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, start_new_session=True)
+                                env=env,
+                                stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
         try:
-            out, err = proc.communicate(timeout=WAIT)
+            out, err = proc.communicate(input=stdin, timeout=WAIT)
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)
             proc.communicate()
@@ -351,6 +353,75 @@ class RunnerChoice(DosRound):
                                                    template=template))
                 self.assertEqual(self.posix_runs(), [])
                 # The sources stay stale: no bulletin is made.
+                for output in BULLETINS:
+                    self.assertFalse(self.board.exists(be.DEFAULT_FILES[output]), output)
+
+
+
+class RunnerMechanics(DosRound):
+    """The runner as zentu starts it, seen by a shell script on PATH in the
+    emulator's place: its words, directory, environment and streams."""
+
+    CALLER = RunnerChoice.CALLER
+
+    def setUp(self):
+        super().setUp()
+        box = self.board.box
+        self.board.box.write("C", "KDV/KDV.COM", TINY_COM)
+        os.chmod(box.path("C", "KDV/KDV.COM"), 0o644)  # readable, not executable
+        box.install_game("C", "KDV/KDV")  # the bare-name wrapper
+        self.bin = os.path.join(box.root, "runbin")
+        os.mkdir(self.bin)
+        self.record = os.path.join(box.root, "emu.rec")
+        emu = os.path.join(self.bin, "emu")
+        with open(emu, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "{ pwd -P; printf '[%s]\\n' \"$0\" \"$@\"; "
+                    "printf 'mark %s\\n' \"$ZENTU_TEST_MARK\"; "
+                    "IFS= read -r line; printf 'stdin %s\\n' \"$line\"; } > " + self.record + "\n"
+                    "echo 'emulator banner'\n"
+                    "echo 'emulator note' >&2\n"
+                    "exit 3\n")
+        os.chmod(emu, 0o755)
+        self.env = {"PATH": "/nonexistent:" + self.bin + ":" + os.environ.get("PATH", "")}
+
+    def posix_runs(self):
+        return self.board.box.take_records("C", "KDV")
+
+    def test_runner_gets_its_words_directory_environment_and_streams(self):
+        with open(self.runner_log, "wb") as f:
+            f.write(b"earlier\n")
+        template = 'emu -x "a b" {dir} {dosdir} {program} "{tail}" \\"{program}\\"'
+        env = dict(self.env, ZENTU_TEST_MARK="m1")
+        run = self.run_zentu(["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Bob", ">X.TXT", "|M"],
+                             template=template, extra_env=env, stdin=b"caller line\n")
+        self.assertQuietRun(run)
+        game_dir = os.path.realpath(self.board.box.path("C", "KDV"))
+        with open(self.record, "rb") as f:
+            got = f.read().decode().split("\n")
+        self.assertEqual(got, [game_dir,
+                               "[" + os.path.join(self.bin, "emu") + "]",
+                               "[-x]", "[a b]", "[" + self.board.box.path("C", "KDV") + "]",
+                               "[C:\\KDV]", "[KDV.COM]", "[ /C 38400 1 60 Bob _X.TXT _M]",
+                               '["KDV.COM"]', "mark m1", "stdin caller line", ""])
+        with open(self.runner_log, "rb") as f:
+            self.assertEqual(f.read(), b"earlier\nemulator banner\nemulator note\n")
+        self.assertEqual(self.posix_runs(), [], "the wrapper is not reached")
+
+    def test_runner_that_cannot_serve_starts_nothing(self):
+        cases = [
+            ("nosuchemu {program}", self.runner_log),  # not on PATH
+            ("runbin/emu {program}", self.runner_log),  # a relative path
+            ("emu {program}", "runner.log"),  # the log no absolute path
+            ("emu {program}", "/nonexistent/dir/runner.log"),  # the log cannot be opened
+        ]
+        for template, log in cases:
+            with self.subTest(template=template, log=log):
+                run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template=template,
+                                     extra_env=dict(self.env, ZENTU_RUNNER_LOG=log))
+                self.assertQuietRun(run)
+                self.assertFalse(os.path.exists(self.record), "the runner was started")
+                self.assertEqual(self.posix_runs(), [], "the wrapper was started")
                 for output in BULLETINS:
                     self.assertFalse(self.board.exists(be.DEFAULT_FILES[output]), output)
 
