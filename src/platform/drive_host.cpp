@@ -194,17 +194,41 @@ bool DriveHost::place_as_given(const HostDirectory& dir, const char* name, Place
   return is_entry_name(name) && place_in(dir, name, out);
 }
 
-bool DriveHost::place_of_host_path(const char* host_path, Place& out) {
-  if (host_path[0] != '/') return false;
-  const char* name = std::strrchr(host_path, '/') + 1;
-  if (!is_entry_name(name) || !copy_host_path(host_path, out.path, sizeof out.path))
-    return false;
-  out.name_at = static_cast<std::size_t>(name - host_path);
+bool DriveHost::return_to(const HostDirectory& dir) {
+  if (dir.path[0] == '\0' || !enter_host_directory(dir.path)) return false;
+  if (!copy_host_path(dir.path, working_, sizeof working_)) return false;
+  current_ = 0;
   return true;
 }
 
+bool DriveHost::host_file_place(const char* host_path, Place& out) {
+  const char* slash = std::strrchr(host_path, '/');
+  const char* name = slash ? slash + 1 : host_path;
+  if (!is_entry_name(name)) return false;
+  HostDirectory dir;
+  char dir_text[host_path_size];
+  if (slash == nullptr) {
+    if (!copy_host_path(".", dir_text, sizeof dir_text)) return false;
+  } else if (slash == host_path) {
+    if (!copy_host_path("/", dir_text, sizeof dir_text)) return false;
+  } else {
+    const std::size_t n = static_cast<std::size_t>(slash - host_path);
+    if (n + 1 > sizeof dir_text) return false;
+    std::memcpy(dir_text, host_path, n);
+    dir_text[n] = '\0';
+  }
+  return host_directory(dir_text, dir) && place_in(dir, name, out);
+}
+
 bool DriveHost::find_command(const char* word, Place& out) {
-  if (std::strchr(word, '/') != nullptr) return place_of_host_path(word, out);
+  if (std::strchr(word, '/') != nullptr) {
+    // An absolute path, taken as it is.
+    const char* name = std::strrchr(word, '/') + 1;
+    if (word[0] != '/' || !is_entry_name(name) || !copy_host_path(word, out.path, sizeof out.path))
+      return false;
+    out.name_at = static_cast<std::size_t>(name - word);
+    return true;
+  }
   if (!is_entry_name(word)) return false;
   const char* search = environment("PATH");
   if (search == nullptr) return false;

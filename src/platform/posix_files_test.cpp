@@ -65,22 +65,6 @@ TEST_F(PosixFiles, ReadAtAnOffsetLeavesTheReadPositionAlone) {
   EXPECT_EQ(host.read_at(f.file, 0, buf, 4), -1);  // closed
 }
 
-TEST_F(PosixFiles, PlaceOfAHostPathFromASetting) {
-  PosixHost& host = start_in_bbs();
-  Place place;
-  ASSERT_TRUE(host.place_of_host_path("/var/log/Runner.LOG", place));
-  EXPECT_STREQ(place.path, "/var/log/Runner.LOG");
-  EXPECT_EQ(place.directory(), "/var/log/");
-  EXPECT_EQ(place.name(), "Runner.LOG");
-  ASSERT_TRUE(host.place_of_host_path("/x", place));
-  EXPECT_EQ(place.name(), "x");
-  for (const char* bad : {"", "runner.log", "./runner.log", "/var/log/", "/", "/var/..", "/var/."})
-    EXPECT_FALSE(host.place_of_host_path(bad, place)) << bad;
-  const std::string longest = "/" + std::string(host_path_size - 2, 'n');
-  EXPECT_TRUE(host.place_of_host_path(longest.c_str(), place));
-  EXPECT_FALSE(host.place_of_host_path((longest + "n").c_str(), place));
-}
-
 TEST_F(PosixFiles, ModifiedTimeOfAPlace) {
   put("c/BBS/KDV.CFG", "x");
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};

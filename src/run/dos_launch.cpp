@@ -69,6 +69,7 @@ RunnerSetting runner_setting_of(Host& host) {
     setting.log_too_long = std::strlen(l) >= sizeof log;
     cut_to_field(log, l);
     setting.log = log;
+    setting.log_placed = !setting.log_too_long && host.host_file_place(log, setting.log_place);
   }
   return setting;
 }
@@ -103,7 +104,7 @@ ProgramKind read_program_kind(Host& host, const Place& place, HostError& error) 
 // (report.result telling why) when the template, the runner or the log does
 // not serve.
 bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                    std::string_view tail, Place& log_place, LaunchReport& report) {
+                    std::string_view tail, LaunchReport& report) {
   report.through_runner = true;
   std::memcpy(report.runner_tail, tail.data(), tail.size());
   report.runner_tail[tail.size()] = '\0';
@@ -130,8 +131,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
     report.result = LaunchReport::bad_runner;
     return false;
   }
-  if (runner.log != nullptr &&
-      (runner.log_too_long || !host.place_of_host_path(runner.log, log_place))) {
+  if (runner.log != nullptr && !runner.log_placed) {
     report.result = LaunchReport::bad_runner_log;
     return false;
   }
@@ -140,10 +140,10 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
 
 // Starts the prepared runner, its output appended to the log when one is set.
 void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                  const Place& log_place, LaunchReport& report) {
+                  LaunchReport& report) {
   FileHandle log = no_file;
   if (runner.log != nullptr) {
-    const Opened opened = host.open_append(log_place);
+    const Opened opened = host.open_log(runner.log_place);
     if (opened.file == no_file) {
       report.runner_log_error = opened.error;
       report.result = LaunchReport::runner_log_failed;
@@ -239,20 +239,20 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       if (chosen) continue;
       report.program = place;
       report.program_kind = kind;
-      Place log_place;
-      if (!prepare_runner(host, working_directory, runner, tail, log_place, report)) return report;
+      if (!prepare_runner(host, working_directory, runner, tail, report)) return report;
       if (mode == LaunchMode::check) {
         report.result = LaunchReport::can_start;
         chosen = true;
         continue;
       }
-      start_runner(host, working_directory, runner, log_place, report);
+      start_runner(host, working_directory, runner, report);
       return report;
     }
     // Whether an unreadable candidate is a DOS program cannot be told: it is
     // started directly when it may be executed; else, with a runner set, it
     // is passed over for what the runner would have needed.
-    HostError why = host.may_execute(place);
+    // A check asks whether the host would start it; a start finds out.
+    HostError why = mode == LaunchMode::check ? host.may_start(place) : host.may_execute(place);
     if (why.failed()) {
       if (with_runner && read_error.failed()) why = read_error;
       look.why = why;

@@ -52,8 +52,11 @@ struct RunnerSetting {
   const char* log = nullptr;
   bool command_too_long = false;  // the value did not fit; command holds its start
   bool log_too_long = false;      // the value did not fit; log holds its start
+  bool log_placed = false;        // log_place holds the file log names
+  Place log_place;
 };
-// Both, from the host's environment.
+// Both, from the host's environment; the log's host path resolved as the
+// host resolves a sysop's host paths, so before the run enters any drive.
 RunnerSetting runner_setting_of(Host& host);
 
 // One candidate passed over, and why: missing, not a file, may not be
@@ -92,7 +95,7 @@ struct LaunchReport {
     not_started,        // the host could not start the chosen program or runner (ended.error)
     bad_runner,         // a DOS program chosen, the template is unusable (runner_problem)
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
-    bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG is no absolute host path
+    bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG names no file place
     runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG cannot be opened (runner_log_error)
     can_start,          // a check: program (through the runner when set) would be started
   };
@@ -136,8 +139,10 @@ struct LaunchReport {
 // started directly with the words of the tail as it stands, when the host
 // says it may be executed; one the host then refuses to start is passed
 // over like one that may not be executed. In LaunchMode::check nothing is
-// started or opened for writing: the result is can_start with the program
-// (and the runner's words) a start would take, or why none would start.
+// started or opened for writing, and a candidate the host says it would
+// refuse (may_start) is passed over as a refused start: the result is
+// can_start with the program (and the runner's words) a start would take,
+// or why none would start.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
                             const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);

@@ -212,6 +212,14 @@ struct RunnerRun : LaunchRun {
     host.environment_values["PATH"] = "/opt/none:/usr/bin";
     EXPECT_TRUE(host.change_directory("\\KDV"));
   }
+  // The setting as the run takes it from the environment; nullptr unset.
+  RunnerSetting setting(const char* command, const char* log = nullptr) {
+    host.environment_values.erase(runner_setting);
+    host.environment_values.erase(runner_log_setting);
+    if (command != nullptr) host.environment_values[runner_setting] = command;
+    if (log != nullptr) host.environment_values[runner_log_setting] = log;
+    return runner_setting_of(host);
+  }
   LaunchReport launch_kdv(const RunnerSetting& runner, const std::string& tail = " Bob >X") {
     return launch("C:\\KDV\\KDV", tail, runner);
   }
@@ -249,7 +257,7 @@ TEST(LaunchProgram, DosProgramGoesToTheRunnerReadableWithoutExecuteBit) {
       f.host.add_program(path, c.bytes);
     else
       f.host.add_file(path, c.bytes);
-    const LaunchReport r = f.launch_kdv({emu_template, nullptr});
+    const LaunchReport r = f.launch_kdv(f.setting(emu_template));
     ASSERT_EQ(r.result, LaunchReport::started) << c.name;
     EXPECT_EQ(r.program_kind, c.kind) << c.name;
     EXPECT_EQ(r.through_runner, c.through_runner) << c.name;
@@ -280,7 +288,7 @@ TEST(LaunchProgram, RunnerOutputIsAppendedToItsLog) {
   f.host.add_file("/c/KDV/KDV.COM", dos_image);
   f.host.add_dir("/var/log");
   f.host.add_file("/var/log/emu.log", "earlier\n");
-  const LaunchReport r = f.launch_kdv({"emu {program}", "/var/log/emu.log"});
+  const LaunchReport r = f.launch_kdv(f.setting("emu {program}", "/var/log/emu.log"));
   ASSERT_EQ(r.result, LaunchReport::started);
   ASSERT_EQ(f.host.launches.size(), 1u);
   EXPECT_NE(f.host.launches[0].output, no_file);
@@ -290,43 +298,64 @@ TEST(LaunchProgram, RunnerOutputIsAppendedToItsLog) {
   RunnerRun g;
   g.host.add_program("/c/KDV/KDV");
   g.host.add_dir("/var/log");
-  ASSERT_EQ(g.launch_kdv({"emu {program}", "/var/log/emu.log"}).result, LaunchReport::started);
+  ASSERT_EQ(g.launch_kdv(g.setting("emu {program}", "/var/log/emu.log")).result,
+            LaunchReport::started);
   EXPECT_EQ(g.host.launches[0].output, no_file);
   EXPECT_FALSE(g.host.has_file("/var/log/emu.log"));
 }
 
 TEST(LaunchProgram, RunnerThatCannotServeStartsNothing) {
+  const std::string too_long(runner_template_size, 'e');
+  const std::string log_too_long = "/var/log/" + std::string(host_path_size, 'l');
   struct Case {
-    RunnerSetting runner;
+    const char* command;
+    const char* log;
     LaunchReport::Result result;
     RunnerProblem problem;
   } cases[] = {
-      {{"   ", nullptr}, LaunchReport::bad_runner, RunnerProblem::no_first_word},
-      {{"\"\" {program}", nullptr}, LaunchReport::bad_runner, RunnerProblem::no_first_word},
-      {{"emu -c \"mount c {dir}", nullptr},
-       LaunchReport::bad_runner,
+      {"   ", nullptr, LaunchReport::bad_runner, RunnerProblem::no_first_word},
+      {"\"\" {program}", nullptr, LaunchReport::bad_runner, RunnerProblem::no_first_word},
+      {"emu -c \"mount c {dir}", nullptr, LaunchReport::bad_runner,
        RunnerProblem::unbalanced_quote},
-      {{"emu", nullptr, true}, LaunchReport::bad_runner, RunnerProblem::template_too_long},
-      {{"dosbox {program}", nullptr}, LaunchReport::runner_not_found, RunnerProblem::none},
-      {{"bin/emu {program}", nullptr}, LaunchReport::runner_not_found, RunnerProblem::none},
-      {{"emu", "emu.log"}, LaunchReport::bad_runner_log, RunnerProblem::none},
-      {{"emu", "/var/log", false, true}, LaunchReport::bad_runner_log, RunnerProblem::none},
-      {{"emu", "/var/log/"}, LaunchReport::bad_runner_log, RunnerProblem::none},
-      {{"emu", "/var/log/sub"}, LaunchReport::runner_log_failed, RunnerProblem::none},
+      {too_long.c_str(), nullptr, LaunchReport::bad_runner, RunnerProblem::template_too_long},
+      {"dosbox {program}", nullptr, LaunchReport::runner_not_found, RunnerProblem::none},
+      {"bin/emu {program}", nullptr, LaunchReport::runner_not_found, RunnerProblem::none},
+      {"emu", "/var/none/emu.log", LaunchReport::bad_runner_log, RunnerProblem::none},
+      {"emu", log_too_long.c_str(), LaunchReport::bad_runner_log, RunnerProblem::none},
+      {"emu", "/var/log/", LaunchReport::bad_runner_log, RunnerProblem::none},
+      {"emu", "/var/log/sub", LaunchReport::runner_log_failed, RunnerProblem::none},
   };
   for (const Case& c : cases) {
     RunnerRun f;
     f.host.add_file("/c/KDV/KDV.COM", dos_image);
     f.host.add_program("/c/KDV/KDV");  // a wrapper, never reached
     f.host.add_dir("/var/log/sub");
-    const LaunchReport r = f.launch_kdv(c.runner);
-    EXPECT_EQ(r.result, c.result) << c.runner.command;
-    EXPECT_EQ(r.runner_problem, c.problem) << c.runner.command;
-    EXPECT_TRUE(r.through_runner) << c.runner.command;
-    EXPECT_STREQ(r.program.path, "/c/KDV/KDV.COM") << c.runner.command;
-    EXPECT_TRUE(f.host.launches.empty()) << c.runner.command;
-    EXPECT_EQ(f.host.open_files(), 0) << c.runner.command;
+    const std::string what = std::string(c.command).substr(0, 40) + " " + (c.log ? c.log : "");
+    const LaunchReport r = f.launch_kdv(f.setting(c.command, c.log));
+    EXPECT_EQ(r.result, c.result) << what;
+    EXPECT_EQ(r.runner_problem, c.problem) << what;
+    EXPECT_TRUE(r.through_runner) << what;
+    EXPECT_STREQ(r.program.path, "/c/KDV/KDV.COM") << what;
+    EXPECT_TRUE(f.host.launches.empty()) << what;
+    EXPECT_EQ(f.host.open_files(), 0) << what;
   }
+}
+
+TEST(LaunchProgram, RunnerLogIsAHostPathFromTheStartDirectory) {
+  // Taken before the game's directory is entered, as the run takes it.
+  FakeRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.add_program("/usr/bin/emu");
+  f.host.environment_values["PATH"] = "/usr/bin";
+  f.host.environment_values[runner_setting] = "emu";
+  f.host.environment_values[runner_log_setting] = "emu.log";
+  const RunnerSetting runner = runner_setting_of(f.host);
+  ASSERT_TRUE(f.host.change_directory("\\KDV"));
+  EXPECT_EQ(launch_program(f.host, "C:\\KDV\\KDV", " x", here_of(f.host), runner).result,
+            LaunchReport::started);
+  EXPECT_TRUE(f.host.has_file("/c/BBS/NODE1/emu.log"));
+  EXPECT_FALSE(f.host.has_file("/c/KDV/emu.log"));
+  EXPECT_EQ(f.host.created_as["/c/BBS/NODE1/emu.log"], "log");
 }
 
 TEST(LaunchProgram, UnreadableDosProgramIsPassedOverForTheRunner) {
@@ -334,7 +363,7 @@ TEST(LaunchProgram, UnreadableDosProgramIsPassedOverForTheRunner) {
   f.host.add_file("/c/KDV/KDV.COM", dos_image);
   f.host.unreadable.insert("/c/KDV/KDV.COM");
   f.host.add_program("/c/KDV/KDV");
-  const LaunchReport r = f.launch_kdv({"emu {program}", nullptr});
+  const LaunchReport r = f.launch_kdv(f.setting("emu {program}"));
   EXPECT_EQ(r.result, LaunchReport::started);
   EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV"}));
   ASSERT_EQ(r.passed_over_count, 2u);
@@ -352,7 +381,7 @@ TEST(LaunchProgram, RefusedStartPassesOverToTheNextCandidate) {
   f.host.refused.insert("/c/KDV/KDV.COM");
   f.host.refused.insert("/c/KDV/KDV.exe");
   f.host.add_program("/c/KDV/KDV");
-  const LaunchReport r = f.launch_kdv({});
+  const LaunchReport r = f.launch_kdv(f.setting(nullptr));
   EXPECT_EQ(r.result, LaunchReport::started);
   EXPECT_STREQ(r.program.path, "/c/KDV/KDV");
   EXPECT_FALSE(r.through_runner);
@@ -370,10 +399,10 @@ TEST(LaunchProgram, RunnerTailOf125CharactersAndNoMore) {
   f.host.add_file("/c/KDV/KDV.COM", dos_image);
   std::string tail = " " + std::string(123, 'a') + ">";
   ASSERT_EQ(tail.size(), command_tail_limit);
-  ASSERT_EQ(f.launch_kdv({"emu {tail}", nullptr}, tail).result, LaunchReport::started);
+  ASSERT_EQ(f.launch_kdv(f.setting("emu {tail}"), tail).result, LaunchReport::started);
   ASSERT_EQ(f.host.launches.size(), 1u);
   EXPECT_EQ(f.host.launches[0].argv[1], " " + std::string(123, 'a') + "_");
-  EXPECT_EQ(f.launch_kdv({"emu {tail}", nullptr}, tail + "b").result, LaunchReport::tail_too_long);
+  EXPECT_EQ(f.launch_kdv(f.setting("emu {tail}"), tail + "b").result, LaunchReport::tail_too_long);
   EXPECT_EQ(f.host.launches.size(), 1u);
 }
 
@@ -407,18 +436,16 @@ TEST(RunnerSettingOf, FromTheEnvironmentEmptyIsUnset) {
 
 TEST(LaunchProgram, CheckLooksAtEveryCandidateAndStartsNothing) {
   struct Case {
-    RunnerSetting runner;
+    const char* command;
+    const char* log;
     LaunchReport::Result result;
     const char* program;
     bool through_runner;
   } cases[] = {
-      {{"emu {program}{tail}", "/var/log/emu.log"},
-       LaunchReport::can_start,
-       "/c/KDV/KDV.COM",
-       true},
-      {{}, LaunchReport::can_start, "/c/KDV/KDV", false},
-      {{"emu \"{program}", nullptr}, LaunchReport::bad_runner, "/c/KDV/KDV.COM", true},
-      {{"emu", "emu.log"}, LaunchReport::bad_runner_log, "/c/KDV/KDV.COM", true},
+      {"emu {program}{tail}", "/var/log/emu.log", LaunchReport::can_start, "/c/KDV/KDV.COM", true},
+      {nullptr, nullptr, LaunchReport::can_start, "/c/KDV/KDV", false},
+      {"emu \"{program}", nullptr, LaunchReport::bad_runner, "/c/KDV/KDV.COM", true},
+      {"emu", "/var/none/emu.log", LaunchReport::bad_runner_log, "/c/KDV/KDV.COM", true},
   };
   for (const Case& c : cases) {
     RunnerRun f;
@@ -426,8 +453,8 @@ TEST(LaunchProgram, CheckLooksAtEveryCandidateAndStartsNothing) {
     f.host.add_program("/c/KDV/KDV");
     f.host.add_dir("/var/log");
     const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", " Bob >X", here_of(f.host),
-                                          c.runner, LaunchMode::check);
-    const char* what = c.runner.command != nullptr ? c.runner.command : "(no runner)";
+                                          f.setting(c.command, c.log), LaunchMode::check);
+    const char* what = c.command != nullptr ? c.command : "(no runner)";
     EXPECT_EQ(r.result, c.result) << what;
     EXPECT_STREQ(r.program.path, c.program) << what;
     EXPECT_EQ(r.through_runner, c.through_runner) << what;
@@ -435,11 +462,22 @@ TEST(LaunchProgram, CheckLooksAtEveryCandidateAndStartsNothing) {
     EXPECT_FALSE(f.host.has_file("/var/log/emu.log")) << what;
     EXPECT_EQ(f.host.open_files(), 0) << what;
   }
+  // A candidate the host would refuse is passed over as a start would.
+  RunnerRun g;
+  g.host.add_program("/c/KDV/KDV.COM", dos_image);
+  g.host.refused.insert("/c/KDV/KDV.COM");
+  g.host.add_program("/c/KDV/KDV");
+  const LaunchReport refused =
+      launch_program(g.host, "C:\\KDV\\KDV", " x", here_of(g.host), {}, LaunchMode::check);
+  EXPECT_EQ(refused.result, LaunchReport::can_start);
+  EXPECT_STREQ(refused.program.path, "/c/KDV/KDV");
+  EXPECT_EQ(refused.looked[0].why.kind, HostError::refused);
+  EXPECT_TRUE(g.host.launches.empty());
   RunnerRun f;
   f.host.add_file("/c/KDV/KDV.COM", dos_image);
   f.host.add_program("/c/KDV/KDV", elf);
   const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", " Bob >X", here_of(f.host),
-                                        {"emu {program}{tail}", nullptr}, LaunchMode::check);
+                                        f.setting("emu {program}{tail}"), LaunchMode::check);
   EXPECT_EQ(std::vector<std::string>(r.runner_argv.argv, r.runner_argv.argv + r.runner_argv.count),
             (std::vector<std::string>{"/usr/bin/emu", "KDV.COM Bob _X"}));
   ASSERT_EQ(r.looked_count, 3u);
@@ -459,7 +497,7 @@ TEST(LaunchProgram, StartLooksAtTheCandidatesUpToTheOneStarted) {
   f.host.refused.insert("/c/KDV/KDV.COM");
   f.host.add_program("/c/KDV/KDV.exe", pe_exe);
   f.host.add_program("/c/KDV/KDV");
-  const LaunchReport r = f.launch_kdv({});
+  const LaunchReport r = f.launch_kdv(f.setting(nullptr));
   EXPECT_EQ(r.result, LaunchReport::started);
   ASSERT_EQ(r.looked_count, 2u);
   EXPECT_EQ(r.looked[0].why.kind, HostError::refused);

@@ -21,7 +21,8 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
 
 namespace {
 
-LaunchReport launch_game_as(Host& host, const LaunchArgs& args, LaunchMode mode) {
+LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSetting& runner,
+                            LaunchMode mode) {
   CommandTail tail;
   const std::size_t length = build_command_tail(args, tail);
   HostDirectory here;
@@ -31,17 +32,17 @@ LaunchReport launch_game_as(Host& host, const LaunchArgs& args, LaunchMode mode)
     return report;
   }
   return launch_program(host, args.path, std::string_view(tail, length), here,
-                        runner_setting_of(host), mode);
+                        runner, mode);
 }
 
 }  // namespace
 
-LaunchReport launch_game(Host& host, const LaunchArgs& args) {
-  return launch_game_as(host, args, LaunchMode::start);
+LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
+  return launch_game_as(host, args, runner, LaunchMode::start);
 }
 
-LaunchReport check_game_launch(Host& host, const LaunchArgs& args) {
-  return launch_game_as(host, args, LaunchMode::check);
+LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
+  return launch_game_as(host, args, runner, LaunchMode::check);
 }
 
 }  // namespace zentu

@@ -23,6 +23,7 @@ test's own; every run is bounded by a timeout that ends the whole process
 group, so a hanging emulator fails the test instead of blocking it.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -408,12 +409,87 @@ class RunnerMechanics(DosRound):
             self.assertEqual(f.read(), b"earlier\nemulator banner\nemulator note\n")
         self.assertEqual(self.posix_runs(), [], "the wrapper is not reached")
 
+    def test_relative_runner_log_is_from_the_start_directory(self):
+        run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template="emu",
+                             extra_env=dict(self.env, ZENTU_RUNNER_LOG="emu.log"))
+        self.assertQuietRun(run)
+        self.assertTrue(os.path.exists(self.record), "the runner was not started")
+        with open(self.board.box.path("C", "BBS/NODE1/emu.log"), "rb") as f:
+            self.assertEqual(f.read(), b"emulator banner\nemulator note\n")
+        self.assertFalse(self.board.box.exists("C", "KDV/emu.log"))
+
+    def log_events(self, path):
+        """The texts of the log's lines, without time and process."""
+        with open(path, "rb") as f:
+            lines = f.read().decode("latin-1").splitlines()
+        return [re.sub(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d zentu\[\d+\] ", "", l)
+                for l in lines]
+
+    def test_log_and_check_name_the_dos_program_and_the_runners_argv(self):
+        log = os.path.join(self.board.box.root, "zentu.log")
+        kdv = self.board.box.path("C", "KDV")
+        emu = os.path.join(self.bin, "emu")
+        env = dict(self.env, ZENTU_LOG=log)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                           template="emu {program}{tail}", extra_env=env))
+        events = [e for e in self.log_events(log) if e.startswith("game:")]
+        self.assertEqual(events, [
+            f"game: candidate {kdv}/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"',
+            "game: ended with exit status 3"])
+        run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
+                             template="emu {program}{tail}", extra_env=env)
+        lines = run.stdout.decode("latin-1").splitlines()
+        i = lines.index(f"  candidate {kdv}/KDV.COM: DOS program (.com memory image), "
+                        "through ZENTU_RUNNER")
+        self.assertEqual(lines[i + 1], f'    runner: "{emu}" "KDV.COM /C 38400 1 60 Ann Lee *M"')
+        self.assertFalse([l for l in lines if l.startswith("PROBLEM: the game")], lines)
+
+    def test_log_and_check_say_why_a_runner_does_not_start(self):
+        log = os.path.join(self.board.box.root, "zentu.log")
+        env = dict(self.env, ZENTU_LOG=log)
+        cases = [
+            ('emu "{program}', "ZENTU_RUNNER: the runner template has a double quote without "
+                               "its closing one"),
+            ("nosuchemu {program}", 'the runner "nosuchemu" is no absolute path and is not '
+                                    "found on PATH"),
+        ]
+        for template, why in cases:
+            with self.subTest(template=template):
+                if os.path.exists(log):
+                    os.remove(log)
+                self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                                   template=template, extra_env=env))
+                self.assertIn("game: not started, " + why, self.log_events(log))
+                run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
+                                     template=template, extra_env=env)
+                self.assertEqual(run.code, 1)
+                self.assertIn("PROBLEM: the game cannot be started: " + why,
+                              run.stdout.decode("latin-1").splitlines())
+
+    def test_log_says_a_refused_start_was_passed_over(self):
+        # Without a runner the kernel refuses the .com; the wrapper starts.
+        log = os.path.join(self.board.box.root, "zentu.log")
+        kdv = self.board.box.path("C", "KDV")
+        os.chmod(os.path.join(kdv, "KDV.COM"), 0o755)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template="",
+                                           extra_env={"ZENTU_LOG": log}))
+        events = [e for e in self.log_events(log) if e.startswith("game:")]
+        self.assertEqual(events[0], f"game: candidate {kdv}/KDV.COM passed over: refused by "
+                                    "the system: Exec format error")
+        self.assertTrue(events[1].startswith(f"game: started {kdv}/KDV with arguments"), events)
+        run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER, template="")
+        lines = run.stdout.decode("latin-1").splitlines()
+        self.assertIn(f"  candidate {kdv}/KDV.COM: not a program this host can execute "
+                      "(a DOS program; ZENTU_RUNNER is not set)", lines)
+        self.assertIn(f"  candidate {kdv}/KDV: can be started", lines)
+
     def test_runner_that_cannot_serve_starts_nothing(self):
         cases = [
             ("nosuchemu {program}", self.runner_log),  # not on PATH
             ("runbin/emu {program}", self.runner_log),  # a relative path
-            ("emu {program}", "runner.log"),  # the log no absolute path
-            ("emu {program}", "/nonexistent/dir/runner.log"),  # the log cannot be opened
+            ("emu {program}", "/nonexistent/dir/runner.log"),  # no such directory
+            ("emu {program}", self.board.box.root),  # a directory cannot be opened
         ]
         for template, log in cases:
             with self.subTest(template=template, log=log):
