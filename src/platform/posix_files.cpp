@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/host_path.hpp"
 #include "platform/posix_host.hpp"
@@ -43,6 +44,16 @@ long PosixHost::read(FileHandle file, char* buf, std::size_t size) {
   if (size > static_cast<std::size_t>(LONG_MAX)) size = static_cast<std::size_t>(LONG_MAX);
   ssize_t n;
   do n = ::read(file, buf, size);
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : static_cast<long>(n);
+}
+
+long PosixHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  if (size > static_cast<std::size_t>(LONG_MAX)) size = static_cast<std::size_t>(LONG_MAX);
+  // An offset no file here can reach lies past every end.
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  ssize_t n;
+  do n = ::pread(file, buf, size, static_cast<off_t>(offset));
   while (n < 0 && errno == EINTR);
   return n < 0 ? -1 : static_cast<long>(n);
 }

@@ -198,6 +198,72 @@ bool Win32Host::host_file_place(const char* host_path, Place& out) {
   return DriveHost::host_file_place(path, out);
 }
 
+bool Win32Host::find_command(const char* word, Place& out) {
+  char path[host_path_size];
+  if (!copy_host_path(word, path, sizeof path)) return false;
+  for (char* p = path; *p; ++p)
+    if (*p == '\\') *p = '/';
+  const char* slash = std::strrchr(path, '/');
+  if (slash != nullptr) {
+    // An absolute path ("C:/..." or "//server/..."), taken as it is.
+    const bool absolute =
+        (std::strlen(path) > 2 && path[1] == ':' && path[2] == '/') || path[0] == '/';
+    if (!absolute || !is_plain_name(slash + 1)) return false;
+    std::memcpy(out.path, path, std::strlen(path) + 1);
+    out.name_at = static_cast<std::size_t>(slash + 1 - path);
+    return true;
+  }
+  if (!is_plain_name(word)) return false;
+  const char* search = environment("PATH");
+  if (search == nullptr) return false;
+  char entries[host_path_size];
+  if (!copy_host_path(search, entries, sizeof entries)) return false;
+  char extensions[256] = ".COM;.EXE;.BAT;.CMD";
+  if (const char* e = environment("PATHEXT"); e != nullptr)
+    copy_host_path(e, extensions, sizeof extensions);
+  for (char* entry = entries; entry != nullptr;) {
+    char* end = std::strchr(entry, ';');
+    if (end != nullptr) *end = '\0';
+    // An entry may stand in quotes ("C:\\Program Files\\DOSBox").
+    std::size_t n = std::strlen(entry);
+    if (n >= 2 && entry[0] == '"' && entry[n - 1] == '"') {
+      entry[n - 1] = '\0';
+      ++entry;
+    }
+    for (char* p = entry; *p; ++p)
+      if (*p == '\\') *p = '/';
+    HostDirectory dir;
+    const bool absolute = std::strlen(entry) > 2 && entry[1] == ':' && entry[2] == '/';
+    if (absolute && copy_host_path(entry, dir.path, sizeof dir.path)) {
+      drop_final_separator(dir.path);
+      // The name as given, then with each extension.
+      char name[host_name_size];
+      bool more = copy_host_path(word, name, sizeof name);
+      for (const char* ext = extensions; more;) {
+        Place found;
+        if (place_as_given(dir, name, found) && !may_execute(found).failed()) {
+          out = found;
+          return true;
+        }
+        if (*ext == '\0') break;
+        const char* stop = std::strchr(ext, ';');
+        const std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - ext)
+                                                   : std::strlen(ext);
+        const std::size_t base = std::strlen(word);
+        more = base + length + 1 <= sizeof name;
+        if (more) {
+          std::memcpy(name, word, base);
+          std::memcpy(name + base, ext, length);
+          name[base + length] = '\0';
+        }
+        ext = stop != nullptr ? stop + 1 : ext + length;
+      }
+    }
+    entry = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
 bool Win32Host::enter_host_directory(const char* host_dir) {
   wchar_t path[wide_path_size];
   return wide_path(host_dir, path, wide_path_size) && SetCurrentDirectoryW(path) != 0;

@@ -154,6 +154,26 @@ long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
   return static_cast<long>(got);
 }
 
+long Win32Host::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || f->replacement) return -1;
+  // A read at an offset moves the file pointer: it is put back after.
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER at{};
+  if (!SetFilePointerEx(f->handle, zero, &at, FILE_CURRENT)) return -1;
+  OVERLAPPED where;
+  std::memset(&where, 0, sizeof where);
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  const bool ok = ReadFile(f->handle, buf, want, &got, &where) != 0;
+  const bool at_end = !ok && GetLastError() == ERROR_HANDLE_EOF;
+  SetFilePointerEx(f->handle, at, nullptr, FILE_BEGIN);
+  if (!ok && !at_end) return -1;
+  return static_cast<long>(got);
+}
+
 bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   OpenFile* f = slot(file);
   if (f == nullptr) return false;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/drive_host.hpp"
 #include "platform/win32_console_events.hpp"
@@ -37,10 +38,15 @@ class Win32Host final : public DriveHost {
   // "C:/LOGS/x.log" or relative to the working directory; links resolved.
   bool host_directory(const char* host_path, HostDirectory& out) override;
   bool host_file_place(const char* host_path, Place& out) override;
+  // A word with a separator is an absolute path ("C:\\DOSBox\\dosbox.exe");
+  // a bare name is looked for in PATH's ';'-separated absolute entries, as
+  // given and then with each PATHEXT extension.
+  bool find_command(const char* word, Place& out) override;
 
   // Files and replacements (win32_files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
+  long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
@@ -64,6 +70,8 @@ class Win32Host final : public DriveHost {
 
   // The process (win32_process_info.cpp).
   long process_id() override;
+  // In code page 437 (win32_arguments.cpp's conversion).
+  const char* environment(const char* name) override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
   void error_text(const HostError& error, char* out, std::size_t size) override;
@@ -99,6 +107,8 @@ class Win32Host final : public DriveHost {
 
   OpenFile files_[file_slots];
   bool default_map_ = false;
+  // The value environment() answered last, valid until its next call.
+  char environment_value_[32768] = {};
 };
 
 }  // namespace zentu

@@ -353,6 +353,74 @@ TEST_F(Win32HostTest, TheTailGoesAsBuiltAndTheOutputToTheFileGiven) {
   EXPECT_EQ(got.find("a   b "), 7u) << got;
 }
 
+TEST_F(Win32HostTest, ARunnerGetsItsOwnWordsQuoted) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::string cmd = narrow(std::wstring(system) + L"\\cmd.exe");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  Place log;
+  ASSERT_TRUE(host.place_as_given(dir, "RUNNER.LOG", log));
+  Opened out = host.open_append(log);
+  ASSERT_NE(out.file, no_file);
+  // The words are not the tail's: a runner's, from its template.
+  const char* argv[] = {cmd.c_str(), "/c", "echo", "a  b", nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  request.tail = " /C 38400";
+  request.output = out.file;
+  Ended e = host.start_and_wait(request);
+  host.close(out.file);
+  ASSERT_EQ(e.how, Ended::exited);
+  EXPECT_EQ(get(root_ + L"\\c\\Games\\RUNNER.LOG"), "\"a  b\"\r\n");
+}
+
+TEST_F(Win32HostTest, ReadAtLeavesThePositionOfRead) {
+  put(root_ + L"\\c\\Games\\DATA.BIN", "0123456789");
+  Win32Host host(map_.c_str());
+  Opened o = host.open_read(place_of(host, "C:\\GAMES", "DATA.BIN"));
+  ASSERT_NE(o.file, no_file);
+  char buf[8] = {};
+  ASSERT_EQ(host.read(o.file, buf, 2), 2);
+  EXPECT_EQ(host.read_at(o.file, 6, buf, 8), 4);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(host.read_at(o.file, 10, buf, 8), 0);
+  EXPECT_EQ(host.read_at(o.file, 1ULL << 40, buf, 8), 0);
+  ASSERT_EQ(host.read(o.file, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "234");
+  host.close(o.file);
+}
+
+TEST_F(Win32HostTest, ACommandIsFoundOnPathWithItsExtensions) {
+  CreateDirectoryW((root_ + L"\\c\\Bin one").c_str(), nullptr);
+  CreateDirectoryW((root_ + L"\\c\\Bin2").c_str(), nullptr);
+  CreateDirectoryW((root_ + L"\\c\\Bin2\\tool").c_str(), nullptr);  // a directory is no command
+  put(root_ + L"\\c\\Bin2\\tool.exe", "MZ");
+  put(root_ + L"\\c\\Bin one\\other.cmd", "@echo off");
+  static wchar_t saved_path[32767];
+  const DWORD kept = GetEnvironmentVariableW(L"PATH", saved_path, 32767);
+  const std::wstring path = L"relative;;\"" + root_ + L"\\c\\Bin one\";" + root_ + L"\\c\\Bin2\\";
+  SetEnvironmentVariableW(L"PATH", path.c_str());
+  SetEnvironmentVariableW(L"PATHEXT", L".COM;.EXE;.CMD");
+  Win32Host host(map_.c_str());
+  Place found;
+  ASSERT_TRUE(host.find_command("tool", found));
+  EXPECT_EQ(_stricmp(found.path, (narrow(root_ + L"\\c\\Bin2") + "/tool.exe").c_str()), 0)
+      << found.path;
+  ASSERT_TRUE(host.find_command("other", found));
+  EXPECT_STREQ(found.name().data(), "other.CMD");
+  EXPECT_FALSE(host.find_command("none", found));
+  ASSERT_TRUE(host.find_command("D:\\DOSBox\\dosbox.exe", found));  // taken as it is
+  EXPECT_STREQ(found.path, "D:/DOSBox/dosbox.exe");
+  EXPECT_FALSE(host.find_command("bin\\dosbox.exe", found));
+  EXPECT_STREQ(host.environment("PATHEXT"), ".COM;.EXE;.CMD");
+  EXPECT_EQ(host.environment("ZENTU_NO_SUCH_VARIABLE"), nullptr);
+  SetEnvironmentVariableW(L"PATH", kept > 0 && kept < 32767 ? saved_path : nullptr);
+  SetEnvironmentVariableW(L"PATHEXT", nullptr);
+}
+
 TEST_F(Win32HostTest, AProgramThatIsNotThereIsNotStarted) {
   Win32Host host(map_.c_str());
   HostDirectory dir;

@@ -2,9 +2,22 @@
 #include <cstring>
 
 #include "platform/host_error_text.hpp"
+#include "platform/win32_arguments.hpp"
 #include "platform/win32_host.hpp"
 
 namespace zentu {
+
+const char* Win32Host::environment(const char* name) {
+  wchar_t wide[256];
+  std::size_t n = 0;
+  for (; name[n] != '\0'; ++n) {
+    if (n + 1 >= sizeof wide / sizeof wide[0]) return nullptr;
+    wide[n] = static_cast<wchar_t>(static_cast<unsigned char>(name[n]));
+  }
+  wide[n] = L'\0';
+  return cp437_variable(wide, environment_value_, sizeof environment_value_) ? environment_value_
+                                                                              : nullptr;
+}
 
 long Win32Host::process_id() { return static_cast<long>(GetCurrentProcessId()); }
 

@@ -18,10 +18,15 @@ HostError kind_only(HostError::Kind kind) {
   return e;
 }
 
+bool words_of_tail(std::string_view tail, const char* const* argv);
+bool put_word(const char* word, wchar_t* out, std::size_t* n);
+
 // The program's path in quotes (a Windows path holds no quote), then the
 // command tail exactly as it was built: the program parses it itself, as
-// under DOS. False when it does not fit.
-bool build_command_line(const char* program_path, std::string_view tail, wchar_t* out) {
+// under DOS. A runner, whose words are not the tail's, gets its words,
+// quoted as its C runtime splits them. False when it does not fit.
+bool build_command_line(const char* const* argv, std::string_view tail, wchar_t* out) {
+  const char* program_path = argv[0];
   wchar_t program[wide_path_size];
   if (!wide_path(program_path, program, wide_path_size)) return false;
   const std::size_t length = std::wcslen(program);
@@ -31,9 +36,68 @@ bool build_command_line(const char* program_path, std::string_view tail, wchar_t
   std::wmemcpy(out + n, program, length);
   n += length;
   out[n++] = L'"';
+  out[n] = L'\0';
+  if (!words_of_tail(tail, argv)) {
+    for (const char* const* word = argv + 1; *word != nullptr; ++word)
+      if (!put_word(*word, out, &n)) return false;
+    return true;
+  }
   for (const char c : tail)
     out[n++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(c)));
   out[n] = L'\0';
+  return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether argv[1..] are the words of tail, split on blanks and tabs: then
+// the tail as built is the program's command line. When they are not (a
+// runner's words from its template), the words themselves are.
+bool words_of_tail(std::string_view tail, const char* const* argv) {
+  const char* const* word = argv + 1;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < tail.size() && is_blank(tail[i])) ++i;
+    if (i == tail.size()) return *word == nullptr;
+    if (*word == nullptr) return false;
+    const std::size_t start = i;
+    while (i < tail.size() && !is_blank(tail[i])) ++i;
+    if (tail.substr(start, i - start) != std::string_view(*word)) return false;
+    ++word;
+  }
+}
+
+// Appends c at out[*n]; false when it does not fit.
+bool put(wchar_t c, wchar_t* out, std::size_t* n) {
+  if (*n + 1 >= command_line_size) return false;
+  out[(*n)++] = c;
+  return true;
+}
+
+// word as the C runtime of a Windows program splits it back: in quotes when
+// it is empty or holds a blank or a quote, a quote as \", the backslashes
+// before a quote (or the closing one) doubled.
+bool put_word(const char* word, wchar_t* out, std::size_t* n) {
+  const bool quoted = *word == '\0' || std::strpbrk(word, " \t\"") != nullptr;
+  if (!put(L' ', out, n) || (quoted && !put(L'"', out, n))) return false;
+  std::size_t backslashes = 0;
+  for (const char* p = word;; ++p) {
+    const bool at_end = *p == '\0';
+    if (*p == '\\') {
+      ++backslashes;
+      continue;
+    }
+    const std::size_t times = at_end ? (quoted ? 2 : 1) : (*p == '"' ? 2 : 1);
+    for (std::size_t k = 0; k < backslashes * times; ++k)
+      if (!put(L'\\', out, n)) return false;
+    backslashes = 0;
+    if (at_end) break;
+    if (*p == '"' && !put(L'\\', out, n)) return false;
+    if (!put(static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(*p))), out, n))
+      return false;
+  }
+  if (quoted && !put(L'"', out, n)) return false;
+  out[*n] = L'\0';
   return true;
 }
 
@@ -90,7 +154,7 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   wchar_t program[wide_path_size];
   wchar_t directory[wide_path_size];
   if (request.argv == nullptr || request.argv[0] == nullptr || request.directory == nullptr ||
-      !build_command_line(request.argv[0], request.tail, command_line) ||
+      !build_command_line(request.argv, request.tail, command_line) ||
       !wide_path(request.argv[0], program, wide_path_size) ||
       !wide_path(request.directory->path, directory, wide_path_size)) {
     ended.error = kind_only(HostError::too_long);

@@ -68,6 +68,8 @@ def cp437(text):
 
 # Found on the caller's PATH: a run under wine gets a PATH of its own.
 WINE_PROGRAM = shutil.which("wine") or "wine"
+# What wine's start.exe says when it could not start the program at all.
+WINE_START_FAILED = b"ShellExecuteEx failed"
 # wine's own drive for the host's root directory.
 WINE_ROOT_DRIVE = "Z:"
 
@@ -286,10 +288,15 @@ class Sandbox:
             full_env.update(env)
         where = cwd if isinstance(cwd, str) else self.path(*cwd)
         command = program_command(args)
-        p = subprocess.run(command, cwd=where, env=full_env,
-                           stdin=subprocess.DEVNULL if stdin is None else stdin,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout)
+        for _attempt in range(3):
+            p = subprocess.run(command, cwd=where, env=full_env,
+                               stdin=subprocess.DEVNULL if stdin is None else stdin,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=timeout)
+            # Under load wine's start.exe now and then fails to start the
+            # program at all (it never ran: nothing to compare); once more.
+            if not (WINE and p.returncode == 1 and WINE_START_FAILED in p.stdout):
+                break
         out = p.stdout
         if WINE:
             # A Windows console is written in text mode: CR LF line ends.
