@@ -247,8 +247,8 @@ bool Win32Host::find_command(const char* word, Place& out) {
         }
         if (*ext == '\0') break;
         const char* stop = std::strchr(ext, ';');
-        const std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - ext)
-                                                   : std::strlen(ext);
+        const std::size_t length =
+            stop != nullptr ? static_cast<std::size_t>(stop - ext) : std::strlen(ext);
         const std::size_t base = std::strlen(word);
         more = base + length + 1 <= sizeof name;
         if (more) {

@@ -365,7 +365,9 @@ TEST_F(Win32HostTest, ARunnerGetsItsOwnWordsQuoted) {
   Opened out = host.open_append(log);
   ASSERT_NE(out.file, no_file);
   // The words are not the tail's: a runner's, from its template.
-  const char* argv[] = {cmd.c_str(), "/c", "echo", "a  b", nullptr};
+  // echo shows its command line as it stands: each word as a Windows
+  // program's C runtime would split it back.
+  const char* argv[] = {cmd.c_str(), "/c", "echo", "a  b", "q\"r", "p\\", "d\\\"e", "", nullptr};
   StartRequest request;
   request.argv = argv;
   request.directory = &dir;
@@ -374,7 +376,8 @@ TEST_F(Win32HostTest, ARunnerGetsItsOwnWordsQuoted) {
   Ended e = host.start_and_wait(request);
   host.close(out.file);
   ASSERT_EQ(e.how, Ended::exited);
-  EXPECT_EQ(get(root_ + L"\\c\\Games\\RUNNER.LOG"), "\"a  b\"\r\n");
+  EXPECT_EQ(get(root_ + L"\\c\\Games\\RUNNER.LOG"),
+            "\"a  b\" \"q\\\"r\" p\\ \"d\\\\\\\"e\" \"\"\r\n");
 }
 
 TEST_F(Win32HostTest, ReadAtLeavesThePositionOfRead) {

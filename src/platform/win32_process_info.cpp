@@ -16,7 +16,7 @@ const char* Win32Host::environment(const char* name) {
   }
   wide[n] = L'\0';
   return cp437_variable(wide, environment_value_, sizeof environment_value_) ? environment_value_
-                                                                              : nullptr;
+                                                                             : nullptr;
 }
 
 long Win32Host::process_id() { return static_cast<long>(GetCurrentProcessId()); }
