@@ -115,6 +115,9 @@ bool resolve_place(const char* path, const LinkRule& rule, Place* out) {
   int dir = open_host_root();
   if (dir < 0) return false;
   int links = 0;
+  // The final name comes from a link's target: a dangling link is never
+  // made into a file.
+  bool final_from_link = false;
   const char* begin;
   std::size_t length;
   while (next_component(&rest, &begin, &length)) {
@@ -138,7 +141,7 @@ bool resolve_place(const char* path, const LinkRule& rule, Place* out) {
     }
     struct stat st;
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT && last) {
+      if (errno == ENOENT && last && !final_from_link) {
         out->directory = dir;
         std::memcpy(out->name, name, length + 1);
         return true;
@@ -154,6 +157,7 @@ bool resolve_place(const char* path, const LinkRule& rule, Place* out) {
       char where[host_path_size];
       if (!join_normalised(real, target, where, sizeof where) || !target_allowed(where, rule))
         break;
+      if (last) final_from_link = true;
       // The walk goes on with the target, then the rest of the path.
       std::size_t lt = static_cast<std::size_t>(n);
       std::size_t lr = std::strlen(rest);

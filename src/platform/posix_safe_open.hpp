@@ -51,7 +51,7 @@ struct Place {
 };
 // path is an absolute host path ending in a file name. False (and nothing
 // held) when a component is missing or not a directory, a link is refused,
-// or there are too many links.
+// the final name is a link to nothing, or there are too many links.
 bool resolve_place(const char* path, const LinkRule& rule, Place* out);
 void release_place(Place* place);
 

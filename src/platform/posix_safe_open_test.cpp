@@ -225,6 +225,12 @@ TEST_F(SafeOpenTest, PlaceOfAMissingNameAndOfAMissingDirectory) {
   EXPECT_FALSE(resolve_place((drive_ + "/GONE/NEW.TXT").c_str(), mapped_, &place));
   EXPECT_FALSE(resolve_place((drive_ + "/BULL/INFO.TXT/X").c_str(), mapped_, &place));
   EXPECT_FALSE(resolve_place("relative/path", mapped_, &place));
+  // A missing name in a linked directory is a place; a link to nothing is not.
+  link("BULL", drive_ + "/LINKED", ::geteuid());
+  ASSERT_TRUE(resolve_place((drive_ + "/LINKED/NEW.TXT").c_str(), mapped_, &place));
+  release_place(&place);
+  link("GONE.TXT", drive_ + "/BULL/DANGLING", ::geteuid());
+  EXPECT_FALSE(resolve_place((drive_ + "/BULL/DANGLING").c_str(), mapped_, &place));
   EXPECT_EQ(place.directory, -1);
 }
 

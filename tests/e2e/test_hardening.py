@@ -504,13 +504,15 @@ class SignalsDuringALargeBulletin(Hardening):
         data = large_ranks(self.RECORDS)
         for name, sig in handled_signals():
             with self.subTest(signal=name):
-                board = self.new_board()
-                board.all_sources()
-                board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
-                board.source("winners.kdv", data)
-                self.previous_ranks(board)
-                proc = self.start(board, preexec_fn=guarded())
-                self.stop_while_writing(board, proc)
+                def prepare():
+                    board = self.new_board()
+                    board.all_sources()
+                    board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+                    board.source("winners.kdv", data)
+                    self.previous_ranks(board)
+                    return board
+
+                board, proc, _temps = self.start_stopped(prepare, preexec_fn=guarded())
                 os.kill(proc.pid, sig)
                 os.kill(proc.pid, signal.SIGCONT)
                 out, err = proc.communicate(timeout=QUICK)
@@ -587,12 +589,10 @@ class LeftoverTemporaryFiles(Hardening):
         shutil.copytree(board.box.path("C", "KDV"), mine)
         with open(os.path.join(mine, "winners.kdv"), "wb") as f:
             f.write(large_ranks(SignalsDuringALargeBulletin.RECORDS))
-        argv = [harness.BIN, "C:\\KDV2\\KDV"] + be.GAME_ARGS[1:]
-        proc = subprocess.Popen(argv, cwd=board.box.path("C"), env=zentu_env(board),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=guarded())
-        self.addCleanup(self.stop, proc)
-        return proc, self.stop_while_writing(board, proc)
+        args = ["C:\\KDV2\\KDV"] + be.GAME_ARGS[1:]
+        _board, proc, temps = self.start_stopped(lambda: board, args=args,
+                                                 preexec_fn=guarded())
+        return proc, temps
 
 
 class ControlBytesInNames(Hardening):

@@ -74,11 +74,11 @@ class Reliability(unittest.TestCase):
             board.config()
         return board
 
-    def start(self, board, command=None, **popen):
-        """The program started on the board with the default arguments,
-        without waiting for it; command goes before the program's argv (a
-        shell of the test's own, for example)."""
-        argv = (command or []) + [harness.BIN] + be.GAME_ARGS
+    def start(self, board, command=None, args=None, **popen):
+        """The program started on the board with the default arguments (or
+        args), without waiting for it; command goes before the program's
+        argv (a shell of the test's own, for example)."""
+        argv = (command or []) + [harness.BIN] + (be.GAME_ARGS if args is None else args)
         popen.setdefault("stdin", subprocess.DEVNULL)
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
@@ -103,23 +103,40 @@ class Reliability(unittest.TestCase):
             self.fail(f"never came: {what}")
         return False
 
-    def stop_while_writing(self, board, proc):
+    def catch_writing(self, board, proc):
         """Stops the run (SIGSTOP) as soon as both ranks bulletins have
-        their temporary files, which it checks once the run has stopped;
-        the run's temporary files. The directory is looked at without a
-        pause, so that a large bulletin is caught while it is written."""
+        their temporary files; those files, or None when the run finished
+        them before it could be stopped. The directory is looked at without
+        a pause, so that a large bulletin is caught while it is written."""
         bull = board.box.path("C", "BBS/BULL")
         before = set(temp_files(bull))
         deadline = time.monotonic() + WAIT
         while len(set(temp_files(bull)) - before) < 2:
             if proc.poll() is not None:
-                self.fail("the run ended before both ranks bulletins were opened")
+                return None
             if time.monotonic() > deadline:
                 self.fail("both ranks bulletins were never opened")
         os.kill(proc.pid, signal.SIGSTOP)
         mine = sorted(set(temp_files(bull)) - before)
-        self.assertGreaterEqual(len(mine), 2, "the run finished its bulletins before it stopped")
+        if len(mine) < 2:
+            os.kill(proc.pid, signal.SIGCONT)
+            proc.communicate(timeout=WAIT)
+            return None
         return mine
+
+    def start_stopped(self, prepare, attempts=5, **popen):
+        """A run started on the board that prepare() gives, stopped while it
+        writes both ranks bulletins: (board, process, its temporary files).
+        A run that finishes too soon to be caught (on a busy machine) is
+        tried again on a board prepared anew."""
+        for _ in range(attempts):
+            board = prepare()
+            proc = self.start(board, **popen)
+            temps = self.catch_writing(board, proc)
+            if temps is not None:
+                return board, proc, temps
+            proc.communicate(timeout=WAIT)
+        self.fail(f"no run of {attempts} was caught writing its ranks bulletins")
 
     @staticmethod
     def stop(proc):
@@ -388,15 +405,18 @@ class SignalsWhileBulletinsAreWritten(Reliability):
         data = be.to_dos(self.LARGE)
         for name, sig, ends in cases:
             with self.subTest(signal=name):
-                board = self.new_board()
-                board.all_sources()
-                board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
-                board.source("winners.kdv", data)
-                for output, previous in self.PREVIOUS.items():
-                    board.box.write("C", be.DEFAULT_FILES[output], previous, mtime=1_000_000_000)
+                def prepare():
+                    board = self.new_board()
+                    board.all_sources()
+                    board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+                    board.source("winners.kdv", data)
+                    for output, previous in self.PREVIOUS.items():
+                        board.box.write("C", be.DEFAULT_FILES[output], previous,
+                                        mtime=1_000_000_000)
+                    return board
+
                 t0 = harness.start_second()
-                proc = self.start(board, preexec_fn=no_core_files)
-                self.stop_while_writing(board, proc)
+                board, proc, _temps = self.start_stopped(prepare, preexec_fn=no_core_files)
                 os.kill(proc.pid, sig)
                 os.kill(proc.pid, signal.SIGCONT)
                 run = finish(proc, t0)
