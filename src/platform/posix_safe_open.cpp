@@ -100,7 +100,7 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
   return true;
 }
 
-bool resolve_place(const char* path, const LinkRule& rule, Place* out) {
+bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out) {
   out->directory = -1;
   out->name[0] = '\0';
   if (path[0] != '/') return false;
@@ -190,12 +190,12 @@ bool resolve_place(const char* path, const LinkRule& rule, Place* out) {
   return false;
 }
 
-void release_place(Place* place) {
+void release_place(HeldPlace* place) {
   close_quietly(place->directory);
   place->directory = -1;
 }
 
-int open_regular_at(const Place& place, OpenFor purpose) {
+int open_regular_at(const HeldPlace& place, OpenFor purpose) {
   // Looked at before it is opened, so that no device is ever opened, and
   // opened without blocking, so that a FIFO put there meanwhile cannot hold
   // the run; the descriptor must then be the same regular file.
@@ -221,7 +221,7 @@ int open_regular_at(const Place& place, OpenFor purpose) {
 }
 
 int open_regular(const char* path, OpenFor purpose, const LinkRule& rule) {
-  Place place;
+  HeldPlace place;
   if (!resolve_place(path, rule, &place)) return -1;
   int fd = open_regular_at(place, purpose);
   release_place(&place);
@@ -249,7 +249,7 @@ int make_temp_file(int directory, char* name, std::size_t size) {
 
 }  // namespace
 
-bool create_replacement(const Place& place, uid_t user, mode_t new_file_mode,
+bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode,
                         ReplacementFile* out) {
   out->file = -1;
   out->temp_name[0] = '\0';
@@ -280,11 +280,11 @@ bool create_replacement(const Place& place, uid_t user, mode_t new_file_mode,
   return true;
 }
 
-bool commit_replacement_at(const Place& place, const ReplacementFile& file) {
+bool commit_replacement_at(const HeldPlace& place, const ReplacementFile& file) {
   return ::renameat(place.directory, file.temp_name, place.directory, place.name) == 0;
 }
 
-void discard_replacement_at(const Place& place, const ReplacementFile& file) {
+void discard_replacement_at(const HeldPlace& place, const ReplacementFile& file) {
   if (file.temp_name[0] != '\0') ::unlinkat(place.directory, file.temp_name, 0);
 }
 

@@ -45,15 +45,15 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
 // The directory that holds a path's final name, held open, and that name.
 // No component on the way is a link the rule refuses; the final name itself
 // is never a link (a trusted one has been followed to its target).
-struct Place {
+struct HeldPlace {
   int directory = -1;
   char name[place_name_size] = {};
 };
 // path is an absolute host path ending in a file name. False (and nothing
 // held) when a component is missing or not a directory, a link is refused,
 // the final name is a link to nothing, or there are too many links.
-bool resolve_place(const char* path, const LinkRule& rule, Place* out);
-void release_place(Place* place);
+bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out);
+void release_place(HeldPlace* place);
 
 enum class OpenFor { reading, appending };
 // A regular file opened for reading, or for appending (a missing one is
@@ -61,7 +61,7 @@ enum class OpenFor { reading, appending };
 // directory in its place, or a link the rule refuses, is a file that cannot
 // be opened (-1). The open never blocks; the descriptor returned blocks.
 int open_regular(const char* path, OpenFor purpose, const LinkRule& rule);
-int open_regular_at(const Place& place, OpenFor purpose);
+int open_regular_at(const HeldPlace& place, OpenFor purpose);
 
 // Replacing a file. The running user may replace a target it may write; for
 // root, a target with a write bit for anyone (a file that no one may write
@@ -81,11 +81,11 @@ struct ReplacementFile {
 // group that the old file gives it; new_file_mode for a name not yet taken.
 // False when the target may not be replaced or is not a regular file, or on
 // any error (nothing is left behind).
-bool create_replacement(const Place& place, uid_t user, mode_t new_file_mode,
+bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode,
                         ReplacementFile* out);
 // The temporary file takes the place's name in one step.
-bool commit_replacement_at(const Place& place, const ReplacementFile& file);
+bool commit_replacement_at(const HeldPlace& place, const ReplacementFile& file);
 // Removes the temporary file.
-void discard_replacement_at(const Place& place, const ReplacementFile& file);
+void discard_replacement_at(const HeldPlace& place, const ReplacementFile& file);
 
 }  // namespace zentu

@@ -218,7 +218,7 @@ TEST_F(SafeOpenTest, LinkLoopsEnd) {
 }
 
 TEST_F(SafeOpenTest, PlaceOfAMissingNameAndOfAMissingDirectory) {
-  Place place;
+  HeldPlace place;
   ASSERT_TRUE(resolve_place((drive_ + "/BULL/NEW.TXT").c_str(), mapped_, &place));
   EXPECT_STREQ(place.name, "NEW.TXT");
   release_place(&place);
@@ -238,7 +238,7 @@ class ReplacementTest : public SafeOpenTest {
  protected:
   // A replacement of the place of path, written with text and committed.
   bool replace(const std::string& path, const std::string& text) {
-    Place place;
+    HeldPlace place;
     if (!resolve_place(path.c_str(), mapped_, &place)) return false;
     ReplacementFile r;
     bool ok = create_replacement(place, ::geteuid(), 0640, &r);
@@ -266,7 +266,7 @@ class ReplacementTest : public SafeOpenTest {
 };
 
 TEST_F(ReplacementTest, TemporaryFileIsLockedAndNamedLikeMkstemp) {
-  Place place;
+  HeldPlace place;
   ASSERT_TRUE(resolve_place((drive_ + "/BULL/INFO.TXT").c_str(), mapped_, &place));
   ReplacementFile r;
   ASSERT_TRUE(create_replacement(place, ::geteuid(), 0640, &r));
