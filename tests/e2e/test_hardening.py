@@ -232,6 +232,35 @@ class ReplacedTargets(Hardening):
                 self.assertEqual(os.stat(ranks).st_mode & 0o7777, mode)
                 self.assertEqual(os.stat(ranks).st_mtime, 1_000_000_000)
 
+    def test_read_only_bulletin_of_root_is_not_replaced_by_another_user(self):
+        # The bulletin directory may be written by everyone (not sticky), so
+        # the file system itself would let nobody rename over root's file.
+        if shutil.which("setpriv") is None:
+            self.skipTest("no setpriv(1) to run as another user")
+        board = self.new_board()
+        board.all_sources()
+        board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+        self.previous_ranks(board)
+        for top, dirs, files in os.walk(board.box.root):
+            for n in [top] + [os.path.join(top, f) for f in dirs + files]:
+                os.lchown(n, NOBODY, NOBODY)
+        ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
+        os.chown(ranks, 0, 0)
+        os.chmod(ranks, 0o644)
+        os.chmod(board.box.path("C", "BBS/BULL"), 0o777)
+        program = os.path.join(board.box.root, "zentu")
+        shutil.copy(harness.BIN, program)
+        os.chmod(program, 0o755)
+        p = subprocess.run(["setpriv", "--reuid", str(NOBODY), "--regid", str(NOBODY),
+                            "--clear-groups", program] + be.GAME_ARGS,
+                           cwd=board.box.path("C"), env=zentu_env(board),
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=QUICK)
+        run = be.Run(harness.Result(p.returncode, p.stdout, p.stderr), 0, 0)
+        self.assertStoppedAtRanks(board, run)
+        st = os.stat(ranks)
+        self.assertEqual((st.st_uid, st.st_mode & 0o7777), (0, 0o644))
+        self.assertEqual(len(board.box.take_records("C", "KDV")), 1)
+
     def test_replacement_keeps_permission_bits_owner_and_group_only(self):
         cases = (
             # old mode, old owner and group, new mode
