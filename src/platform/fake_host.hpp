@@ -45,6 +45,7 @@ class FakeHost final : public DriveHost {
   std::set<std::string> refused;
   int exit_status = 0;
   bool fail_writes = false;
+  std::size_t bytes_read = 0;  // by every read so far
   // Called in place of running a program, to play the game's part.
   void (*on_launch)(FakeHost&) = nullptr;
 

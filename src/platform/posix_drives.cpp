@@ -34,6 +34,22 @@ PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
   map_from_setting(drive_map);
   if (drive_map_problem() == nullptr && start_directory != nullptr)
     choose_starting_drive(start_directory);
+  make_link_rules();
+}
+
+void PosixHost::make_link_rules() {
+  user_ = ::geteuid();
+  std::size_t n = 0;
+  for (int drive = 1; drive <= drive_count; ++drive)
+    if (const char* root = drive_root(drive)) roots_[n++] = root;
+  drive_rule_ = LinkRule{user_, roots_, n};
+  owner_rule_ = LinkRule{user_, nullptr, 0};
+}
+
+const LinkRule& PosixHost::rule_for(const char* host_path) const {
+  for (std::size_t i = 0; i < drive_rule_.root_count; ++i)
+    if (path_inside(host_path, drive_rule_.roots[i])) return drive_rule_;
+  return owner_rule_;
 }
 
 PosixHost::~PosixHost() { close_all(); }
@@ -115,10 +131,12 @@ HostError host_error_from_errno(int error) {
       break;
     case EACCES:
     case EPERM:
+    case ELOOP:  // a link that may not be followed
     case EROFS:
       e.kind = HostError::denied;
       break;
     case EISDIR:
+    case ENXIO:  // a FIFO, device or socket in a file's place
       e.kind = HostError::not_a_file;
       break;
     case ENOEXEC:

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "platform/drive_host.hpp"
+#include "platform/posix_safe_open.hpp"
 #include "platform/posix_signals.hpp"
 
 namespace zentu {
@@ -60,16 +61,27 @@ class PosixHost final : public DriveHost {
     int temp_slot = -1;
     off_t written = 0;  // bytes written so far
     off_t handed = 0;   // bytes already handed to the disk
-    char target[host_path_size] = {};
+    HeldPlace place;    // the directory and name of the file replaced
+    ReplacementFile made;
   };
   void map_from_setting(const char* drive_map);
+  void make_link_rules();
+  // The rule for a path: inside a mapped drive's root, links must also lead
+  // into one; any other host path (an option's, a variable's) follows the
+  // ownership rule alone.
+  const LinkRule& rule_for(const char* host_path) const;
   void choose_starting_drive(const char* start_directory);
   Replacement* replacement(FileHandle file);
+  void remember(FileHandle file);
   void drop(Replacement* r);
 
   Replacement replacements_[temp_file_slots];
   FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
+  uid_t user_ = 0;
+  const char* roots_[drive_count] = {};
+  LinkRule drive_rule_;
+  LinkRule owner_rule_;
 };
 
 // The host-neutral kind of an errno value.

@@ -149,14 +149,19 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out) {
       break;
     }
     if (S_ISLNK(st.st_mode)) {
-      if (++links > max_links_followed || !link_owner_trusted(st.st_uid, rule.user)) break;
+      if (++links > max_links_followed || !link_owner_trusted(st.st_uid, rule.user)) {
+        errno = ELOOP;
+        break;
+      }
       char target[host_path_size];
       ssize_t n = ::readlinkat(dir, name, target, sizeof target - 1);
       if (n <= 0) break;
       target[n] = '\0';
       char where[host_path_size];
-      if (!join_normalised(real, target, where, sizeof where) || !target_allowed(where, rule))
+      if (!join_normalised(real, target, where, sizeof where) || !target_allowed(where, rule)) {
+        errno = ELOOP;
         break;
+      }
       if (last) final_from_link = true;
       // The walk goes on with the target, then the rest of the path.
       std::size_t lt = static_cast<std::size_t>(n);
@@ -201,7 +206,10 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose) {
   // the run; the descriptor must then be the same regular file.
   struct stat before;
   const bool exists = ::fstatat(place.directory, place.name, &before, AT_SYMLINK_NOFOLLOW) == 0;
-  if (exists && !S_ISREG(before.st_mode)) return -1;
+  if (exists && !S_ISREG(before.st_mode)) {
+    errno = S_ISDIR(before.st_mode) ? EISDIR : ENXIO;
+    return -1;
+  }
   if (!exists && (errno != ENOENT || purpose == OpenFor::reading)) return -1;
   int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   flags |= purpose == OpenFor::reading ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);

@@ -51,7 +51,8 @@ struct HeldPlace {
 };
 // path is an absolute host path ending in a file name. False (and nothing
 // held) when a component is missing or not a directory, a link is refused,
-// the final name is a link to nothing, or there are too many links.
+// the final name is a link to nothing, or there are too many links (errno
+// ELOOP for a refused link or too many).
 bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out);
 void release_place(HeldPlace* place);
 
@@ -59,7 +60,8 @@ enum class OpenFor { reading, appending };
 // A regular file opened for reading, or for appending (a missing one is
 // created with mode 0666 less the umask). A FIFO, device, socket or
 // directory in its place, or a link the rule refuses, is a file that cannot
-// be opened (-1). The open never blocks; the descriptor returned blocks.
+// be opened (-1; errno ELOOP for a refused link, EISDIR or ENXIO for another
+// kind of file). The open never blocks; the descriptor returned blocks.
 int open_regular(const char* path, OpenFor purpose, const LinkRule& rule);
 int open_regular_at(const HeldPlace& place, OpenFor purpose);
 
