@@ -8,7 +8,10 @@ namespace zentu {
 
 inline constexpr char shown_control_byte = '?';
 
-// Every byte 1 to 31 of text becomes shown_control_byte, in place.
-void mask_control_bytes(char* text);
+// The byte shown for c: shown_control_byte for 1 to 31, else c itself.
+constexpr char shown_byte(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= 31 ? shown_control_byte : c;
+}
 
 }  // namespace zentu
