@@ -1,27 +1,28 @@
-/* The reference for the typical run: starts a program with fork and exec,
- * waits for it, and exits. Usage: launcher PROGRAM [ARG...]; the program's
- * argv[0] is PROGRAM, its other arguments the ones that follow. */
+/* The floor of the typical run: starts a program with posix_spawn, as zentu
+ * does, waits for it, and exits; built statically, as zentu is. Nothing can
+ * start the game as its child and wait for it in much less. Usage: launcher
+ * PROGRAM [ARG...]; the program's argv[0] is PROGRAM, its other arguments the
+ * ones that follow. */
 #include <errno.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+extern char **environ;
 
 int main(int argc, char **argv) {
   pid_t child;
-  int status;
+  int status, failed;
   if (argc < 2) {
     fputs("usage: launcher PROGRAM [ARG...]\n", stderr);
     return 2;
   }
-  child = fork();
-  if (child < 0) {
-    perror("launcher: fork");
+  failed = posix_spawn(&child, argv[1], NULL, NULL, argv + 1, environ);
+  if (failed != 0) {
+    fprintf(stderr, "launcher: %s: %s\n", argv[1], strerror(failed));
     return 2;
-  }
-  if (child == 0) {
-    execv(argv[1], argv + 1);
-    _exit(127);
   }
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -29,5 +30,5 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? 2 : 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 2;
 }

@@ -1,17 +1,27 @@
 #!/bin/sh
 # Measures zentu and prints the figures as Markdown (also kept in
 # build/bench/performance.md; hyperfine's own output goes to build/bench/bench.log):
-#   1. a typical run (100 players, all six bulletins rebuilt) against a minimal
-#      C launcher that starts the same do-nothing game;
+#   1. a typical run (100 players, all six bulletins rebuilt) against the game
+#      alone, started bare by hyperfine (and, for information, by a minimal
+#      static C launcher: the floor), and the system calls of that run,
+#      counted by strace;
 #   2. growth of wall time and peak memory from 10^3 to 10^6 records in each
 #      standings file;
 #   3. output speed of the 10^6-record run against cat writing as many bytes
 #      to the same file system.
-# Every target gets PASS or MISS. The exit code is 0 even on a MISS (this is
-# a measurement); it is non-zero only when something could not be run.
+# All ratios come from this one run. Every target gets PASS or MISS, and a
+# closing table lists them. The exit code is 0 even on a MISS (this is a
+# measurement); it is non-zero only when something could not be run.
+#
+# The game is a copy of /bin/true: a real, dynamically linked program that
+# exits at once, so that "the game alone" costs what starting an ordinary
+# program costs, and the issue's own figures were taken with it. A static
+# do-nothing program (bench/quick_game.c) is timed for information only: it
+# skips the dynamic loading that every real game pays.
 #
 # Usage: sh bench/run.sh        (or: make bench)
-# Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 30),
+# Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 200:
+#        a start of the game alone is well under a millisecond and noisy),
 #        BENCH_BIG_RUNS (runs of each 10^6-record case; default 10),
 #        TMPDIR (where the sandbox goes; it is removed at the end).
 set -eu
@@ -20,7 +30,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$root/build/bench
 jobs=$(nproc 2>/dev/null || echo 2)
-runs=${BENCH_RUNS:-30}
+runs=${BENCH_RUNS:-200}
 big_runs=${BENCH_BIG_RUNS:-10}
 [ "$runs" -ge 20 ] || runs=20
 
@@ -33,6 +43,7 @@ fail() {
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 missing=""
 have_cmd hyperfine || missing="$missing hyperfine"
+have_cmd strace || missing="$missing strace"
 [ -x /usr/bin/time ] || missing="$missing time"
 have_cmd cmake || missing="$missing cmake"
 have_cmd g++ || missing="$missing g++"
@@ -42,6 +53,8 @@ if [ -n "$missing" ]; then
   if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
     echo "installing:$missing" >&2
     export DEBIAN_FRONTEND=noninteractive
+    # Another package installation holds the lock: wait for it to end.
+    while pgrep -x apt-get >/dev/null || pgrep -x dpkg >/dev/null; do sleep 5; done
     apt-get update -qq >&2
     # shellcheck disable=SC2086
     apt-get install -y -qq $missing >&2
@@ -65,8 +78,10 @@ if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi
 zentu=$build/zentu
 [ -x "$zentu" ] || fail "$zentu was not built"
-for h in launcher quick_game gen_standings; do
-  cc -O2 -o "$build/$h" "$here/$h.c" || fail "cc could not build bench/$h.c"
+cc -O2 -o "$build/gen_standings" "$here/gen_standings.c" ||
+  fail "cc could not build bench/gen_standings.c"
+for h in launcher quick_game; do
+  cc -O2 -static -o "$build/$h" "$here/$h.c" || fail "cc could not build bench/$h.c statically"
 done
 
 # --- the sandbox: drive C: with the game, the bulletins and the node ----------
@@ -82,7 +97,8 @@ kdv=$c/KDV
 bull=$c/BULL
 node=$c/BBS/NODE1
 mkdir -p "$kdv" "$bull" "$node"
-cp "$build/quick_game" "$kdv/KDV"
+[ -x /bin/true ] || fail "/bin/true is missing"
+cp /bin/true "$kdv/KDV"
 chmod 755 "$kdv/KDV"
 printf '%s\r\n' "Zentu settings for Kardovance" "Benchmark Board" "Bench Sysop" \
   'C:\BBS\NOTE.TXT' "Back from the game." \
@@ -102,6 +118,7 @@ bulletins="RANKS.TXT RANKS.ANS INFO.TXT INFO.ANS FAME.TXT FAME.ANS"
 touch_sources="touch $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top"
 zentu_cmd="$zentu 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
 launcher_cmd="$build/launcher $kdv/KDV 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
+game_cmd="$kdv/KDV"
 
 standings() { # records
   "$build/gen_standings" "$1" 1 "$kdv/winners.kdv" || fail "gen_standings failed"
@@ -168,7 +185,7 @@ say "Measured with \`make bench\` (\`sh bench/run.sh\`) on $(date -u '+%Y-%m-%d 
 say "${cpu:-unknown CPU}, $jobs CPUs, Linux $(uname -r), sandbox on $fs;"
 say "release build (\`-DCMAKE_BUILD_TYPE=Release\`), $(hyperfine --version)."
 say "Each run is \`zentu C:\\KDV\\KDV /C 38400 1 60 John Smith\` from C:\\BBS\\NODE1 with"
-say "ZENTU_DRIVES=C=<sandbox>, a game that exits at once, and kdv.cfg, winners.kdv and"
+say "ZENTU_DRIVES=C=<sandbox>, the game a copy of \`/bin/true\`, and kdv.cfg, winners.kdv and"
 say "winners.top touched before the run, so all six bulletins are rebuilt every time."
 say ""
 
@@ -176,19 +193,63 @@ say ""
 echo "1. typical run" >&2
 standings 100
 checked_run 100
+# hyperfine -N splits each command with shell-word rules: the backslashes of
+# the DOS path are kept by the single quotes in zentu_cmd and launcher_cmd.
 hf -N --runs "$runs" --warmup 3 --prepare "$touch_sources" --export-csv "$tmp/typical.csv" \
-  -n zentu "$zentu_cmd" -n launcher "$launcher_cmd"
+  -n zentu "$zentu_cmd" -n game "$game_cmd" -n launcher "$launcher_cmd" \
+  -n static "$build/quick_game"
 t_zentu=$(median "$tmp/typical.csv" zentu)
+t_game=$(median "$tmp/typical.csv" game)
 t_launch=$(median "$tmp/typical.csv" launcher)
-ratio1=$(calc "printf \"%.2f\", $t_zentu / $t_launch")
+t_static=$(median "$tmp/typical.csv" static)
+ratio_typ=$(calc "printf \"%.2f\", $t_zentu / $t_game")
 say "### Typical run: 100 players, six bulletins"
 say ""
 say "| command | median of $runs runs |"
 say "|---|---|"
 say "| zentu, 100 records in each standings file | $(ms "$t_zentu") |"
-say "| C launcher (fork, exec, wait) starting the same game | $(ms "$t_launch") |"
+say "| the game alone (a copy of \`/bin/true\`, started bare by hyperfine) | $(ms "$t_game") |"
+say "| static C launcher (posix_spawn, wait) starting the same game: the floor (not a target) | $(ms "$t_launch") |"
+say "| a static do-nothing C program, started bare (not a target) | $(ms "$t_static") |"
 say ""
-say "Ratio $ratio1 (target <= 3): $(verdict "$ratio1 <= 3")."
+say "Against the game alone: ratio $ratio_typ (target <= 2.2): $(verdict "$ratio_typ <= 2.2")."
+say "For information: zentu's own share $(ms "$(calc "print $t_zentu - $t_game")");"
+say "the launcher $(calc "printf \"%.2f\", $t_launch / $t_game") times the game alone,"
+say "zentu $(calc "printf \"%.2f\", $t_zentu / $t_launch") times the launcher."
+say ""
+
+# --- 1b. system calls of the typical run ----------------------------------------
+# strace -c without -f counts zentu's own calls only (not the game's); the
+# total with -f, zentu and the game together, is given for information.
+echo "1b. system calls" >&2
+$touch_sources
+strace -c -o "$tmp/strace.own" "$zentu" 'C:\KDV\KDV' /C 38400 1 60 John Smith \
+  >/dev/null 2>"$tmp/zentu.err" || fail "zentu failed under strace"
+$touch_sources
+strace -f -c -o "$tmp/strace.all" "$zentu" 'C:\KDV\KDV' /C 38400 1 60 John Smith \
+  >/dev/null 2>"$tmp/zentu.err" || fail "zentu failed under strace -f"
+# strace -c's table: calls in column 4, errors (when any) in column 5, the
+# name last; the total line has the name "total".
+sc_total() { awk '$NF == "total" { print $4 }' "$1"; }
+calls_own=$(sc_total "$tmp/strace.own")
+calls_all=$(sc_total "$tmp/strace.all")
+if [ -z "$calls_own" ] || [ -z "$calls_all" ]; then fail "no total in strace's summary"; fi
+say "### System calls of the typical run"
+say ""
+say "Counted by \`strace -c\` without \`-f\`: zentu's own calls, not the game's."
+say ""
+say "| system call | calls | failed |"
+say "|---|---|---|"
+# The ten most frequent, and those of the case-blind lookups, the signal
+# masks, the directory changes and the renames wherever they rank.
+awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { print $4, (NF == 6 ? $5 : 0), $NF }' \
+  "$tmp/strace.own" | sort -k1,1nr -k3,3 |
+  awk 'NR <= 10 || $3 ~ /^(newfstatat|openat|getdents64|rt_sigaction|rt_sigprocmask|chdir|rename)$/ {
+    printf "| `%s` | %s | %s |\n", $3, $1, $2 }' >"$tmp/strace.rows"
+while IFS= read -r row; do say "$row"; done <"$tmp/strace.rows"
+say "| all | $calls_own | |"
+say ""
+say "For information: $calls_all calls with \`strace -f -c\` (zentu and the game)."
 say ""
 
 # --- 2. growth -----------------------------------------------------------------
@@ -201,8 +262,9 @@ for n in 1000 10000 100000 1000000; do
   standings "$n"
   checked_run "$n"
   if [ "$n" -ge 1000000 ]; then r=$big_runs w=1; else r=20 w=2; fi
-  hf -N --runs "$r" --warmup "$w" --prepare "$touch_sources" --export-csv "$tmp/g$n.csv" \
-    -n zentu "$zentu_cmd"
+  # A sync before every run, as in the output-speed runs below.
+  hf -N --runs "$r" --warmup "$w" --prepare "sh -c '$touch_sources; sync'" \
+    --export-csv "$tmp/g$n.csv" -n zentu "$zentu_cmd"
   t=$(median "$tmp/g$n.csv" zentu)
   kb=$(peak_rss)
   bytes=$(bulletin_bytes)
@@ -211,12 +273,12 @@ for n in 1000 10000 100000 1000000; do
   say "| $n | $(ms "$t") | $r | $per | $kb KiB | $bytes |"
 done
 # shellcheck disable=SC2154  # set by the eval above
-ratio2=$(calc "printf \"%.2f\", ($t_1000000 / 1000000) / ($t_10000 / 10000)")
+ratio_per=$(calc "printf \"%.2f\", ($t_1000000 / 1000000) / ($t_10000 / 10000)")
 # shellcheck disable=SC2154
-ratio3=$(calc "printf \"%.3f\", $kb_1000000 / $kb_1000")
+ratio_rss=$(calc "printf \"%.3f\", $kb_1000000 / $kb_1000")
 say ""
-say "Time per record, 10^6 against 10^4: ratio $ratio2 (target <= 1.2): $(verdict "$ratio2 <= 1.2")."
-say "Peak RSS, 10^6 against 10^3: ratio $ratio3 (target within 10%): $(verdict "$ratio3 <= 1.10 && $ratio3 >= 0.90")."
+say "Time per record, 10^6 against 10^4: ratio $ratio_per (flat: target <= 1.2): $(verdict "$ratio_per <= 1.2")."
+say "Peak RSS, 10^6 against 10^3: ratio $ratio_rss (target <= 1.1): $(verdict "$ratio_rss <= 1.1")."
 say ""
 
 # --- 3. output speed -----------------------------------------------------------
@@ -227,7 +289,8 @@ blob=$tmp/blob
 (cd "$bull" && cat $bulletins) >"$blob"
 [ "$(stat -c %s "$blob")" -eq "$bytes" ] || fail "the reference file is not $bytes bytes"
 catout=$bull/CAT.OUT
-# cat is the reference of the target; the two dd lines are for information:
+# cat is the reference of the target, writing over the file that its warm-up
+# run left (as zentu replaces full bulletins); the two dd lines are for information:
 # a plain read and write loop in 64 KiB blocks (GNU cat copies in the kernel
 # with copy_file_range where it can), and the same loop with a final fsync.
 # Every run starts with the disk quiet (sync): otherwise each one pays for
@@ -245,9 +308,9 @@ t_loop=$(median "$tmp/out.csv" dd)
 t_dd=$(median "$tmp/out.csv" dd-fsync)
 rm -f "$blob" "$catout"
 mbps() { calc "printf \"%.0f MB/s\", $bytes / $1 / 1e6"; }
-ratio4=$(calc "printf \"%.2f\", $t_z / $t_cat")
-ratio5=$(calc "printf \"%.2f\", $t_z / $t_dd")
-ratio6=$(calc "printf \"%.2f\", $t_z / $t_loop")
+ratio_cat=$(calc "printf \"%.2f\", $t_z / $t_cat")
+ratio_dd=$(calc "printf \"%.2f\", $t_z / $t_dd")
+ratio_loop=$(calc "printf \"%.2f\", $t_z / $t_loop")
 say "### Output speed: 10^6 records, $bytes bytes of bulletins"
 say ""
 say "| command | median of $big_runs runs | throughput |"
@@ -257,7 +320,20 @@ say "| \`cat\` of as many bytes to a file in the same directory | $(ms "$t_cat")
 say "| \`dd bs=64k\` of as many bytes (a read and write loop; not a target) | $(ms "$t_loop") | $(mbps "$t_loop") |"
 say "| \`dd bs=64k conv=fsync\` (the same, then flushed to disk; not a target) | $(ms "$t_dd") | $(mbps "$t_dd") |"
 say ""
-say "Against cat: ratio $ratio4 (target <= 2): $(verdict "$ratio4 <= 2")."
-say "For information: ratio $ratio6 against the dd loop, $ratio5 against the dd loop with fsync."
+say "Against cat: ratio $ratio_cat (target <= 1.5): $(verdict "$ratio_cat <= 1.5")."
+say "For information: ratio $ratio_loop against the dd loop, $ratio_dd against the dd loop with fsync."
+say ""
+
+# --- the targets, all from this run ---------------------------------------------
+say "### Targets"
+say ""
+say "| target | measured | limit | verdict |"
+say "|---|---|---|---|"
+say "| 10^6-record run against \`cat\` of the same bytes | $ratio_cat | 1.5 | $(verdict "$ratio_cat <= 1.5") |"
+say "| typical run against the game alone | $ratio_typ | 2.2 | $(verdict "$ratio_typ <= 2.2") |"
+say "| peak RSS, 10^6 against 10^3 records | $ratio_rss | 1.1 | $(verdict "$ratio_rss <= 1.1") |"
+say "| time per record, 10^6 against 10^4 records | $ratio_per | 1.2 | $(verdict "$ratio_per <= 1.2") |"
+say ""
+say "System calls of the typical run: $calls_own (zentu's own), $calls_all with the game."
 
 echo "figures kept in $out; hyperfine's output in $log" >&2
