@@ -180,6 +180,7 @@ bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
 bool DriveHost::place_in(const HostDirectory& dir, const char* name, Place& out) {
   if (!join(dir.path, name, out.path, sizeof out.path)) return false;
   out.name_at = std::strlen(out.path) - std::strlen(name);
+  out.given_host_path = false;
   return true;
 }
 

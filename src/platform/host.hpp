@@ -62,6 +62,10 @@ struct HostDirectory {
 struct Place {
   char path[host_path_size] = {};  // the whole host path: directory, separator, name
   std::size_t name_at = 0;         // where the entry's name begins in path
+  // A host path given by an option or a variable, not found through a
+  // drive: links on its way are trusted by their owner alone, never by
+  // where they lead.
+  bool given_host_path = false;
   std::string_view directory() const { return std::string_view(path, name_at); }
   std::string_view name() const { return std::string_view(path + name_at); }
 };

@@ -46,9 +46,10 @@ void PosixHost::make_link_rules() {
   owner_rule_ = LinkRule{user_, nullptr, 0};
 }
 
-const LinkRule& PosixHost::rule_for(const char* host_path) const {
+const LinkRule& PosixHost::rule_for(const Place& place) const {
+  if (place.given_host_path) return owner_rule_;
   for (std::size_t i = 0; i < drive_rule_.root_count; ++i)
-    if (path_inside(host_path, drive_rule_.roots[i])) return drive_rule_;
+    if (path_inside(place.path, drive_rule_.roots[i])) return drive_rule_;
   return owner_rule_;
 }
 

@@ -34,7 +34,7 @@ void PosixHost::remember(FileHandle file) {
 
 Opened PosixHost::open_read(const Place& place) {
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::reading, rule_for(place.path));
+  const int fd = open_regular(place.path, OpenFor::reading, rule_for(place));
   if (fd < 0) return refused_open();
   remember(fd);
   return {fd, {}};
@@ -50,7 +50,7 @@ long PosixHost::read(FileHandle file, char* buf, std::size_t size) {
 
 Opened PosixHost::open_append(const Place& place) {
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place.path));
+  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place));
   if (fd < 0) return refused_open();
   remember(fd);
   return {fd, {}};
@@ -63,7 +63,7 @@ Opened PosixHost::open_replacement(const Place& place) {
   // its directory stays held until the new file has taken its place, and
   // leftovers of runs that ended without cleaning up go first.
   errno = 0;
-  if (!resolve_place(place.path, rule_for(place.path), &r->place)) return refused_open();
+  if (!resolve_place(place.path, rule_for(place), &r->place)) return refused_open();
   sweep_stale_temp_files(r->place.directory, now());
   int slot;
   {
@@ -182,7 +182,7 @@ bool PosixHost::modified_time(const Place& place, Seconds* out) {
   // Under the same link rule as the opens: a file linked elsewhere tells
   // no time either.
   HeldPlace held;
-  if (!resolve_place(place.path, rule_for(place.path), &held)) return false;
+  if (!resolve_place(place.path, rule_for(place), &held)) return false;
   struct stat st;
   const bool found = ::fstatat(held.directory, held.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
   release_place(&held);

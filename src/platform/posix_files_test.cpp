@@ -34,6 +34,14 @@ TEST_F(PosixFiles, OpenReadTellsWhyItFails) {
     EXPECT_EQ(o.file, no_file) << c.name;
     EXPECT_EQ(o.error.kind, c.why) << c.name;
   }
+  // The same link as a host path given by an option or a variable: its
+  // owner is trusted, wherever it leads.
+  Place given = here(host, "outside");
+  given.given_host_path = true;
+  const Opened o = host.open_read(given);
+  ASSERT_NE(o.file, no_file);
+  EXPECT_EQ(host.read(o.file, buf, sizeof buf), 8);
+  host.close(o.file);
 }
 
 TEST_F(PosixFiles, AppendWritesTheFileFoundOrCreatesTheNameAsGiven) {

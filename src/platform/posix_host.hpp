@@ -66,10 +66,10 @@ class PosixHost final : public DriveHost {
   };
   void map_from_setting(const char* drive_map);
   void make_link_rules();
-  // The rule for a path: inside a mapped drive's root, links must also lead
-  // into one; any other host path (an option's, a variable's) follows the
-  // ownership rule alone.
-  const LinkRule& rule_for(const char* host_path) const;
+  // The rule for a place: found inside a mapped drive's root, links must
+  // also lead into one; a host path given by an option or a variable, or
+  // one outside every drive, follows the ownership rule alone.
+  const LinkRule& rule_for(const Place& place) const;
   void choose_starting_drive(const char* start_directory);
   Replacement* replacement(FileHandle file);
   void remember(FileHandle file);
