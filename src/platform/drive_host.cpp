@@ -166,6 +166,7 @@ bool DriveHost::change_directory(const char* dos_path) {
 }
 
 bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
+  out.given_host_path = false;
   if (dos_directory[0] == '\0') {
     if (working_[0] == '\0') return false;
     std::memcpy(out.path, working_, std::strlen(working_) + 1);
@@ -180,7 +181,7 @@ bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
 bool DriveHost::place_in(const HostDirectory& dir, const char* name, Place& out) {
   if (!join(dir.path, name, out.path, sizeof out.path)) return false;
   out.name_at = std::strlen(out.path) - std::strlen(name);
-  out.given_host_path = false;
+  out.given_host_path = dir.given_host_path;
   return true;
 }
 
@@ -193,6 +194,32 @@ bool DriveHost::find_entry(const HostDirectory& dir, const char* name, EntryKind
 
 bool DriveHost::place_as_given(const HostDirectory& dir, const char* name, Place& out) {
   return is_entry_name(name) && place_in(dir, name, out);
+}
+
+bool DriveHost::return_to(const HostDirectory& dir) {
+  if (dir.path[0] == '\0' || !enter_host_directory(dir.path)) return false;
+  if (!copy_host_path(dir.path, working_, sizeof working_)) return false;
+  current_ = 0;
+  return true;
+}
+
+bool DriveHost::host_file_place(const char* host_path, Place& out) {
+  const char* slash = std::strrchr(host_path, '/');
+  const char* name = slash ? slash + 1 : host_path;
+  if (!is_entry_name(name)) return false;
+  HostDirectory dir;
+  char dir_text[host_path_size];
+  if (slash == nullptr) {
+    if (!copy_host_path(".", dir_text, sizeof dir_text)) return false;
+  } else if (slash == host_path) {
+    if (!copy_host_path("/", dir_text, sizeof dir_text)) return false;
+  } else {
+    const std::size_t n = static_cast<std::size_t>(slash - host_path);
+    if (n + 1 > sizeof dir_text) return false;
+    std::memcpy(dir_text, host_path, n);
+    dir_text[n] = '\0';
+  }
+  return host_directory(dir_text, dir) && place_in(dir, name, out);
 }
 
 }  // namespace zentu

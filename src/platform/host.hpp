@@ -53,6 +53,9 @@ struct HostError {
 // "C:\BBS"). Made by the host; the run only hands it back.
 struct HostDirectory {
   char path[host_path_size] = {};
+  // Named by a host path given by an option or a variable (host_directory),
+  // not found through a drive; the places in it are such paths too.
+  bool given_host_path = false;
 };
 
 // The resolved place of a file: the host directory it lies in and the name of
@@ -62,9 +65,9 @@ struct HostDirectory {
 struct Place {
   char path[host_path_size] = {};  // the whole host path: directory, separator, name
   std::size_t name_at = 0;         // where the entry's name begins in path
-  // A host path given by an option or a variable, not found through a
-  // drive: links on its way are trusted by their owner alone, never by
-  // where they lead.
+  // A host path given by an option or a variable (host_file_place, or an
+  // entry of a host_directory), not found through a drive: links on its
+  // way are trusted by their owner alone, never by where they lead.
   bool given_host_path = false;
   std::string_view directory() const { return std::string_view(path, name_at); }
   std::string_view name() const { return std::string_view(path + name_at); }
@@ -132,6 +135,28 @@ class Host {
   // file that find_entry did not find). False for the names find_entry
   // never finds and for a path beyond the host's capacities.
   virtual bool place_as_given(const HostDirectory& dir, const char* name, Place& out) = 0;
+  // Makes dir the working directory with no drive current, as at a start
+  // outside every mapped drive (current_drive() then answers 0 and bare
+  // names are found in dir); every drive keeps its own current directory.
+  // False, and nothing changed, when dir cannot be entered.
+  virtual bool return_to(const HostDirectory& dir) = 0;
+
+  // Host paths given by the sysop (an option's value, a setting), never a
+  // DOS path. A relative one is taken from the host's working directory;
+  // the run resolves them before it enters any drive, so from the directory
+  // it started in.
+
+  // The directory host_path names, absolute, with its symbolic links (or
+  // the host's equivalents) resolved; false when it names no directory or
+  // cannot be resolved.
+  virtual bool host_directory(const char* host_path, HostDirectory& out) = 0;
+  // The place of the file host_path names: its directory part (the current
+  // one when it has none) resolved as host_directory does, its last
+  // component exactly as given, whether that entry exists or not. False
+  // when the directory part names no directory, when the last component is
+  // empty (the path ends in a separator), "." or "..", or beyond the host's
+  // capacities. Opening the place follows the rules of the open calls.
+  virtual bool host_file_place(const char* host_path, Place& out) = 0;
 
   // Files, at places the host resolved.
 
@@ -141,6 +166,11 @@ class Host {
   virtual long read(FileHandle file, char* buf, std::size_t size) = 0;
   // For appending; a missing file is created.
   virtual Opened open_append(const Place& place) = 0;
+  // For appending a log: as open_append, but a missing file is created
+  // readable by all and writable by its owner only (POSIX: mode 0644 less
+  // the umask), and only a regular file opens (not_a_file otherwise); the
+  // open itself never waits (a FIFO without a reader does not block it).
+  virtual Opened open_log(const Place& place) = 0;
   // A new file beside place that will take its place on commit.
   virtual Opened open_replacement(const Place& place) = 0;
   // Writes all bytes or answers false.
@@ -157,12 +187,20 @@ class Host {
   virtual void close_all() = 0;
   // Last modification of the file at place, in whole seconds.
   virtual bool modified_time(const Place& place, Seconds* out) = 0;
+  // HostError::none when this process may create, replace and remove files
+  // in dir (POSIX: write and search permission for the effective user);
+  // else why not (missing, not_a_file, denied). Changes nothing.
+  virtual HostError may_write_directory(const HostDirectory& dir) = 0;
 
   // Processes.
 
   // HostError::none when the file at place may be executed; else why not
   // (missing, not_a_file, not_executable, denied).
   virtual HostError may_execute(const Place& program) = 0;
+  // may_execute's answer; when that is none, refused when the file's first
+  // bytes are not those of a program this host starts (POSIX: an ELF header
+  // "\x7f" "ELF" or "#!"; Windows: "MZ"). Reads, starts nothing.
+  virtual HostError may_start(const Place& program) = 0;
   // Starts request.argv[0] (a host path, never searched for, never given to
   // a shell) in request.directory, with this process's environment and
   // standard input, and waits until it has ended. A host whose programs take
@@ -180,6 +218,21 @@ class Host {
   virtual void local_time_text(Seconds when, char (&out)[local_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
+
+  // The process and its rights, for the log and the set-up report.
+
+  // This process's id (POSIX getpid, Windows GetCurrentProcessId).
+  virtual long process_id() = 0;
+  // Whether the process runs with the rights of the system's administrator
+  // (POSIX: effective user id 0; Windows: an elevated token).
+  virtual bool privileged() = 0;
+  // Whether no drive map was given, so that the host's default map holds
+  // (POSIX: the whole host tree as drive C:).
+  virtual bool default_drive_map() = 0;
+  // The system's own text for error (POSIX strerror of its code, Windows
+  // FormatMessage), without a line end, into out (size bytes, terminator
+  // included, cut to fit); a text naming the kind when the code is 0.
+  virtual void error_text(const HostError& error, char* out, std::size_t size) = 0;
 };
 
 }  // namespace zentu

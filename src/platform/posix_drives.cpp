@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/drive_map.hpp"
@@ -31,6 +33,7 @@ PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
   // Until a drive is known to hold it, bare names are found in the start
   // directory itself (a drop file is read before the location is).
   if (start_directory != nullptr) start_outside_drives(start_directory);
+  default_map_ = drive_map == nullptr || drive_map[0] == '\0';
   map_from_setting(drive_map);
   if (drive_map_problem() == nullptr && start_directory != nullptr)
     choose_starting_drive(start_directory);
@@ -54,6 +57,29 @@ const LinkRule& PosixHost::rule_for(const Place& place) const {
 }
 
 PosixHost::~PosixHost() { close_all(); }
+
+bool PosixHost::host_directory(const char* host_path, HostDirectory& out) {
+  if (host_path[0] == '\0') return false;
+  // realpath needs PATH_MAX bytes; the host path buffer is at least that.
+  static_assert(host_path_size >= PATH_MAX);
+  char resolved[host_path_size];
+  if (::realpath(host_path, resolved) == nullptr) return false;
+  struct stat st;
+  if (::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  // Every link on the way must be one its owner lets this process follow.
+  char absolute[host_path_size];
+  if (host_path[0] == '/') {
+    if (!copy_host_path(host_path, absolute, sizeof absolute)) return false;
+  } else {
+    char cwd[host_path_size];
+    if (::getcwd(cwd, sizeof cwd) == nullptr || !join_host_path(cwd, host_path, absolute, sizeof absolute))
+      return false;
+  }
+  if (!trusted_directory(absolute, owner_rule_)) return false;
+  if (!copy_host_path(resolved, out.path, sizeof out.path)) return false;
+  out.given_host_path = true;
+  return true;
+}
 
 void PosixHost::map_from_setting(const char* drive_map) {
   DriveMap map;

@@ -56,6 +56,25 @@ Opened PosixHost::open_append(const Place& place) {
   return {fd, {}};
 }
 
+Opened PosixHost::open_log(const Place& place) {
+  // As open_append, but a new log is readable by all and writable by its
+  // owner only (the umask applies as well).
+  errno = 0;
+  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644);
+  if (fd < 0) return refused_open();
+  remember(fd);
+  return {fd, {}};
+}
+
+HostError PosixHost::may_write_directory(const HostDirectory& dir) {
+  struct stat st;
+  if (::stat(dir.path, &st) != 0) return host_error_from_errno(errno);
+  if (!S_ISDIR(st.st_mode)) return {HostError::not_a_file, 0};
+  if (::faccessat(AT_FDCWD, dir.path, W_OK | X_OK, AT_EACCESS) != 0)
+    return host_error_from_errno(errno);
+  return {};
+}
+
 Opened PosixHost::open_replacement(const Place& place) {
   Replacement* r = replacement(no_file);  // a free slot
   if (r == nullptr) return failed(HostError::other);

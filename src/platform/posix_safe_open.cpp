@@ -200,7 +200,7 @@ void release_place(HeldPlace* place) {
   place->directory = -1;
 }
 
-int open_regular_at(const HeldPlace& place, OpenFor purpose) {
+int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode) {
   // Looked at before it is opened, so that no device is ever opened, and
   // opened without blocking, so that a FIFO put there meanwhile cannot hold
   // the run; the descriptor must then be the same regular file.
@@ -214,7 +214,7 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose) {
   int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   flags |= purpose == OpenFor::reading ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);
   int fd;
-  do fd = ::openat(place.directory, place.name, flags, 0666);
+  do fd = ::openat(place.directory, place.name, flags, create_mode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
@@ -228,12 +228,37 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose) {
   return fd;
 }
 
-int open_regular(const char* path, OpenFor purpose, const LinkRule& rule) {
+int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode) {
   HeldPlace place;
   if (!resolve_place(path, rule, &place)) return -1;
-  int fd = open_regular_at(place, purpose);
+  int fd = open_regular_at(place, purpose, create_mode);
   release_place(&place);
   return fd;
+}
+
+bool trusted_directory(const char* path, const LinkRule& rule) {
+  char work[host_path_size];
+  const std::size_t n = std::strlen(path);
+  if (path[0] != '/' || n + 1 > sizeof work) return false;
+  std::memcpy(work, path, n + 1);
+  // The last component that is a name: what follows it ("/", ".", "..")
+  // walks no link, and the links before it are all on the walk to it.
+  for (;;) {
+    std::size_t end = std::strlen(work);
+    while (end > 1 && work[end - 1] == '/') work[--end] = '\0';
+    char* slash = std::strrchr(work, '/');
+    const char* last = slash + 1;
+    if (std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0) break;
+    *slash = '\0';
+  }
+  if (work[0] == '\0' || std::strcmp(work, "/") == 0) return true;
+  HeldPlace place;
+  if (!resolve_place(work, rule, &place)) return false;
+  struct stat st;
+  const bool is_directory =
+      ::fstatat(place.directory, place.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  release_place(&place);
+  return is_directory;
 }
 
 bool root_may_replace(mode_t mode) { return (mode & 0222) != 0; }

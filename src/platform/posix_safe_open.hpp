@@ -62,8 +62,15 @@ enum class OpenFor { reading, appending };
 // directory in its place, or a link the rule refuses, is a file that cannot
 // be opened (-1; errno ELOOP for a refused link, EISDIR or ENXIO for another
 // kind of file). The open never blocks; the descriptor returned blocks.
-int open_regular(const char* path, OpenFor purpose, const LinkRule& rule);
-int open_regular_at(const HeldPlace& place, OpenFor purpose);
+// create_mode is the mode a file created for appending asks for.
+int open_regular(const char* path, OpenFor purpose, const LinkRule& rule,
+                 mode_t create_mode = 0666);
+int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode = 0666);
+
+// Whether the absolute path names a directory reached only through links
+// the rule allows ("." and ".." and final separators name no link of their
+// own).
+bool trusted_directory(const char* path, const LinkRule& rule);
 
 // Replacing a file. The running user may replace a target it may write; for
 // root, a target with a write bit for anyone (a file that no one may write

@@ -43,6 +43,7 @@ bool directory_part_too_long(const PathParts& parts) {
 
 bool save_location(Host& host, Location& location) {
   location.saved_drive = host.current_drive();
+  if (location.saved_drive == 0) return host.find_directory("", location.saved_outside);
   return host.current_directory(location.saved_directory, sizeof location.saved_directory);
 }
 
@@ -63,6 +64,7 @@ bool enter_location(Host& host, Location& loc, const char* path) {
 }
 
 bool restore_location(Host& host, const Location& location) {
+  if (location.saved_drive == 0) return host.return_to(location.saved_outside);
   host.select_drive(location.saved_drive);
   return host.change_directory(location.saved_directory);
 }

@@ -212,6 +212,39 @@ class PlantedLinks(Hardening):
                 self.assertEqual(board.read(NOTE), NOTE_LINE)
 
 
+    def test_drop_file_and_log_by_host_path_follow_the_ownership_rule(self):
+        # --drop-file names a node directory inside drive C:; its DOOR.SYS is
+        # a link to a file outside every drive. Root's link is followed (a
+        # host path from an option is trusted by its link's owner alone),
+        # another user's is not. ZENTU_LOG through another user's link
+        # writes nothing there.
+        for owner, read in ((0, True), (NOBODY, False)):
+            with self.subTest(owner=owner):
+                board = self.new_board()
+                board.all_sources()
+                node = board.box.mkdir("C", "NODE")
+                door = self.outside(board, "DOOR.SYS")
+                with open(door, "wb") as f:
+                    f.write(harness.door_sys())
+                os.utime(door, (1_000_000_000, 1_000_000_000))
+                self.plant(os.path.join(node, "DOOR.SYS"), door, owner)
+                run = self.run_board(board, args=["--drop-file=" + node, "C:\\KDV\\KDV", "/C"])
+                self.assertEqual(run.stderr, b"")
+                self.assertEqual(run.code, 0 if read else 1, run.stdout)
+                self.assertEqual(board.exists(NOTE), read)
+                with open(door, "rb") as f:
+                    self.assertEqual(f.read(), harness.door_sys())
+        board = self.new_board()
+        board.all_sources()
+        secret = self.outside(board, "log")
+        self.plant(os.path.join(board.box.root, "zentu.log"), secret)
+        env = dict(zentu_env(board), ZENTU_LOG=os.path.join(board.box.root, "zentu.log"))
+        p = subprocess.run([harness.BIN] + be.GAME_ARGS, cwd=board.box.path("C", ""), env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=QUICK)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertUntouched(secret)
+
+
 class ReplacedTargets(Hardening):
     def setUp(self):
         need_root(self)

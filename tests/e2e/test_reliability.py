@@ -103,13 +103,15 @@ class Reliability(unittest.TestCase):
             self.fail(f"never came: {what}")
         return False
 
-    def catch_writing(self, board, proc):
+    def catch_writing(self, board, proc, before):
         """Stops the run (SIGSTOP) as soon as both ranks bulletins have
-        their temporary files; those files, or None when the run finished
-        them before it could be stopped. The directory is looked at without
-        a pause, so that a large bulletin is caught while it is written."""
+        their temporary files (the first two beside those of before, taken
+        before the run started: a run that got that far before the first
+        look would otherwise be caught at its hall-of-fame bulletins); those
+        files, or None when the run finished them before it could be
+        stopped. The directory is looked at without a pause, so that a
+        large bulletin is caught while it is written."""
         bull = board.box.path("C", "BBS/BULL")
-        before = set(temp_files(bull))
         deadline = time.monotonic() + WAIT
         while len(set(temp_files(bull)) - before) < 2:
             if proc.poll() is not None:
@@ -131,8 +133,9 @@ class Reliability(unittest.TestCase):
         tried again on a board prepared anew."""
         for _ in range(attempts):
             board = prepare()
+            before = set(temp_files(board.box.path("C", "BBS/BULL")))
             proc = self.start(board, **popen)
-            temps = self.catch_writing(board, proc)
+            temps = self.catch_writing(board, proc, before)
             if temps is not None:
                 return board, proc, temps
             proc.communicate(timeout=WAIT)
