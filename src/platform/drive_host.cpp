@@ -222,4 +222,33 @@ bool DriveHost::host_file_place(const char* host_path, Place& out) {
   return host_directory(dir_text, dir) && place_in(dir, name, out);
 }
 
+bool DriveHost::find_command(const char* word, Place& out) {
+  if (std::strchr(word, '/') != nullptr) {
+    // An absolute path, taken as it is.
+    const char* name = std::strrchr(word, '/') + 1;
+    if (word[0] != '/' || !is_entry_name(name) || !copy_host_path(word, out.path, sizeof out.path))
+      return false;
+    out.name_at = static_cast<std::size_t>(name - word);
+    out.given_host_path = true;  // a variable's host path, found through no drive
+    return true;
+  }
+  if (!is_entry_name(word)) return false;
+  const char* search = environment("PATH");
+  if (search == nullptr) return false;
+  // A copy to cut into entries; the value itself is the host's.
+  char entries[host_path_size];
+  if (!copy_host_path(search, entries, sizeof entries)) return false;
+  for (char* entry = entries; entry != nullptr;) {
+    char* end = std::strchr(entry, ':');
+    if (end != nullptr) *end = '\0';
+    HostDirectory dir;
+    dir.given_host_path = true;  // PATH's entries are host paths too
+    if (entry[0] == '/' && copy_host_path(entry, dir.path, sizeof dir.path) &&
+        place_in(dir, word, out) && !may_execute(out).failed())
+      return true;
+    entry = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
 }  // namespace zentu

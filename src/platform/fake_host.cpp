@@ -144,6 +144,22 @@ long FakeHost::read(FileHandle file, char* buf, std::size_t size) {
   return static_cast<long>(n);
 }
 
+long FakeHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  auto it = open_.find(file);
+  if (it == open_.end() || it->second.mode != Open::reading) return -1;
+  const std::string& bytes = files_[it->second.path].bytes;
+  if (offset >= bytes.size()) return 0;
+  std::size_t n = bytes.size() - static_cast<std::size_t>(offset);
+  if (n > size) n = size;
+  std::memcpy(buf, bytes.data() + offset, n);
+  return static_cast<long>(n);
+}
+
+const char* FakeHost::environment(const char* name) {
+  auto it = environment_values.find(name);
+  return it == environment_values.end() ? nullptr : it->second.c_str();
+}
+
 Opened FakeHost::open_append(const Place& place) {
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   if (!files_.count(place.path)) created_as[place.path] = "shared";

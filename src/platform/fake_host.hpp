@@ -20,8 +20,8 @@ class FakeHost final : public DriveHost {
   void add_dir(const std::string& path);
   void add_file(const std::string& path, const std::string& bytes, Seconds mtime = 0);
   // A file that may be executed.
-  void add_program(const std::string& path) {
-    add_file(path, "");
+  void add_program(const std::string& path, const std::string& bytes = "") {
+    add_file(path, bytes);
     files_[path].executable = true;
   }
   bool has_file(const std::string& path) const { return files_.count(path) != 0; }
@@ -45,6 +45,8 @@ class FakeHost final : public DriveHost {
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
   std::set<std::string> refused;
+  // The process environment (PATH among it, for find_command).
+  std::map<std::string, std::string> environment_values;
   int exit_status = 0;
   bool fail_writes = false;
   std::size_t bytes_read = 0;  // by every read so far
@@ -63,6 +65,7 @@ class FakeHost final : public DriveHost {
 
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
+  long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
@@ -77,6 +80,7 @@ class FakeHost final : public DriveHost {
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
+  const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;

@@ -4,8 +4,8 @@
 // A host only answers and does: it keeps the drives and their current
 // directories, resolves DOS paths and finds entries case-blind, opens, reads,
 // writes and replaces files at places it has resolved, tells whether a file
-// may be executed, starts an argv in a directory and waits, and tells the
-// time. It never decides anything of the run: which names are tried for a
+// may be executed, finds a command on its search path, starts an argv in a
+// directory and waits, reads its environment, and tells the time. It never decides anything of the run: which names are tried for a
 // program, how long a command tail may be, how the tail becomes words, what
 // a failure means and when the process ends all belong to run/.
 //
@@ -164,6 +164,10 @@ class Host {
   virtual Opened open_read(const Place& place) = 0;
   // Bytes read, 0 at the end, -1 on an error.
   virtual long read(FileHandle file, char* buf, std::size_t size) = 0;
+  // Up to size bytes of a file open for reading, from offset on, without
+  // moving where read goes on: bytes read, 0 at or past the end, -1 on an
+  // error.
+  virtual long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) = 0;
   // For appending; a missing file is created.
   virtual Opened open_append(const Place& place) = 0;
   // For appending a log: as open_append, but a missing file is created
@@ -209,6 +213,21 @@ class Host {
   // request.tail exactly as it stands. Standard output and error are this
   // process's, or request.output (a file opened for appending) when given.
   virtual Ended start_and_wait(const StartRequest& request) = 0;
+  // The program a command's first word names, found as the host's own
+  // command search finds it but without a shell: a word holding a separator
+  // is an absolute host path, taken as it is whether it exists or not (false
+  // when it is relative); a bare name is looked for in the directories of
+  // the PATH environment variable in their order, and the first regular file
+  // of that name there that may be executed is the one. A POSIX host takes
+  // the ':'-separated entries that are absolute paths and skips empty and
+  // relative ones (they would name the game's directory); a Windows host
+  // takes its ';'-separated list, each entry with the name as given and then
+  // with each PATHEXT extension. False when nothing is found or PATH is
+  // unset.
+  virtual bool find_command(const char* word, Place& out) = 0;
+  // The value of this process's environment variable name, in the host's
+  // bytes, or nullptr when it is unset. Valid until the next call.
+  virtual const char* environment(const char* name) = 0;
 
   // Clock and console.
 

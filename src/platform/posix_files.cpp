@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <limits>
 
 #include "platform/posix_host.hpp"
 #include "platform/posix_temp_files.hpp"
@@ -44,6 +45,16 @@ long PosixHost::read(FileHandle file, char* buf, std::size_t size) {
   if (size > static_cast<std::size_t>(LONG_MAX)) size = static_cast<std::size_t>(LONG_MAX);
   ssize_t n;
   do n = ::read(file, buf, size);
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : static_cast<long>(n);
+}
+
+long PosixHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  if (size > static_cast<std::size_t>(LONG_MAX)) size = static_cast<std::size_t>(LONG_MAX);
+  // An offset no file here can reach lies past every end.
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  ssize_t n;
+  do n = ::pread(file, buf, size, static_cast<off_t>(offset));
   while (n < 0 && errno == EINTR);
   return n < 0 ? -1 : static_cast<long>(n);
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/drive_host.hpp"
 #include "platform/posix_safe_open.hpp"
@@ -34,6 +35,7 @@ class PosixHost final : public DriveHost {
   // Files and replacements (posix_files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
+  long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
@@ -49,6 +51,7 @@ class PosixHost final : public DriveHost {
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
+  const char* environment(const char* name) override;
 
   // Clock and console (posix_clock.cpp).
   Seconds now() override;

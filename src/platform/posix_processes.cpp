@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix_host.hpp"
@@ -103,5 +104,7 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
   }
   return ended;
 }
+
+const char* PosixHost::environment(const char* name) { return std::getenv(name); }
 
 }  // namespace zentu

@@ -108,17 +108,65 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
   r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra).text("\n");
 }
 
-HostError candidate_state(Host& host, const HostDirectory& dir, const char* name, Place& place) {
-  // Found as the launch finds it: a regular file only.
-  if (!host.find_entry(dir, name, EntryKind::file, place)) {
-    host.place_as_given(dir, name, place);
-    return {HostError::missing, 0};
+// One candidate's line, as the launch would take it.
+void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
+  r.text("  candidate ").value(look.path).text(": ");
+  if (look.through_runner) {
+    r.text(program_kind_text(look.kind)).text(", through ZENTU_RUNNER\n");
+    return;
   }
-  return host.may_start(place);
+  switch (look.why.kind) {
+    case HostError::none:
+      r.text(chosen ? "can be started" : "not looked at");
+      break;
+    case HostError::missing:
+      r.text("missing");
+      break;
+    case HostError::not_a_file:
+      r.text("not a file");
+      break;
+    case HostError::not_executable:
+    case HostError::denied:
+      r.text("may not be executed");
+      break;
+    default:
+      r.text("not a program this host can execute");
+      if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");
+      break;
+  }
+  r.text("\n");
 }
 
-// The game's line, its candidates and whether it can be started.
-void game(Host& host, Report& r, const LaunchArgs& args) {
+// The runner's line under its DOS program, or the problem that stops it.
+void runner_lines(Report& r, const LaunchReport& report) {
+  const RunnerCommand& argv = report.runner_argv;
+  switch (report.result) {
+    case LaunchReport::can_start:
+      r.text("    runner:");
+      for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
+      r.text("\n");
+      return;
+    case LaunchReport::bad_runner:
+      r.problem().text("the game cannot be started: ZENTU_RUNNER: ")
+          .text(runner_problem_text(report.runner_problem)).text("\n");
+      return;
+    case LaunchReport::runner_not_found:
+      r.problem().text("the game cannot be started: the runner ")
+          .quoted(argv.count ? argv.argv[0] : "")
+          .text(" is no absolute path and is not found on PATH\n");
+      return;
+    case LaunchReport::bad_runner_log:
+      r.problem().text("the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
+                       "placed\n");
+      return;
+    default:
+      return;
+  }
+}
+
+// The game's line, its candidates and whether it can be started, as the
+// launch would find them (check_game_launch: nothing started).
+void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& runner) {
   CommandTail tail;
   const std::size_t n = build_command_tail(args, tail);
   ProgramArgv argv;
@@ -129,46 +177,27 @@ void game(Host& host, Report& r, const LaunchArgs& args) {
     r.text("\n");
   }
   r.text("game: ").quoted(args.path).text("\n");
-  const char* file_name = args.path[0] != '\0' && args.path[1] == ':' ? args.path + 2 : args.path;
-  for (const char* q = file_name; *q; ++q)
-    if (*q == '\\' || *q == '/') file_name = q + 1;
-  HostDirectory dir;
-  bool startable = false;
-  if (host.find_directory("", dir)) {
-    const Candidates candidates = program_candidates(file_name);
-    for (std::size_t i = 0; i < candidates.count && !startable; ++i) {
-      Place place;
-      const HostError why = candidate_state(host, dir, candidates.names[i], place);
-      // A DOS runner's lines (a DOS program, the runner's argv) go here once
-      // the host tells a DOS program apart.
-      r.text("  candidate ").value(place.path).text(": ");
-      switch (why.kind) {
-        case HostError::none:
-          r.text("can be started");
-          startable = true;
-          break;
-        case HostError::missing:
-          r.text("missing");
-          break;
-        case HostError::not_a_file:
-          r.text("not a file");
-          break;
-        case HostError::not_executable:
-        case HostError::denied:
-          r.text("may not be executed");
-          break;
-        default:
-          r.text("not a program this host can execute");
-          break;
-      }
-      r.text("\n");
-    }
+  LaunchReport report = check_game_launch(host, args, runner);
+  if (report.result == LaunchReport::tail_too_long) {
+    // The candidates all the same, as they would be with a tail that fits.
+    HostDirectory here;
+    if (host.find_directory("", here))
+      report = launch_program(host, args.path, "", here, runner, LaunchMode::check);
+  }
+  for (std::size_t i = 0; i < report.looked_count; ++i) {
+    const CandidateLook& look = report.looked[i];
+    const bool chosen = report.result == LaunchReport::can_start &&
+                        std::string_view(look.path) == report.program.path;
+    candidate_line(r, look, chosen);
+    if (look.through_runner) runner_lines(r, report);
+    if (chosen) break;
   }
   if (!fits) {
     r.problem().text("the game cannot be started: the command tail has ").number(
         static_cast<long long>(n)).text(" characters, at most ").number(command_tail_limit)
         .text(" fit\n");
-  } else if (!startable) {
+  } else if (report.result == LaunchReport::no_program ||
+             report.result == LaunchReport::no_directory) {
     r.problem().text("the game cannot be started: no candidate of ").quoted(args.path)
         .text(" can be started\n");
   }
@@ -291,10 +320,12 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     return end_run(host, nullptr, Stop::check_problems);
   }
 
+  // The runner's log is a sysop's host path: resolved before any drive is entered.
+  const RunnerSetting runner = runner_setting_of(host);
   Location location;
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
   if (enter_location(host, location, args.path)) {
-    game(host, r, args);
+    game(host, r, args, runner);
     SourceFile config_file(host);
     HostDirectory here;
     host.find_directory("", here);

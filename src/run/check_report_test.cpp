@@ -114,6 +114,49 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
   }
 }
 
+TEST(CheckReport, ADosProgramAndItsRunner) {
+  struct Case {
+    const char* runner;  // ZENTU_RUNNER; nullptr unset
+    int code;
+    std::vector<std::string> lines;  // from the game's line on
+  } cases[] = {
+      {"emu {program}{tail}",
+       0,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "    runner: \"/usr/bin/emu\" \"KDV.COM /C 38400 1 60 Ann Lee \"",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {"emu \"{program}",
+       1,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "PROBLEM: the game cannot be started: ZENTU_RUNNER: the runner template has a double "
+        "quote without its closing one",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {nullptr,
+       0,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: not a program this host can execute (a DOS program; "
+        "ZENTU_RUNNER is not set)",
+        "  candidate /c/KDV/KDV.EXE: can be started", "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+  };
+  for (const Case& c : cases) {
+    CheckedBoard b;
+    b.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    b.host.refused.insert("/c/KDV/KDV.COM");
+    b.host.add_program("/usr/bin/emu");
+    b.host.environment_values["PATH"] = "/usr/bin";
+    if (c.runner) b.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    const std::string what = c.runner ? c.runner : "(no runner)";
+    const auto lines = b.check(caller, c.code);
+    const auto at = std::find(lines.begin(), lines.end(), c.lines[0]);
+    ASSERT_NE(at, lines.end()) << what;
+    ASSERT_GE(static_cast<std::size_t>(lines.end() - at), c.lines.size()) << what;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(c.lines.size())), c.lines)
+        << what;
+  }
+}
+
 TEST(CheckReport, DropFileValuesAndWarnings) {
   CheckedBoard b;
   b.host.add_file("/c/BBS/NODE1/DOOR.SYS",

@@ -195,6 +195,56 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
 }
 
+TEST(RunLog, TheRunnerOfADosGame) {
+  struct Case {
+    const char* runner;  // ZENTU_RUNNER; nullptr unset
+    const char* log;     // ZENTU_RUNNER_LOG
+    std::vector<std::string> lines;  // the game's lines
+  } cases[] = {
+      {"emu {program}",
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: started runner /usr/bin/emu with arguments \"KDV.COM\"",
+        "game: ended with exit status 0"}},
+      {"emu \"{program}",
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: not started, ZENTU_RUNNER: the runner template has a double quote without its "
+        "closing one"}},
+      {"dosbox {program}",
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: not started, the runner \"dosbox\" is no absolute path and is not found on PATH"}},
+      {"emu {program}",
+       "/c/KDV",
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: runner /usr/bin/emu with arguments \"KDV.COM\", not started: ZENTU_RUNNER_LOG "
+        "cannot be opened: not a file (0)"}},
+      {nullptr,
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM passed over: refused by the system: refused (0)",
+        "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" \"60\"",
+        "game: ended with exit status 0"}},
+  };
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    f.host.refused.insert("/c/KDV/KDV.COM");  // by the kernel, when started directly
+    f.host.add_program("/usr/bin/emu");
+    f.host.environment_values["PATH"] = "/usr/bin";
+    if (c.runner) f.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    if (c.log) f.host.environment_values["ZENTU_RUNNER_LOG"] = c.log;
+    const std::string what = c.runner ? c.runner : "(no runner)";
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+    const std::vector<std::string> got = f.texts();
+    ASSERT_GE(got.size(), 3 + c.lines.size()) << what;
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.begin() + 3 + static_cast<long>(
+                                                                                 c.lines.size())),
+              c.lines)
+        << what;
+  }
+}
+
 TEST(RunLog, UsageAndOptions) {
   LoggedRun f;
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C"}), 1);

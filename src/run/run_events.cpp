@@ -140,8 +140,85 @@ void log_usage_option(EventLog& log, const Options& options) {
   log.write();
 }
 
+namespace {
+
+// "game: candidate HOST passed over: WHY" for each candidate passed over;
+// only those whose start the host refused when the game then started.
+void log_passed_over(EventLog& log, Host& host, const LaunchReport& report, bool refused_only) {
+  for (std::size_t i = 0; i < report.passed_over_count; ++i) {
+    const PassedOver& p = report.passed_over[i];
+    if (refused_only && p.why.kind != HostError::refused) continue;
+    LogLine* l = log.begin();
+    l->text("game: candidate ");
+    if (p.path[0] != '\0')
+      l->value(p.path);
+    else
+      candidate_path(*l, host, p.name);
+    l->text(" passed over: ");
+    passed_over_why(*l, host, p.why);
+    log.write();
+  }
+}
+
+void log_ended(EventLog& log, const Ended& ended) {
+  LogLine* l = log.begin();
+  if (ended.how == Ended::signalled)
+    l->text("game: ended by signal ").number(ended.value);
+  else
+    l->text("game: ended with exit status ").number(ended.value);
+  log.write();
+}
+
+// The runner's lines: the DOS program it was chosen for, then how it went.
+void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
+  log_passed_over(log, host, report, true);
+  LogLine* l = log.begin();
+  l->text("game: candidate ").value(report.program.path).text(": ")
+      .text(program_kind_text(report.program_kind)).text(", through ZENTU_RUNNER");
+  log.write();
+  const RunnerCommand& argv = report.runner_argv;
+  l = log.begin();
+  switch (report.result) {
+    case LaunchReport::started:
+    case LaunchReport::not_started:
+    case LaunchReport::runner_log_failed:
+      l->text(report.result == LaunchReport::started ? "game: started runner "
+                                                      : "game: runner ")
+          .value(argv.argv[0]).text(" with arguments");
+      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+      if (report.result == LaunchReport::not_started)
+        reason(l->text(", not started: "), host, report.ended.error);
+      if (report.result == LaunchReport::runner_log_failed)
+        reason(l->text(", not started: ZENTU_RUNNER_LOG cannot be opened: "), host,
+               report.runner_log_error);
+      log.write();
+      if (report.result == LaunchReport::started) log_ended(log, report.ended);
+      return;
+    case LaunchReport::bad_runner:
+      l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));
+      break;
+    case LaunchReport::runner_not_found:
+      l->text("game: not started, the runner ").quoted(argv.count ? argv.argv[0] : "")
+          .text(" is no absolute path and is not found on PATH");
+      break;
+    case LaunchReport::bad_runner_log:
+      l->text("game: not started, ZENTU_RUNNER_LOG names no file that can be placed");
+      break;
+    default:
+      l->text("game: not started");
+      break;
+  }
+  log.write();
+}
+
+}  // namespace
+
 void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report) {
   if (!log.on()) return;
+  if (report.through_runner) {
+    log_runner(log, host, report);
+    return;
+  }
   LogLine* l = nullptr;
   switch (report.result) {
     case LaunchReport::tail_too_long: {
@@ -159,14 +236,7 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
       return;
     case LaunchReport::no_program:
     case LaunchReport::not_started:
-      for (std::size_t i = 0; i < report.passed_over_count; ++i) {
-        l = log.begin();
-        l->text("game: candidate ");
-        candidate_path(*l, host, report.passed_over[i].name);
-        l->text(" passed over: ");
-        passed_over_why(*l, host, report.passed_over[i].why);
-        log.write();
-      }
+      log_passed_over(log, host, report, false);
       if (report.result == LaunchReport::not_started) {
         l = log.begin();
         l->text("game: candidate ").value(report.program.path).text(" passed over: ");
@@ -179,10 +249,8 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
           .text(" could be started");
       log.write();
       return;
-    // The lines of a DOS runner (whether a candidate is a DOS program, the
-    // runner's argv, a problem with its template) go with these cases once
-    // the launch report carries them.
     case LaunchReport::started: {
+      log_passed_over(log, host, report, true);
       CommandTail tail;
       const std::size_t n = build_command_tail(args, tail);
       ProgramArgv argv;
@@ -191,14 +259,15 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
       l->text("game: started ").value(report.program.path).text(" with arguments");
       for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
       log.write();
-      l = log.begin();
-      if (report.ended.how == Ended::signalled)
-        l->text("game: ended by signal ").number(report.ended.value);
-      else
-        l->text("game: ended with exit status ").number(report.ended.value);
-      log.write();
+      log_ended(log, report.ended);
       return;
     }
+    case LaunchReport::bad_runner:
+    case LaunchReport::runner_not_found:
+    case LaunchReport::bad_runner_log:
+    case LaunchReport::runner_log_failed:
+    case LaunchReport::can_start:
+      return;  // only through a runner, or only in a check
   }
 }
 

@@ -67,8 +67,10 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
 
 // Everything between saving the location and the end.
 Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog& log) {
+  // The runner's log is a sysop's host path: resolved before any drive is entered.
+  const RunnerSetting runner = runner_setting_of(host);
   if (!enter_location(host, location, args.path)) return Stop::bad_path;
-  log_launch(log, host, args, launch_game(host, args));
+  log_launch(log, host, args, launch_game(host, args, runner));
 
   InterfaceConfig config;
   SourceReport config_report;
