@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "text/shown_text.hpp"
+
 namespace zentu {
 namespace {
 
@@ -28,6 +30,14 @@ void overlay_known(char* row, std::size_t row_length, std::size_t column,
   std::memcpy(row + column, text.data(), n);
 }
 
+// overlay_known for a text read from a game file: its control bytes are
+// shown as shown_byte shows them.
+void overlay_shown(char* row, std::size_t row_length, std::size_t column, std::string_view text) {
+  if (column >= row_length) return;
+  std::size_t n = text.size() < row_length - column ? text.size() : row_length - column;
+  for (std::size_t i = 0; i < n; ++i) row[column + i] = shown_byte(text[i]);
+}
+
 }  // namespace
 
 void write_row(TextWriter& out, const RowVersion& v, std::string_view title,
@@ -43,9 +53,9 @@ void write_row(TextWriter& out, const RowVersion& v, std::string_view title,
   char* row = out.reserve(length + growth + 2);
   if (row == nullptr) return;
   std::memcpy(row, v.row_template.data(), length);
-  overlay_known(row, length, at.name, name);
+  overlay_shown(row, length, at.name, name);
   overlay_known(row, length, at.title, title);
-  overlay_known(row, length, at.points, points);
+  overlay_shown(row, length, at.points, points);
   if (growth > 0) {
     std::size_t tail = at.position + position_chars;
     std::memmove(row + at.position + n, row + tail, length - tail);

@@ -30,7 +30,8 @@ inline constexpr RowVersion plain_row_version{plain_row_template, {4, 9, 36, 46}
 static_assert(ansi_row_template.size() + 10 + 2 <= text_writer_buffer_size);
 
 // Writes one row; nothing when out is not open. The texts are written as
-// they stand (a row's fields are blank in its template, so a shorter text
+// they stand, but for the control bytes of name and points, shown as "?"
+// (text/shown_text.hpp) (a row's fields are blank in its template, so a shorter text
 // leaves blanks); a position of more digits than its field takes the whole
 // field and the row grows, so no frame character is overwritten.
 void write_row(TextWriter& out, const RowVersion& version, std::string_view title,

@@ -174,6 +174,7 @@ bool Win32Host::host_directory(const char* host_path, HostDirectory& out) {
   if (std::wcsncmp(p, L"\\\\?\\", 4) == 0 && std::wcsncmp(p, L"\\\\?\\UNC\\", 8) != 0) p += 4;
   if (!narrow_path(p, out.path, sizeof out.path)) return false;
   drop_final_separator(out.path);
+  out.given_host_path = true;  // named by the sysop, found through no drive
   return true;
 }
 
@@ -211,6 +212,7 @@ bool Win32Host::find_command(const char* word, Place& out) {
     if (!absolute || !is_plain_name(slash + 1)) return false;
     std::memcpy(out.path, path, std::strlen(path) + 1);
     out.name_at = static_cast<std::size_t>(slash + 1 - path);
+    out.given_host_path = true;
     return true;
   }
   if (!is_plain_name(word)) return false;
@@ -236,6 +238,7 @@ bool Win32Host::find_command(const char* word, Place& out) {
     const bool absolute = std::strlen(entry) > 2 && entry[1] == ':' && entry[2] == '/';
     if (absolute && copy_host_path(entry, dir.path, sizeof dir.path)) {
       drop_final_separator(dir.path);
+      dir.given_host_path = true;  // PATH's entries are host paths too
       // The name as given, then with each extension.
       char name[host_name_size];
       bool more = copy_host_path(word, name, sizeof name);
