@@ -95,7 +95,9 @@ struct Ended {
 struct StartRequest {
   const char* const* argv = nullptr;  // null-terminated; argv[0] the program
   const HostDirectory* directory = nullptr;  // its working directory
-  std::string_view tail;                     // the command tail as built
+  // The command tail as built, for a program started directly; empty when
+  // argv alone is the command (a runner, whose words come from its template).
+  std::string_view tail;
   FileHandle output = no_file;               // its standard output and error
 };
 
@@ -210,7 +212,8 @@ class Host {
   // standard input, and waits until it has ended. A host whose programs take
   // the argument vector (POSIX) passes argv; one whose programs parse their
   // own command line (Windows) passes the program's quoted path and then
-  // request.tail exactly as it stands. Standard output and error are this
+  // request.tail exactly as it stands, or, when the tail is empty, the words
+  // of argv quoted as such a program splits them. Standard output and error are this
   // process's, or request.output (a file opened for appending) when given.
   virtual Ended start_and_wait(const StartRequest& request) = 0;
   // The program a command's first word names, found as the host's own

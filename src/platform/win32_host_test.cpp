@@ -364,14 +364,13 @@ TEST_F(Win32HostTest, ARunnerGetsItsOwnWordsQuoted) {
   ASSERT_TRUE(host.place_as_given(dir, "RUNNER.LOG", log));
   Opened out = host.open_append(log);
   ASSERT_NE(out.file, no_file);
-  // The words are not the tail's: a runner's, from its template.
+  // No tail: a runner's words, from its template, are its command.
   // echo shows its command line as it stands: each word as a Windows
   // program's C runtime would split it back.
   const char* argv[] = {cmd.c_str(), "/c", "echo", "a  b", "q\"r", "p\\", "d\\\"e", "", nullptr};
   StartRequest request;
   request.argv = argv;
   request.directory = &dir;
-  request.tail = " /C 38400";
   request.output = out.file;
   Ended e = host.start_and_wait(request);
   host.close(out.file);

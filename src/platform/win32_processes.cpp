@@ -18,13 +18,13 @@ HostError kind_only(HostError::Kind kind) {
   return e;
 }
 
-bool words_of_tail(std::string_view tail, const char* const* argv);
 bool put_word(const char* word, wchar_t* out, std::size_t* n);
 
 // The program's path in quotes (a Windows path holds no quote), then the
 // command tail exactly as it was built: the program parses it itself, as
-// under DOS. A runner, whose words are not the tail's, gets its words,
-// quoted as its C runtime splits them. False when it does not fit.
+// under DOS. Without a tail (a runner, whose words come from its template)
+// the words of argv, quoted as its C runtime splits them. False when it
+// does not fit.
 bool build_command_line(const char* const* argv, std::string_view tail, wchar_t* out) {
   const char* program_path = argv[0];
   wchar_t program[wide_path_size];
@@ -37,7 +37,7 @@ bool build_command_line(const char* const* argv, std::string_view tail, wchar_t*
   n += length;
   out[n++] = L'"';
   out[n] = L'\0';
-  if (!words_of_tail(tail, argv)) {
+  if (tail.empty()) {
     for (const char* const* word = argv + 1; *word != nullptr; ++word)
       if (!put_word(*word, out, &n)) return false;
     return true;
@@ -46,25 +46,6 @@ bool build_command_line(const char* const* argv, std::string_view tail, wchar_t*
     out[n++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(c)));
   out[n] = L'\0';
   return true;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Whether argv[1..] are the words of tail, split on blanks and tabs: then
-// the tail as built is the program's command line. When they are not (a
-// runner's words from its template), the words themselves are.
-bool words_of_tail(std::string_view tail, const char* const* argv) {
-  const char* const* word = argv + 1;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < tail.size() && is_blank(tail[i])) ++i;
-    if (i == tail.size()) return *word == nullptr;
-    if (*word == nullptr) return false;
-    const std::size_t start = i;
-    while (i < tail.size() && !is_blank(tail[i])) ++i;
-    if (tail.substr(start, i - start) != std::string_view(*word)) return false;
-    ++word;
-  }
 }
 
 // Appends c at out[*n]; false when it does not fit.

@@ -154,8 +154,7 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   StartRequest request;
   request.argv = report.runner_argv.argv;
   request.directory = &working_directory;
-  request.tail = report.runner_tail;
-  request.output = log;
+  request.output = log;  // no tail: the runner's argv is its whole command
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =

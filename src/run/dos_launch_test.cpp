@@ -275,7 +275,7 @@ TEST(LaunchProgram, DosProgramGoesToTheRunnerReadableWithoutExecuteBit) {
         "/usr/bin/emu", "-c", "mount c \"/c/KDV\"", "-c", std::string(c.name) + " Bob _X",
         "C:\\KDV"};
     EXPECT_EQ(l.argv, want) << c.name;
-    EXPECT_EQ(l.tail, " Bob _X") << c.name;
+    EXPECT_EQ(l.tail, "") << c.name;  // the runner's command is its argv
     EXPECT_EQ(
         std::vector<std::string>(r.runner_argv.argv, r.runner_argv.argv + r.runner_argv.count),
         want)
