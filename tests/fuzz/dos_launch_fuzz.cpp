@@ -166,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& w : want) want_text += w + '|';
     fail("the runner's words", got_text, want_text);
   }
-  check_equal(l.tail, masked(tail), "the runner's tail is masked");
+  check_equal(std::string(r.runner_tail), masked(tail), "the runner's tail is masked");
+  check_equal(l.tail, std::string(), "a runner's command is its argv alone");
   check_equal(l.dir, dir_value, "the runner starts in the game's directory");
   return 0;
 }
