@@ -19,12 +19,11 @@ class TextReader {
   // Reads one line, its "\n" included, into out, taking at most limit - 1
   // characters, and terminates it. Answers the number of characters taken:
   // 0, with out empty, when none is left before the end of the data.
+  // Bytes of out after the terminator may change.
   std::size_t read_line(char* out, std::size_t limit);
 
  private:
   bool fill();
-  int next_byte();  // -1 at the end of the data
-  int peek_byte();
 
   ByteSource* source_ = nullptr;
   std::size_t pos_ = 0;
