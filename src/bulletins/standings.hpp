@@ -32,17 +32,15 @@ static_assert(ansi_row_template.size() + 10 + 2 <= text_writer_buffer_size);
 // Writes one row; nothing when out is not open. The texts are written as
 // they stand (a row's fields are blank in its template, so a shorter text
 // leaves blanks); a position of more digits than its field takes the whole
-// field and the row grows, so no frame character is overwritten.
+// field and the row grows, so no frame character is overwritten. The
+// version's fields all lie after its position's field.
 void write_row(TextWriter& out, const RowVersion& version, std::string_view title,
                std::string_view name, std::string_view points, std::uint32_t position);
 
-inline void write_ansi_row(TextWriter& out, std::string_view title, std::string_view name,
-                           std::string_view points, std::uint32_t position) {
-  write_row(out, ansi_row_version, title, name, points, position);
-}
-inline void write_plain_row(TextWriter& out, std::string_view title, std::string_view name,
-                            std::string_view points, std::uint32_t position) {
-  write_row(out, plain_row_version, title, name, points, position);
-}
+// The same for each version, its template's sizes known when compiled.
+void write_ansi_row(TextWriter& out, std::string_view title, std::string_view name,
+                    std::string_view points, std::uint32_t position);
+void write_plain_row(TextWriter& out, std::string_view title, std::string_view name,
+                     std::string_view points, std::uint32_t position);
 
 }  // namespace zentu

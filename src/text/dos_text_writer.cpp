@@ -23,9 +23,9 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
-char* TextWriter::reserve(std::size_t size) {
+char* TextWriter::reserve_after_flush(std::size_t size) {
   if (sink_ == nullptr || size > text_writer_buffer_size) return nullptr;
-  if (text_writer_buffer_size - used_ < size) flush();
+  flush();
   return buffer_ + used_;
 }
 

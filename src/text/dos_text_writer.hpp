@@ -21,7 +21,10 @@ class TextWriter {
   // Room for size bytes of output, made in the buffer itself; the caller
   // fills them as they go to the sink (no conversion) and counts them with
   // commit. Null when not open or size is beyond the buffer.
-  char* reserve(std::size_t size);
+  char* reserve(std::size_t size) {
+    if (sink_ != nullptr && size <= text_writer_buffer_size - used_) return buffer_ + used_;
+    return reserve_after_flush(size);
+  }
   void commit(std::size_t size) { used_ += size; }
   // Writes out what is buffered; false when any write so far failed.
   bool flush();
@@ -30,6 +33,8 @@ class TextWriter {
   void detach();
 
  private:
+  char* reserve_after_flush(std::size_t size);
+
   ByteSink* sink_ = nullptr;
   std::size_t used_ = 0;
   bool failed_ = false;
