@@ -21,6 +21,9 @@ class TextReader {
   // 0, with out empty, when none is left before the end of the data.
   // Bytes of out after the terminator may change.
   std::size_t read_line(char* out, std::size_t limit);
+  // The last line read as text: its characters before its line end and
+  // before its first NUL byte.
+  std::size_t text_length() const { return text_length_; }
 
  private:
   bool fill();
@@ -28,6 +31,7 @@ class TextReader {
   ByteSource* source_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t text_length_ = 0;
   bool ended_ = true;
   char buffer_[text_reader_buffer_size];
 };

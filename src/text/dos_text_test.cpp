@@ -50,6 +50,31 @@ TEST(TextReader, DosTextMode) {
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes, c.limit), c.want) << c.bytes;
 }
 
+TEST(TextReader, TextLengthStopsAtTheLineEndOrTheFirstNul) {
+  struct Case {
+    std::string bytes;
+    std::size_t limit, taken, text;
+  } cases[] = {
+      {"abc\r\n", 80, 4, 3},
+      {"abc", 80, 3, 3},
+      {"a\rb\r\n", 80, 4, 3},
+      {std::string("ab\0c\0d\r\n", 9), 80, 7, 2},
+      {std::string("\0abc\n", 5), 80, 5, 0},
+      {std::string("abcdefgh\0ijklmnop\r\n", 20), 80, 18, 8},
+      {std::string("abcdefghijklmnopq\0\n", 19), 80, 19, 17},
+      {"abcdefghij", 5, 4, 4},
+      {"\r\n", 80, 1, 0},
+  };
+  for (const Case& c : cases) {
+    StringSource source(c.bytes);
+    auto reader = std::make_unique<TextReader>();
+    reader->attach(source);
+    char line[256];
+    EXPECT_EQ(reader->read_line(line, c.limit), c.taken) << c.bytes;
+    EXPECT_EQ(reader->text_length(), c.text) << c.bytes;
+  }
+}
+
 TEST(TextReader, LinesAcrossManyBuffers) {
   // CR LF pairs wherever the reads of the buffer's size split them.
   std::string bytes;
