@@ -60,7 +60,7 @@ class PosixHost final : public DriveHost {
     int temp_slot = -1;
     off_t written = 0;  // bytes written so far
     off_t handed = 0;   // bytes already handed to the disk
-    char target[host_path_size] = {};
+    char target[host_path_size];  // written when the replacement is opened
   };
   void map_from_setting(const char* drive_map);
   void choose_starting_drive(const char* start_directory);
