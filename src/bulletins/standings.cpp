@@ -3,93 +3,98 @@
 
 #include <cstring>
 
+#include "text/short_copy.hpp"
+
 namespace zentu {
 namespace {
 
+constexpr std::size_t position_digits_size = 10;  // every 32-bit number
+
 // Every field of both versions lies after the position's field, so a row
-// that grows moves them all by the same count.
+// that grows moves them all by the same count; and the row goes on beyond
+// that field for at least the digits' buffer (see PositionDigits).
 constexpr bool fields_follow_position(const RowVersion& v) {
   const std::size_t after = v.columns.position + position_chars;
   return v.columns.name >= after && v.columns.points >= after && v.columns.title >= after &&
-         after <= v.row_template.size() - 1;
+         v.columns.position + position_digits_size <= v.row_template.size() - 1;
 }
 static_assert(fields_follow_position(ansi_row_version));
 static_assert(fields_follow_position(plain_row_version));
-
-// Copies n bytes, n at most 32, in two overlapping moves of a fixed size:
-// a field's text is short, and a call per field would cost more than the
-// copy.
-inline void copy_short(char* to, const char* from, std::size_t n) {
-  if (n >= 16) {
-    char head[16], tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + n - 16, 16);
-    std::memcpy(to, head, 16);
-    std::memcpy(to + n - 16, tail, 16);
-  } else if (n >= 8) {
-    char head[8], tail[8];
-    std::memcpy(head, from, 8);
-    std::memcpy(tail, from + n - 8, 8);
-    std::memcpy(to, head, 8);
-    std::memcpy(to + n - 8, tail, 8);
-  } else if (n >= 4) {
-    char head[4], tail[4];
-    std::memcpy(head, from, 4);
-    std::memcpy(tail, from + n - 4, 4);
-    std::memcpy(to, head, 4);
-    std::memcpy(to + n - 4, tail, 4);
-  } else if (n > 0) {
-    const char a = from[0], b = from[n / 2], c = from[n - 1];
-    to[0] = a;
-    to[n / 2] = b;
-    to[n - 1] = c;
-  }
-}
 
 // Writes text over row from column on, within the row's length.
 inline void put_text(char* row, std::size_t length, std::size_t column, std::string_view text) {
   if (column >= length) return;
   const std::size_t n = text.size() < length - column ? text.size() : length - column;
-  if (n <= 32)
-    copy_short(row + column, text.data(), n);
-  else
-    std::memcpy(row + column, text.data(), n);
+  copy_short(row + column, text.data(), n);
 }
 
-std::size_t digit_count(std::uint32_t v) {
-  std::size_t n = 1;
-  for (; v >= 10000; v /= 10000) n += 4;
-  return v >= 1000 ? n + 3 : v >= 100 ? n + 2 : v >= 10 ? n + 1 : n;
+// The decimal digits of a position, most significant first, then blanks
+// to the buffer's end, so that they go into a row in one copy of a fixed
+// size: the blanks fill a short position's field, and the rest of the row,
+// copied after them, covers what lies beyond a long one's.
+struct PositionDigits {
+  std::uint32_t value = 0;
+  std::size_t count = 1;
+  char digits[position_digits_size] = {'0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+};
+
+[[gnu::noinline]] void format_digits(std::uint32_t v, PositionDigits& out) {
+  char reversed[10];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (std::size_t i = 0; i < n; ++i) out.digits[i] = reversed[n - 1 - i];
+  for (std::size_t i = n; i < position_digits_size; ++i) out.digits[i] = ' ';
+  out.count = n;
 }
 
-constexpr char digit_pairs[] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
-    "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
-    "888990919293949596979899";
+// The digits of the position written last. Rows come in order and both
+// versions of a row show the same position, so a row's digits are mostly
+// the last ones again or the last ones counted up by one; any other
+// position is formatted anew.
+PositionDigits last_position;
 
-// Writes the decimal digits of v so that the last one ends just before end.
-inline void put_digits(char* end, std::uint32_t v) {
-  while (v >= 100) {
-    const std::uint32_t pair = v % 100;
-    v /= 100;
-    end -= 2;
-    std::memcpy(end, digit_pairs + 2 * pair, 2);
+// The next position's digits, from a last digit of 9 on: a carry, or one
+// digit more.
+[[gnu::noinline]] void carry_digits(PositionDigits& d) {
+  std::size_t i = d.count;
+  while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+  if (i > 0) {
+    ++d.digits[i - 1];
+  } else {  // 9..9 + 1: a one and as many zeros
+    d.digits[0] = '1';
+    d.digits[d.count++] = '0';
   }
-  if (v >= 10)
-    std::memcpy(end - 2, digit_pairs + 2 * v, 2);
-  else
-    end[-1] = static_cast<char>('0' + v);
 }
 
-// The row is made in the bulletin's buffer itself: the template around the
-// position's field, then the texts, then the digits. Inlined with a version
+inline const PositionDigits& digits_of(std::uint32_t position) {
+  PositionDigits& d = last_position;
+  if (position == d.value) return d;
+  if (position == d.value + 1 && position != 0) {
+    char& last = d.digits[d.count - 1];
+    if (last != '9')
+      ++last;
+    else
+      carry_digits(d);
+  } else {
+    format_digits(position, d);
+  }
+  d.value = position;
+  return d;
+}
+
+// The row is made in the bulletin's buffer itself: the template before the
+// position's field, the digits, the template after the field, the texts. Inlined with a version
 // known when compiled, the template's copies are of fixed sizes.
 [[gnu::always_inline]] inline void write_row_of(TextWriter& out, const RowVersion& v,
                                                 std::string_view title, std::string_view name,
                                                 std::string_view points,
                                                 std::uint32_t position) {
   const RowColumns& at = v.columns;
-  const std::size_t digits = digit_count(position);
+  const PositionDigits& shown = digits_of(position);
+  const std::size_t digits = shown.count;
   const std::size_t growth = digits > position_chars ? digits - position_chars : 0;
   // The template's line end is the row's only one; it goes out as CR LF.
   const std::size_t blank = v.row_template.size() - 1;
@@ -98,11 +103,11 @@ inline void put_digits(char* end, std::uint32_t v) {
   if (row == nullptr) return;
   const std::size_t after = at.position + position_chars;
   std::memcpy(row, v.row_template.data(), after);
+  std::memcpy(row + at.position, shown.digits, position_digits_size);
   std::memcpy(row + after + growth, v.row_template.data() + after, blank - after);
   put_text(row, length, at.name + growth, name);
   put_text(row, length, at.title + growth, title);
   put_text(row, length, at.points + growth, points);
-  put_digits(row + at.position + digits, position);
   row[length] = '\r';
   row[length + 1] = '\n';
   out.commit(length + 2);

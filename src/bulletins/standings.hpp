@@ -33,7 +33,8 @@ static_assert(ansi_row_template.size() + 10 + 2 <= text_writer_buffer_size);
 // they stand (a row's fields are blank in its template, so a shorter text
 // leaves blanks); a position of more digits than its field takes the whole
 // field and the row grows, so no frame character is overwritten. The
-// version's fields all lie after its position's field.
+// version's fields all lie after its position's field, and its row goes on
+// for at least 7 bytes after it.
 void write_row(TextWriter& out, const RowVersion& version, std::string_view title,
                std::string_view name, std::string_view points, std::uint32_t position);
 
