@@ -34,7 +34,7 @@ inline void note_control(char c, std::size_t at, std::size_t& first_nul) {
 // Ctrl-Z among the first room bytes, room when there is none. Bytes of out
 // up to room may be written beyond k. first_nul (an index from the line's
 // start, line_at being the run's) is set at the run's first NUL when unset.
-std::size_t copy_run(const char* run, std::size_t room, char* out, std::size_t line_at,
+[[gnu::always_inline]] inline std::size_t copy_run(const char* run, std::size_t room, char* out, std::size_t line_at,
                      std::size_t& first_nul) {
   std::size_t i = 0;
   if constexpr (scan_by_words) {
@@ -96,6 +96,24 @@ std::size_t TextReader::read_line(char* out, std::size_t limit) {
   const std::size_t most = limit - 1;
   std::size_t n = 0;
   std::size_t first_nul = no_nul;
+  if (end_ - pos_ >= limit) {
+    // The common case: the buffer holds as much as the line may take and
+    // the byte after it, so a line end is found whole.
+    const char* run = buffer_ + pos_;
+    const std::size_t k = copy_run(run, most, out, 0, first_nul);
+    pos_ += k;
+    n = k;
+    if (k == most || run[k] == '\n' || (run[k] == '\r' && run[k + 1] == '\n')) {
+      if (k < most) {
+        pos_ += run[k] == '\n' ? 1 : 2;
+        out[n++] = '\n';
+      }
+      out[n] = '\0';
+      text_length_ = first_nul != no_nul ? first_nul : k;
+      return n;
+    }
+    // A Ctrl-Z or a lone CR: taken below.
+  }
   while (n < most) {
     if (pos_ == end_ && !fill()) break;
     const char* run = buffer_ + pos_;

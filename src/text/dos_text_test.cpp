@@ -47,7 +47,12 @@ TEST(TextReader, DosTextMode) {
       {"a\r\r\n", 80, {"a\r\n"}},
       {std::string("a\0b\n", 4), 80, {"a"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes, c.limit), c.want) << c.bytes;
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines_of(c.bytes, c.limit), c.want) << c.bytes;
+    // The same data ended by a Ctrl-Z and followed by more bytes than any
+    // line takes, so that each line lies whole in the reader's buffer.
+    EXPECT_EQ(lines_of(c.bytes + "\x1a" + std::string(300, 'z'), c.limit), c.want) << c.bytes;
+  }
 }
 
 TEST(TextReader, TextLengthStopsAtTheLineEndOrTheFirstNul) {
@@ -66,12 +71,14 @@ TEST(TextReader, TextLengthStopsAtTheLineEndOrTheFirstNul) {
       {"\r\n", 80, 1, 0},
   };
   for (const Case& c : cases) {
-    StringSource source(c.bytes);
-    auto reader = std::make_unique<TextReader>();
-    reader->attach(source);
-    char line[256];
-    EXPECT_EQ(reader->read_line(line, c.limit), c.taken) << c.bytes;
-    EXPECT_EQ(reader->text_length(), c.text) << c.bytes;
+    for (const std::string& bytes : {c.bytes, c.bytes + "\x1a" + std::string(300, 'z')}) {
+      StringSource source(bytes);
+      auto reader = std::make_unique<TextReader>();
+      reader->attach(source);
+      char line[256];
+      EXPECT_EQ(reader->read_line(line, c.limit), c.taken) << c.bytes;
+      EXPECT_EQ(reader->text_length(), c.text) << c.bytes;
+    }
   }
 }
 
