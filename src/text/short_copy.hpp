@@ -7,11 +7,16 @@
 
 namespace zentu {
 
+// A longer copy, out of line: it is rare where copy_short is used.
+[[gnu::noinline]] inline void copy_long(char* to, const char* from, std::size_t n) {
+  std::memcpy(to, from, n);
+}
+
 // to[0, n) := from[0, n); the two ranges do not overlap. Lengths beyond 32
 // go to memcpy.
 inline void copy_short(char* to, const char* from, std::size_t n) {
   if (n > 32) {
-    std::memcpy(to, from, n);
+    copy_long(to, from, n);
   } else if (n >= 16) {
     char head[16], tail[16];
     std::memcpy(head, from, 16);
