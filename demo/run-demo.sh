@@ -11,6 +11,8 @@
 # Then come its exit code and output, every configured output (bulletins in
 # code page 437 shown as UTF-8, ANSI ones with their colours), the note file,
 # what the game was started with, and the directory, which is kept.
+# Then, when dosbox is installed and the DOS stand-in was assembled (nasm),
+# the same round with the game as a DOS program played through DOSBox.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -139,4 +141,61 @@ rule "files"
 (cd "$tmp" && find . -type f ! -name zentu.out ! -name zentu.err | sort)
 echo
 echo "kept: $tmp"
-[ "$code" -eq 0 ] && [ ! -s "$tmp/zentu.err" ]
+posix_ok=0
+[ "$code" -eq 0 ] && [ ! -s "$tmp/zentu.err" ] || posix_ok=1
+
+# The same board with the game as a DOS program, KDV.COM (the DOS stand-in
+# STANDIN.COM), played through DOSBox as ZENTU_RUNNER; DOSBox's own output
+# goes to ZENTU_RUNNER_LOG. The round copies prepared files NEW.KDV, NEW.TOP
+# and NEW.CFG over the standings and settings.
+rule "DOS round through DOSBox"
+standin_dos=$build/dos/STANDIN.COM
+dosbox=$(command -v dosbox || true)
+if [ -z "$dosbox" ]; then
+  echo "skipped: dosbox is not installed (Debian: apt-get install dosbox), then make demo again"
+  exit "$posix_ok"
+fi
+if [ ! -f "$standin_dos" ]; then
+  echo "skipped: $standin_dos is not built (Debian: apt-get install nasm), then make demo again"
+  exit "$posix_ok"
+fi
+dos=$(mktemp -d "${TMPDIR:-/tmp}/zentu-dos-demo.XXXXXX")
+dos=$(cd "$dos" && pwd -P)
+cp -R "$here/bbs/." "$dos/"
+rm -f "$dos/.gitattributes" "$dos/kdv/standin.ctl"
+cp "$standin_dos" "$dos/kdv/KDV.COM"
+for f in winners.kdv winners.top kdv.cfg; do
+  cp "$dos/kdv/$f" "$dos/kdv/NEW.$(printf '%s' "${f#*.}" | tr 'a-z' 'A-Z')"
+done
+touch -d "@$(($(date +%s) - 7200))" "$dos"/kdv/*.cfg "$dos"/kdv/winners.* 2>/dev/null || true
+mkdir "$dos/home"
+runner='dosbox -noconsole -c "mount c \"{dir}\"" -c c: -c "{program}{tail}" -c exit'
+cd "$dos/node1"
+echo "\$ cd $dos/node1"
+echo "\$ ZENTU_DRIVES=C=$dos ZENTU_RUNNER='$runner' ZENTU_RUNNER_LOG=$dos/dosbox.log \\"
+echo "  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=$dos/home zentu 'C:\\KDV\\KDV' /C"
+limit=""
+command -v timeout >/dev/null 2>&1 && limit="timeout 120"
+set +e
+ZENTU_DRIVES="C=$dos" ZENTU_RUNNER="$runner" ZENTU_RUNNER_LOG="$dos/dosbox.log" \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$dos/home" \
+  $limit "$zentu" 'C:\KDV\KDV' /C >"$dos/zentu.out" 2>"$dos/zentu.err" </dev/null
+dos_code=$?
+set -e
+echo "exit code: $dos_code"
+rule "standard output"
+cat "$dos/zentu.out"
+if [ -s "$dos/zentu.err" ]; then
+  rule "standard error (should be empty)"
+  cat "$dos/zentu.err"
+fi
+rule "what the DOS game was started with ($dos/kdv/STANDIN.REC)"
+if [ -f "$dos/kdv/STANDIN.REC" ]; then tr -d '\r' <"$dos/kdv/STANDIN.REC"; else echo "(the game did not run)"; fi
+rule "plain ranks bulletin, rebuilt after the DOS round"
+file=$(find "$dos" -ipath "$dos/bull/ranks.txt" -type f | head -n 1)
+if [ -n "$file" ]; then show "$file"; else echo "(not written)"; fi
+rule "DOSBox's own output ($dos/dosbox.log), first lines"
+head -n 5 "$dos/dosbox.log" 2>/dev/null || echo "(none)"
+echo
+echo "kept: $dos"
+[ "$posix_ok" -eq 0 ] && [ "$dos_code" -eq 0 ] && [ ! -s "$dos/zentu.err" ] && [ -f "$dos/kdv/STANDIN.REC" ]

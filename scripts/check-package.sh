@@ -62,6 +62,10 @@ for bin in zentu zentu286; do
   mkdir -p "$work/demo-$bin"
   ln -s "$exe" "$work/demo-$bin/zentu"
   ln -s "$build/standin_game" "$work/demo-$bin/standin_game"
+  # The DOS round too, when the stand-in was assembled (dosbox decides in the demo).
+  if [ -f "$build/dos/STANDIN.COM" ]; then
+    ln -s "$build/dos" "$work/demo-$bin/dos"
+  fi
   echo "demo round with the unpacked usr/bin/$bin:"
   if ! TMPDIR=$work sh "$root/demo/run-demo.sh" "$work/demo-$bin" >"$work/demo-$bin.log" 2>&1; then
     sed 's/^/  /' "$work/demo-$bin.log"

@@ -47,6 +47,9 @@ if [ "$what" = test ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 \
     || need libclang-rt-dev
   need_package_tools
+  # The DOS stand-in and the runs through an emulator.
+  have_cmd nasm || need nasm
+  have_cmd dosbox || need dosbox
 fi
 
 [ -z "$missing" ] && exit 0

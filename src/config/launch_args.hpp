@@ -2,6 +2,7 @@
 // the DOOR.SYS drop file.
 #pragma once
 
+#include "config/drop_file_fields.hpp"
 #include "text/dos_text_reader.hpp"
 #include "text/field_limits.hpp"
 
@@ -21,8 +22,10 @@ struct LaunchArgs {
 // Fields from arguments 1 to 8, each cut to its field; arguments that are
 // not there leave their fields empty. argv[0] is the program's own name.
 LaunchArgs intake_command_line(int argc, const char* const* argv);
-// port, baud, first and time from the drop file, then path and option from
-// arguments 1 and 2.
+// port, baud, first and time from the drop file's values, then path and
+// option from arguments 1 and 2.
+LaunchArgs intake_drop_fields(const DropFields& fields, int argc, const char* const* argv);
+// The same, with the values read from a DOOR.SYS.
 LaunchArgs intake_drop_file(TextReader& door_sys, int argc, const char* const* argv);
 
 }  // namespace zentu

@@ -197,4 +197,57 @@ bool DriveHost::place_as_given(const HostDirectory& dir, const char* name, Place
   return is_entry_name(name) && place_in(dir, name, out);
 }
 
+bool DriveHost::return_to(const HostDirectory& dir) {
+  if (dir.path[0] == '\0' || !enter_host_directory(dir.path)) return false;
+  if (!copy_host_path(dir.path, working_, sizeof working_)) return false;
+  current_ = 0;
+  return true;
+}
+
+bool DriveHost::host_file_place(const char* host_path, Place& out) {
+  const char* slash = std::strrchr(host_path, '/');
+  const char* name = slash ? slash + 1 : host_path;
+  if (!is_entry_name(name)) return false;
+  HostDirectory dir;
+  char dir_text[host_path_size];
+  if (slash == nullptr) {
+    if (!copy_host_path(".", dir_text, sizeof dir_text)) return false;
+  } else if (slash == host_path) {
+    if (!copy_host_path("/", dir_text, sizeof dir_text)) return false;
+  } else {
+    const std::size_t n = static_cast<std::size_t>(slash - host_path);
+    if (n + 1 > sizeof dir_text) return false;
+    std::memcpy(dir_text, host_path, n);
+    dir_text[n] = '\0';
+  }
+  return host_directory(dir_text, dir) && place_in(dir, name, out);
+}
+
+bool DriveHost::find_command(const char* word, Place& out) {
+  if (std::strchr(word, '/') != nullptr) {
+    // An absolute path, taken as it is.
+    const char* name = std::strrchr(word, '/') + 1;
+    if (word[0] != '/' || !is_entry_name(name) || !copy_host_path(word, out.path, sizeof out.path))
+      return false;
+    out.name_at = static_cast<std::size_t>(name - word);
+    return true;
+  }
+  if (!is_entry_name(word)) return false;
+  const char* search = environment("PATH");
+  if (search == nullptr) return false;
+  // A copy to cut into entries; the value itself is the host's.
+  char entries[host_path_size];
+  if (!copy_host_path(search, entries, sizeof entries)) return false;
+  for (char* entry = entries; entry != nullptr;) {
+    char* end = std::strchr(entry, ':');
+    if (end != nullptr) *end = '\0';
+    HostDirectory dir;
+    if (entry[0] == '/' && copy_host_path(entry, dir.path, sizeof dir.path) &&
+        place_in(dir, word, out) && !may_execute(out).failed())
+      return true;
+    entry = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
 }  // namespace zentu

@@ -24,6 +24,9 @@ class DriveHost : public Host {
   bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
                   Place& out) override;
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+  bool return_to(const HostDirectory& dir) override;
+  bool host_file_place(const char* host_path, Place& out) override;
+  bool find_command(const char* word, Place& out) override;
 
  protected:
   DriveHost();

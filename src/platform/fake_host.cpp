@@ -128,6 +128,7 @@ Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {
 Opened FakeHost::open_read(const Place& place) {
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   if (files_.count(place.path) == 0) return {no_file, {HostError::missing, 0}};
+  if (unreadable.count(place.path)) return {no_file, {HostError::denied, 13}};
   return opened(place.path, Open::reading);
 }
 
@@ -142,14 +143,74 @@ long FakeHost::read(FileHandle file, char* buf, std::size_t size) {
   return static_cast<long>(n);
 }
 
+long FakeHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  auto it = open_.find(file);
+  if (it == open_.end() || it->second.mode != Open::reading) return -1;
+  const std::string& bytes = files_[it->second.path].bytes;
+  if (offset >= bytes.size()) return 0;
+  std::size_t n = bytes.size() - static_cast<std::size_t>(offset);
+  if (n > size) n = size;
+  std::memcpy(buf, bytes.data() + offset, n);
+  return static_cast<long>(n);
+}
+
+const char* FakeHost::environment(const char* name) {
+  auto it = environment_values.find(name);
+  return it == environment_values.end() ? nullptr : it->second.c_str();
+}
+
 Opened FakeHost::open_append(const Place& place) {
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  if (!files_.count(place.path)) created_as[place.path] = "shared";
   files_[place.path].mtime = clock;
   return opened(place.path, Open::appending);
 }
 
+Opened FakeHost::open_log(const Place& place) {
+  if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  const std::string path = place.path;
+  const std::string dir = path.substr(0, path.rfind('/'));
+  if (dirs_.count(dir.empty() ? "/" : dir) == 0) return {no_file, {HostError::missing, 0}};
+  if (read_only_dirs.count(dir) && !files_.count(path)) return {no_file, {HostError::denied, 13}};
+  if (!files_.count(path)) created_as[path] = "log";
+  files_[path].mtime = clock;
+  return opened(path, Open::appending);
+}
+
+HostError FakeHost::may_write_directory(const HostDirectory& dir) {
+  if (dirs_.count(dir.path) == 0)
+    return {files_.count(dir.path) ? HostError::not_a_file : HostError::missing, 0};
+  if (read_only_dirs.count(dir.path)) return {HostError::denied, 13};
+  return {};
+}
+
+bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
+  std::string p = host_path;
+  if (p.empty()) return false;
+  if (p == ".") p = working_directory();
+  else if (p[0] != '/') p = std::string(working_directory()) + "/" + p;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (dirs_.count(p) == 0 || p.size() + 1 > sizeof out.path) return false;
+  std::memcpy(out.path, p.c_str(), p.size() + 1);
+  return true;
+}
+
+void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
+  static const char* const kinds[] = {"none",   "missing", "not a file", "denied",
+                                      "not executable", "refused", "too long", "other"};
+  std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
+}
+
+HostError FakeHost::may_start(const Place& program) {
+  if (HostError why = may_execute(program); why.failed()) return why;
+  if (refused.count(program.path)) return {HostError::refused, 8};
+  return {};
+}
+
 Opened FakeHost::open_replacement(const Place& place) {
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
+    return {no_file, {HostError::denied, 13}};
   return opened(place.path, Open::replacing);
 }
 

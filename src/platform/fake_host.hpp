@@ -20,8 +20,8 @@ class FakeHost final : public DriveHost {
   void add_dir(const std::string& path);
   void add_file(const std::string& path, const std::string& bytes, Seconds mtime = 0);
   // A file that may be executed.
-  void add_program(const std::string& path) {
-    add_file(path, "");
+  void add_program(const std::string& path, const std::string& bytes = "") {
+    add_file(path, bytes);
     files_[path].executable = true;
   }
   bool has_file(const std::string& path) const { return files_.count(path) != 0; }
@@ -29,6 +29,8 @@ class FakeHost final : public DriveHost {
   void remove_dir(const std::string& path) { dirs_.erase(path); }
   void map(int drive, const std::string& root) { map_drive(drive, root.c_str()); }
   void start(int drive, const std::string& relative) { start_on(drive, relative.c_str()); }
+  // A start in a host directory outside every mapped drive.
+  void start_outside(const std::string& dir) { start_outside_drives(dir.c_str()); }
   void problem(const std::string& line) { set_problem(line.c_str()); }
   std::string working() const { return working_directory(); }
 
@@ -43,14 +45,28 @@ class FakeHost final : public DriveHost {
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
   std::set<std::string> refused;
+  // The process environment (PATH among it, for find_command).
+  std::map<std::string, std::string> environment_values;
   int exit_status = 0;
   bool fail_writes = false;
+  // Directories this process may not write, and files that open for
+  // reading nowhere.
+  std::set<std::string> read_only_dirs;
+  std::set<std::string> unreadable;
+  // Created files and their permissions as the host was asked for them:
+  // "log" for open_log, "shared" for open_append.
+  std::map<std::string, std::string> created_as;
+  long pid = 4242;
+  bool admin = false;
+  bool default_map = false;
   // Called in place of running a program, to play the game's part.
   void (*on_launch)(FakeHost&) = nullptr;
 
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
+  long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
   Opened open_append(const Place& place) override;
+  Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
@@ -58,11 +74,19 @@ class FakeHost final : public DriveHost {
   void close(FileHandle file) override;
   void close_all() override { open_.clear(); }
   bool modified_time(const Place& place, Seconds* out) override;
+  HostError may_write_directory(const HostDirectory& dir) override;
+  bool host_directory(const char* host_path, HostDirectory& out) override;
   HostError may_execute(const Place& program) override;
+  HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
+  const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  long process_id() override { return pid; }
+  bool privileged() override { return admin; }
+  bool default_drive_map() override { return default_map; }
+  void error_text(const HostError& error, char* out, std::size_t size) override;
 
   int open_files() const { return static_cast<int>(open_.size()); }
 

@@ -4,8 +4,8 @@
 // A host only answers and does: it keeps the drives and their current
 // directories, resolves DOS paths and finds entries case-blind, opens, reads,
 // writes and replaces files at places it has resolved, tells whether a file
-// may be executed, starts an argv in a directory and waits, and tells the
-// time. It never decides anything of the run: which names are tried for a
+// may be executed, finds a command on its search path, starts an argv in a
+// directory and waits, reads its environment, and tells the time. It never decides anything of the run: which names are tried for a
 // program, how long a command tail may be, how the tail becomes words, what
 // a failure means and when the process ends all belong to run/.
 //
@@ -128,6 +128,28 @@ class Host {
   // file that find_entry did not find). False for the names find_entry
   // never finds and for a path beyond the host's capacities.
   virtual bool place_as_given(const HostDirectory& dir, const char* name, Place& out) = 0;
+  // Makes dir the working directory with no drive current, as at a start
+  // outside every mapped drive (current_drive() then answers 0 and bare
+  // names are found in dir); every drive keeps its own current directory.
+  // False, and nothing changed, when dir cannot be entered.
+  virtual bool return_to(const HostDirectory& dir) = 0;
+
+  // Host paths given by the sysop (an option's value, a setting), never a
+  // DOS path. A relative one is taken from the host's working directory;
+  // the run resolves them before it enters any drive, so from the directory
+  // it started in.
+
+  // The directory host_path names, absolute, with its symbolic links (or
+  // the host's equivalents) resolved; false when it names no directory or
+  // cannot be resolved.
+  virtual bool host_directory(const char* host_path, HostDirectory& out) = 0;
+  // The place of the file host_path names: its directory part (the current
+  // one when it has none) resolved as host_directory does, its last
+  // component exactly as given, whether that entry exists or not. False
+  // when the directory part names no directory, when the last component is
+  // empty (the path ends in a separator), "." or "..", or beyond the host's
+  // capacities. Opening the place follows the rules of the open calls.
+  virtual bool host_file_place(const char* host_path, Place& out) = 0;
 
   // Files, at places the host resolved.
 
@@ -135,8 +157,17 @@ class Host {
   virtual Opened open_read(const Place& place) = 0;
   // Bytes read, 0 at the end, -1 on an error.
   virtual long read(FileHandle file, char* buf, std::size_t size) = 0;
+  // Up to size bytes of a file open for reading, from offset on, without
+  // moving where read goes on: bytes read, 0 at or past the end, -1 on an
+  // error.
+  virtual long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) = 0;
   // For appending; a missing file is created.
   virtual Opened open_append(const Place& place) = 0;
+  // For appending a log: as open_append, but a missing file is created
+  // readable by all and writable by its owner only (POSIX: mode 0644 less
+  // the umask), and only a regular file opens (not_a_file otherwise); the
+  // open itself never waits (a FIFO without a reader does not block it).
+  virtual Opened open_log(const Place& place) = 0;
   // A new file beside place that will take its place on commit.
   virtual Opened open_replacement(const Place& place) = 0;
   // Writes all bytes or answers false.
@@ -153,12 +184,20 @@ class Host {
   virtual void close_all() = 0;
   // Last modification of the file at place, in whole seconds.
   virtual bool modified_time(const Place& place, Seconds* out) = 0;
+  // HostError::none when this process may create, replace and remove files
+  // in dir (POSIX: write and search permission for the effective user);
+  // else why not (missing, not_a_file, denied). Changes nothing.
+  virtual HostError may_write_directory(const HostDirectory& dir) = 0;
 
   // Processes.
 
   // HostError::none when the file at place may be executed; else why not
   // (missing, not_a_file, not_executable, denied).
   virtual HostError may_execute(const Place& program) = 0;
+  // may_execute's answer; when that is none, refused when the file's first
+  // bytes are not those of a program this host starts (POSIX: an ELF header
+  // "\x7f" "ELF" or "#!"; Windows: "MZ"). Reads, starts nothing.
+  virtual HostError may_start(const Place& program) = 0;
   // Starts request.argv[0] (a host path, never searched for, never given to
   // a shell) in request.directory, with this process's environment and
   // standard input, and waits until it has ended. A host whose programs take
@@ -167,6 +206,21 @@ class Host {
   // request.tail exactly as it stands. Standard output and error are this
   // process's, or request.output (a file opened for appending) when given.
   virtual Ended start_and_wait(const StartRequest& request) = 0;
+  // The program a command's first word names, found as the host's own
+  // command search finds it but without a shell: a word holding a separator
+  // is an absolute host path, taken as it is whether it exists or not (false
+  // when it is relative); a bare name is looked for in the directories of
+  // the PATH environment variable in their order, and the first regular file
+  // of that name there that may be executed is the one. A POSIX host takes
+  // the ':'-separated entries that are absolute paths and skips empty and
+  // relative ones (they would name the game's directory); a Windows host
+  // takes its ';'-separated list, each entry with the name as given and then
+  // with each PATHEXT extension. False when nothing is found or PATH is
+  // unset.
+  virtual bool find_command(const char* word, Place& out) = 0;
+  // The value of this process's environment variable name, in the host's
+  // bytes, or nullptr when it is unset. Valid until the next call.
+  virtual const char* environment(const char* name) = 0;
 
   // Clock and console.
 
@@ -176,6 +230,21 @@ class Host {
   virtual void local_time_text(Seconds when, char (&out)[local_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
+
+  // The process and its rights, for the log and the set-up report.
+
+  // This process's id (POSIX getpid, Windows GetCurrentProcessId).
+  virtual long process_id() = 0;
+  // Whether the process runs with the rights of the system's administrator
+  // (POSIX: effective user id 0; Windows: an elevated token).
+  virtual bool privileged() = 0;
+  // Whether no drive map was given, so that the host's default map holds
+  // (POSIX: the whole host tree as drive C:).
+  virtual bool default_drive_map() = 0;
+  // The system's own text for error (POSIX strerror of its code, Windows
+  // FormatMessage), without a line end, into out (size bytes, terminator
+  // included, cut to fit); a text naming the kind when the code is 0.
+  virtual void error_text(const HostError& error, char* out, std::size_t size) = 0;
 };
 
 }  // namespace zentu

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/drive_map.hpp"
@@ -31,12 +33,24 @@ PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
   // Until a drive is known to hold it, bare names are found in the start
   // directory itself (a drop file is read before the location is).
   if (start_directory != nullptr) start_outside_drives(start_directory);
+  default_map_ = drive_map == nullptr || drive_map[0] == '\0';
   map_from_setting(drive_map);
   if (drive_map_problem() == nullptr && start_directory != nullptr)
     choose_starting_drive(start_directory);
 }
 
 PosixHost::~PosixHost() { close_all(); }
+
+bool PosixHost::host_directory(const char* host_path, HostDirectory& out) {
+  if (host_path[0] == '\0') return false;
+  // realpath needs PATH_MAX bytes; the host path buffer is at least that.
+  static_assert(host_path_size >= PATH_MAX);
+  char resolved[host_path_size];
+  if (::realpath(host_path, resolved) == nullptr) return false;
+  struct stat st;
+  if (::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return copy_host_path(resolved, out.path, sizeof out.path);
+}
 
 void PosixHost::map_from_setting(const char* drive_map) {
   DriveMap map;

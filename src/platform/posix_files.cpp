@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/host_path.hpp"
 #include "platform/posix_host.hpp"
@@ -47,6 +48,16 @@ long PosixHost::read(FileHandle file, char* buf, std::size_t size) {
   return n < 0 ? -1 : static_cast<long>(n);
 }
 
+long PosixHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  if (size > static_cast<std::size_t>(LONG_MAX)) size = static_cast<std::size_t>(LONG_MAX);
+  // An offset no file here can reach lies past every end.
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  ssize_t n;
+  do n = ::pread(file, buf, size, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : static_cast<long>(n);
+}
+
 Opened PosixHost::open_append(const Place& place) {
   int fd;
   do fd = ::open(place.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -58,6 +69,36 @@ Opened PosixHost::open_append(const Place& place) {
       break;
     }
   return {fd, {}};
+}
+
+Opened PosixHost::open_log(const Place& place) {
+  int fd;
+  // O_NONBLOCK: opening a FIFO without a reader fails at once instead of
+  // waiting; the file's kind is checked before anything is written.
+  do fd = ::open(place.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                 0644);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failed(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return failed(HostError::not_a_file);
+  }
+  for (FileHandle& f : open_files_)
+    if (f == no_file) {
+      f = fd;
+      break;
+    }
+  return {fd, {}};
+}
+
+HostError PosixHost::may_write_directory(const HostDirectory& dir) {
+  struct stat st;
+  if (::stat(dir.path, &st) != 0) return host_error_from_errno(errno);
+  if (!S_ISDIR(st.st_mode)) return {HostError::not_a_file, 0};
+  if (::faccessat(AT_FDCWD, dir.path, W_OK | X_OK, AT_EACCESS) != 0)
+    return host_error_from_errno(errno);
+  return {};
 }
 
 Opened PosixHost::open_replacement(const Place& place) {

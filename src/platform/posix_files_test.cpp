@@ -40,6 +40,31 @@ TEST_F(PosixFiles, AppendWritesTheFileFoundOrCreatesTheNameAsGiven) {
   EXPECT_EQ(host.open_append(here(host, "DOORS")).file, no_file);
 }
 
+TEST_F(PosixFiles, ReadAtAnOffsetLeavesTheReadPositionAlone) {
+  put("c/BBS/DATA", "0123456789");
+  PosixHost& host = start_in_bbs();
+  const Opened f = host.open_read(here(host, "DATA"));
+  ASSERT_NE(f.file, no_file);
+  char buf[16] = {};
+  ASSERT_EQ(host.read(f.file, buf, 2), 2);
+  struct Case {
+    std::uint64_t offset;
+    std::size_t size;
+    long want;
+    const char* bytes;
+  } cases[] = {{0, 4, 4, "0123"}, {6, 4, 4, "6789"}, {8, 4, 2, "89"},
+               {10, 4, 0, ""},    {11, 4, 0, ""},    {std::uint64_t(1) << 62, 4, 0, ""}};
+  for (const Case& c : cases) {
+    char got[16] = {};
+    EXPECT_EQ(host.read_at(f.file, c.offset, got, c.size), c.want) << c.offset;
+    EXPECT_STREQ(got, c.bytes) << c.offset;
+  }
+  ASSERT_EQ(host.read(f.file, buf, sizeof buf), 8);
+  EXPECT_EQ(std::string(buf, 8), "23456789");
+  host.close(f.file);
+  EXPECT_EQ(host.read_at(f.file, 0, buf, 4), -1);  // closed
+}
+
 TEST_F(PosixFiles, ModifiedTimeOfAPlace) {
   put("c/BBS/KDV.CFG", "x");
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};

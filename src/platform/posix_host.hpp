@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/drive_host.hpp"
 #include "platform/posix_signals.hpp"
@@ -27,10 +28,15 @@ class PosixHost final : public DriveHost {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
+  // Host paths (posix_drives.cpp).
+  bool host_directory(const char* host_path, HostDirectory& out) override;
+
   // Files and replacements (posix_files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
+  long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
   Opened open_append(const Place& place) override;
+  Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
@@ -38,15 +44,24 @@ class PosixHost final : public DriveHost {
   void close(FileHandle file) override;
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
+  HostError may_write_directory(const HostDirectory& dir) override;
 
   // Processes (posix_processes.cpp).
   HostError may_execute(const Place& program) override;
+  HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
+  const char* environment(const char* name) override;
 
   // Clock and console (posix_clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+
+  // The process (posix_process_info.cpp).
+  long process_id() override;
+  bool privileged() override;
+  bool default_drive_map() override { return default_map_; }
+  void error_text(const HostError& error, char* out, std::size_t size) override;
 
  protected:
   // Drives and lookup (posix_drives.cpp).
@@ -70,6 +85,7 @@ class PosixHost final : public DriveHost {
   Replacement replacements_[temp_file_slots];
   FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
+  bool default_map_ = false;
 };
 
 // The host-neutral kind of an errno value.

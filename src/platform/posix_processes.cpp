@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix_host.hpp"
@@ -22,6 +23,19 @@ HostError PosixHost::may_execute(const Place& program) {
     if (e.kind == HostError::denied) e.kind = HostError::not_executable;
     return e;
   }
+  return {};
+}
+
+HostError PosixHost::may_start(const Place& program) {
+  if (HostError why = may_execute(program); why.failed()) return why;
+  const Opened o = open_read(program);
+  if (o.file == no_file) return o.error;
+  char head[4] = {};
+  const long n = read(o.file, head, sizeof head);
+  close(o.file);
+  const bool elf = n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+  const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
+  if (!elf && !script) return {HostError::refused, ENOEXEC};
   return {};
 }
 
@@ -90,5 +104,7 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
   }
   return ended;
 }
+
+const char* PosixHost::environment(const char* name) { return std::getenv(name); }
 
 }  // namespace zentu

@@ -135,5 +135,72 @@ TEST_F(PosixProcesses, OutputGoesToTheFileGivenAndAppends) {
   EXPECT_EQ(slurp("c/BBS/OUT.LOG"), "before\nout\nerr\n");
 }
 
+// PATH set for one test and put back after it.
+class PathSetting {
+ public:
+  explicit PathSetting(const std::string& value) {
+    if (const char* v = std::getenv("PATH")) saved_ = v, had_ = true;
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  PathSetting() {
+    if (const char* v = std::getenv("PATH")) saved_ = v, had_ = true;
+    ::unsetenv("PATH");
+  }
+  ~PathSetting() {
+    if (had_)
+      ::setenv("PATH", saved_.c_str(), 1);
+    else
+      ::unsetenv("PATH");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST_F(PosixProcesses, FindCommandSearchesTheAbsoluteEntriesOfPath) {
+  make_dirs("p1");
+  make_dirs("p2");
+  make_dirs("p3/emu");
+  put_script("p1/emu", "exit 0\n", 0644);  // may not be executed
+  put_script("p2/emu", "exit 0\n");
+  put_script("p3/EMU", "exit 0\n");  // names are not found case-blind
+  put_script("c/BBS/emu", "exit 0\n");  // the current directory is never searched
+  PosixHost& host = start_in_bbs();
+  Place place;
+  {
+    const PathSetting path_setting("::.:c:" + path("p3") + ":" + path("p1") + ":" + path("p2"));
+    ASSERT_TRUE(host.find_command("emu", place));
+    EXPECT_EQ(std::string(place.path), path("p2/emu"));
+    EXPECT_EQ(place.name(), "emu");
+    EXPECT_FALSE(host.find_command("EMU2", place));
+    EXPECT_FALSE(host.find_command("", place));
+    EXPECT_FALSE(host.find_command("..", place));
+  }
+  {
+    const PathSetting path_setting(".:");
+    EXPECT_FALSE(host.find_command("emu", place));
+  }
+  {
+    const PathSetting unset;
+    EXPECT_FALSE(host.find_command("emu", place));
+    // A word with a separator is an absolute path taken as it is.
+    ASSERT_TRUE(host.find_command("/opt/none/emu", place));
+    EXPECT_STREQ(place.path, "/opt/none/emu");
+    EXPECT_FALSE(host.find_command("bin/emu", place));
+    EXPECT_FALSE(host.find_command("./emu", place));
+  }
+}
+
+TEST_F(PosixProcesses, EnvironmentOfThisProcess) {
+  PosixHost& host = start_in_bbs();
+  ::setenv("ZENTU_TEST_SETTING", "a b=c", 1);
+  EXPECT_STREQ(host.environment("ZENTU_TEST_SETTING"), "a b=c");
+  ::setenv("ZENTU_TEST_SETTING", "", 1);
+  EXPECT_STREQ(host.environment("ZENTU_TEST_SETTING"), "");
+  ::unsetenv("ZENTU_TEST_SETTING");
+  EXPECT_EQ(host.environment("ZENTU_TEST_SETTING"), nullptr);
+}
+
 }  // namespace
 }  // namespace zentu

@@ -3,14 +3,18 @@
 
 #include "config/interface_config.hpp"
 #include "run/file_places.hpp"
+#include "run/steps.hpp"
 
 namespace zentu {
 
 Stop BulletinFile::open(Location& location, const char* path) {
   if (!enter_location(host_, location, path)) return Stop::bad_path;
-  Place place;
-  if (!place_to_write(host_, location.bare_file_name, place)) return Stop::quiet;
-  const Opened o = host_.open_replacement(place);
+  if (!place_to_write(host_, location.bare_file_name, place_)) {
+    error_ = {HostError::too_long, 0};
+    return Stop::quiet;
+  }
+  const Opened o = host_.open_replacement(place_);
+  error_ = o.error;
   if (o.file == no_file) return Stop::quiet;
   file_ = o.file;
   sink_.emplace(host_, file_);
@@ -18,15 +22,19 @@ Stop BulletinFile::open(Location& location, const char* path) {
   return Stop::none;
 }
 
-void BulletinFile::finish() {
-  if (!is_open()) return;
-  if (writer_.flush())
-    host_.commit_replacement(file_);
+bool BulletinFile::finish() {
+  if (!is_open()) return false;
+  bool done = writer_.flush();
+  bytes_ = sink_->written;
+  if (done)
+    done = host_.commit_replacement(file_);
   else
     host_.discard_replacement(file_);
+  if (!done) error_ = {HostError::other, 0};
   writer_.detach();
   sink_.reset();
   file_ = no_file;
+  return done;
 }
 
 void BulletinFile::discard() {
@@ -45,10 +53,28 @@ Stop start_bulletin(BulletinFile& file, Location& location, const char* path,
   return Stop::none;
 }
 
-void finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values) {
-  if (!file.is_open()) return;
+bool finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values) {
+  if (!file.is_open()) return false;
   write_footer(file.writer(), version, values);
-  file.finish();
+  return file.finish();
+}
+
+void report_bulletin(const BulletinFile& file, const char* path, Stop stop, bool finished,
+                     OutputReport* report) {
+  if (report == nullptr) return;
+  if (is_disabled_path(path)) {
+    report->what = OutputReport::switched_off;
+    return;
+  }
+  report->place = file.place();
+  report->error = file.error();
+  report->bytes = file.bytes();
+  if (stop == Stop::bad_path)
+    report->what = OutputReport::no_directory;
+  else if (stop != Stop::none || !finished)
+    report->what = OutputReport::failed;
+  else
+    report->what = OutputReport::written;
 }
 
 }  // namespace zentu

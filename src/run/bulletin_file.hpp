@@ -27,14 +27,21 @@ class BulletinFile {
   // the file cannot be opened.
   Stop open(Location& location, const char* path);
   // The new bulletin takes the old one's place only when all of it was
-  // written; otherwise the old one stays as it was.
-  void finish();
+  // written; otherwise the old one stays as it was. False then.
+  bool finish();
+  // Where it is written, why it could not be opened, and the bytes written.
+  const Place& place() const { return place_; }
+  HostError error() const { return error_; }
+  std::size_t bytes() const { return bytes_; }
   // Drops the new bulletin; the old one stays.
   void discard();
 
  private:
   Host& host_;
   FileHandle file_ = no_file;
+  Place place_;
+  HostError error_;
+  std::size_t bytes_ = 0;
   std::optional<HostFileSink> sink_;
   TextWriter writer_;
 };
@@ -51,7 +58,13 @@ struct BulletinPair {
 Stop start_bulletin(BulletinFile& file, Location& location, const char* path,
                     const FrameVersion& version, BulletinKind kind, const FrameValues& values);
 // write_ansi_footer and write_plain_footer: the footer, and the bulletin put
-// in place; nothing when it is not open.
-void finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values);
+// in place; nothing when it is not open. True when it was put in place.
+bool finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values);
+
+struct OutputReport;
+// What start_bulletin's stop and the finish made of file, into report (when
+// given): switched off, directory not entered, failed or written.
+void report_bulletin(const BulletinFile& file, const char* path, Stop stop, bool finished,
+                     OutputReport* report);
 
 }  // namespace zentu

@@ -1,20 +1,94 @@
 // Taking the caller's data.
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
+#include "text/field_copy.hpp"
 
 namespace zentu {
+namespace {
 
-Stop take_caller_data(Host& host, int argc, const char* const* argv, LaunchArgs& args) {
-  const int n = argc - 1;
+// Opens the directory's entry of name (found case-blind) for reading.
+bool open_in(Host& host, const HostDirectory& dir, std::string_view name, SourceFile& file) {
+  char text[host_name_size];
+  cut_to_field(text, name);
+  Place place;
+  return host.find_entry(dir, text, EntryKind::any, place) && file.open_at(place);
+}
+
+// The lookup in a directory: DOOR.SYS, then DOOR32.SYS; one that cannot be
+// opened counts as missing.
+bool look_in(Host& host, const HostDirectory& dir, SourceFile& file, CallerReport& r) {
+  r.looked_in_directory = true;
+  r.directory = dir;
+  {
+    SourceFile door32(host);
+    const bool door32_there = open_in(host, dir, door32_sys_name, door32);
+    const DropFileChoice choice =
+        choose_drop_file([&](std::string_view name) {
+          return name == door32_sys_name ? door32_there : open_in(host, dir, name, file);
+        });
+    r.kind = choice.kind;
+    r.both_present = choice.both_present;
+  }
+  if (r.kind == DropFileKind::door32_sys && !open_in(host, dir, door32_sys_name, file))
+    r.kind = DropFileKind::none;
+  if (r.kind == DropFileKind::none) return false;
+  r.file = file.place();
+  r.file_found = true;
+  return true;
+}
+
+// The drop file the options name, or the one of the current directory.
+bool open_drop_file(Host& host, const Options& options, SourceFile& file, CallerReport& r) {
+  HostDirectory dir;
+  if (options.drop_file == nullptr) {
+    if (!host.find_directory("", dir)) return false;
+    return look_in(host, dir, file, r);
+  }
+  if (host.host_directory(options.drop_file, dir)) return look_in(host, dir, file, r);
+  if (!host.host_file_place(options.drop_file, r.file)) return false;
+  r.file_found = true;
+  r.kind = kind_of_named_file(options.drop_file);
+  if (file.open_at(r.file)) return true;
+  r.kind = DropFileKind::none;
+  return false;
+}
+
+}  // namespace
+
+Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
+                      LaunchArgs& args, CallerReport* report) {
+  CallerReport own;
+  CallerReport& r = report ? *report : own;
+  r = CallerReport{};
+  const int n = positional_count(options, argc);
+  // The forms count from the first positional argument: pos[1] is it.
+  const char* const* pos = argv + options.first_positional - 1;
+  const int pos_argc = n + 1;
+  r.arguments = n;
+  r.named = options.drop_file;
   if (n >= 5) {
-    args = intake_command_line(argc, argv);
+    args = intake_command_line(pos_argc, pos);
+    r.form = CallerReport::command_line;
+    r.drop_file_ignored = options.drop_file != nullptr;
     return Stop::none;
   }
-  SourceFile door_sys(host);
-  if (!door_sys.open("door.sys")) return Stop::long_usage;
-  if (n <= 1) return Stop::short_usage;
-  args = intake_drop_file(door_sys.reader, argc, argv);
+  SourceFile file(host);
+  if (!open_drop_file(host, options, file, r)) {
+    r.usage = r.file_found ? CallerReport::drop_file_unopened : CallerReport::no_drop_file;
+    return Stop::long_usage;
+  }
+  if (n <= 1) {
+    r.usage = CallerReport::too_few_arguments;
+    return Stop::short_usage;
+  }
+  r.fields = read_drop_fields(file.reader, layout_of(r.kind));
+  args = intake_drop_fields(r.fields, pos_argc, pos);
+  r.form = CallerReport::drop_file;
   return Stop::none;
+}
+
+Stop take_caller_data(Host& host, int argc, const char* const* argv, LaunchArgs& args) {
+  return take_caller_data(host, Options{}, argc, argv, args);
 }
 
 }  // namespace zentu

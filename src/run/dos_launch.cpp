@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "config/runner_tail.hpp"
 #include "text/field_copy.hpp"
 
 namespace zentu {
@@ -11,9 +12,12 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-void pass_over(LaunchReport& report, const char* name, HostError why) {
+void pass_over(LaunchReport& report, const char* name, const Place& place, ProgramKind kind,
+               HostError why) {
   PassedOver& p = report.passed_over[report.passed_over_count++];
   cut_to_field(p.name, name);
+  cut_to_field(p.path, place.path);
+  p.kind = kind;
   p.why = why;
 }
 
@@ -51,8 +55,143 @@ Candidates program_candidates(std::string_view file_name) {
   return c;
 }
 
+RunnerSetting runner_setting_of(Host& host) {
+  // Each value is copied: the host's answer lasts only until its next call.
+  static char command[runner_template_size];
+  static char log[host_path_size];
+  RunnerSetting setting;
+  if (const char* c = host.environment(runner_setting); c != nullptr && c[0] != '\0') {
+    setting.command_too_long = std::strlen(c) >= sizeof command;
+    cut_to_field(command, c);
+    setting.command = command;
+  }
+  if (const char* l = host.environment(runner_log_setting); l != nullptr && l[0] != '\0') {
+    setting.log_too_long = std::strlen(l) >= sizeof log;
+    cut_to_field(log, l);
+    setting.log = log;
+    setting.log_placed = !setting.log_too_long && host.host_file_place(log, setting.log_place);
+  }
+  return setting;
+}
+
+namespace {
+
+// Reads a found candidate's first bytes and the signature its header points
+// at; error tells why it could not be opened.
+ProgramKind read_program_kind(Host& host, const Place& place, HostError& error) {
+  const Opened opened = host.open_read(place);
+  error = opened.error;
+  if (opened.file == no_file) return ProgramKind::other;
+  unsigned char head[program_head_size];
+  std::size_t have = 0;
+  while (have < sizeof head) {
+    const long n = host.read(opened.file, reinterpret_cast<char*>(head) + have, sizeof head - have);
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  unsigned char signature[new_header_signature_size];
+  std::size_t signature_size = 0;
+  if (const auto at = new_header_offset({head, have})) {
+    const long n =
+        host.read_at(opened.file, *at, reinterpret_cast<char*>(signature), sizeof signature);
+    if (n > 0) signature_size = static_cast<std::size_t>(n);
+  }
+  host.close(opened.file);
+  return program_kind(place.name(), {head, have}, {signature, signature_size});
+}
+
+// The runner's words for the chosen DOS program, and its log's place; false
+// (report.result telling why) when the template, the runner or the log does
+// not serve.
+bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
+                    std::string_view tail, LaunchReport& report) {
+  report.through_runner = true;
+  std::memcpy(report.runner_tail, tail.data(), tail.size());
+  report.runner_tail[tail.size()] = '\0';
+  mask_shell_redirection(report.runner_tail);
+  char dosdir[host_path_size];
+  if (!host.current_directory(dosdir, sizeof dosdir)) dosdir[0] = '\0';
+  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(),
+                            report.runner_tail};
+  RunnerCommand words;
+  report.runner_problem = runner.command_too_long ? RunnerProblem::template_too_long
+                                                  : runner_command(runner.command, places, words);
+  if (report.runner_problem != RunnerProblem::none) {
+    report.result = LaunchReport::bad_runner;
+    return false;
+  }
+  Place program;
+  if (!host.find_command(words.argv[0], program)) {
+    report.runner_argv = words;
+    report.result = LaunchReport::runner_not_found;
+    return false;
+  }
+  report.runner_problem = with_program(words, program.path, report.runner_argv);
+  if (report.runner_problem != RunnerProblem::none) {
+    report.result = LaunchReport::bad_runner;
+    return false;
+  }
+  if (runner.log != nullptr && !runner.log_placed) {
+    report.result = LaunchReport::bad_runner_log;
+    return false;
+  }
+  return true;
+}
+
+// Starts the prepared runner, its output appended to the log when one is set.
+void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
+                  LaunchReport& report) {
+  FileHandle log = no_file;
+  if (runner.log != nullptr) {
+    const Opened opened = host.open_log(runner.log_place);
+    if (opened.file == no_file) {
+      report.runner_log_error = opened.error;
+      report.result = LaunchReport::runner_log_failed;
+      return;
+    }
+    log = opened.file;
+  }
+  StartRequest request;
+  request.argv = report.runner_argv.argv;
+  request.directory = &working_directory;
+  request.tail = report.runner_tail;
+  request.output = log;
+  report.ended = host.start_and_wait(request);
+  if (log != no_file) host.close(log);
+  report.result =
+      report.ended.how == Ended::not_started ? LaunchReport::not_started : LaunchReport::started;
+}
+
+// Starts the chosen program directly with the words of the tail; false when
+// the host refused to start it, so that the next candidate is tried.
+bool start_directly(Host& host, std::string_view tail, const HostDirectory& working_directory,
+                    LaunchReport& report) {
+  ProgramArgv argv;
+  split_tail(tail, report.program.path, argv);
+  StartRequest request;
+  request.argv = argv.argv;
+  request.directory = &working_directory;
+  request.tail = tail;
+  report.ended = host.start_and_wait(request);
+  if (report.ended.how == Ended::not_started && report.ended.error.kind == HostError::refused)
+    return false;
+  report.result =
+      report.ended.how == Ended::not_started ? LaunchReport::not_started : LaunchReport::started;
+  return true;
+}
+
+void look_at(LaunchReport& report, const Place& place, bool found, ProgramKind kind) {
+  CandidateLook& look = report.looked[report.looked_count++];
+  cut_to_field(look.path, place.path);
+  look.found = found;
+  look.kind = kind;
+}
+
+}  // namespace
+
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
-                            const HostDirectory& working_directory) {
+                            const HostDirectory& working_directory, const RunnerSetting& runner,
+                            LaunchMode mode) {
   LaunchReport report;
   if (tail.size() > command_tail_limit) {
     report.result = LaunchReport::tail_too_long;
@@ -78,36 +217,65 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
     return report;
   }
 
+  const bool with_runner = runner.command != nullptr && runner.command[0] != '\0';
   const Candidates candidates = program_candidates(file_name);
-  bool chosen = false;
-  for (std::size_t i = 0; i < candidates.count && !chosen; ++i) {
+  bool chosen = false;  // in a check: the candidate a start would take is known
+  for (std::size_t i = 0; i < candidates.count; ++i) {
     const char* name = candidates.names[i];
-    if (!host.find_entry(dir, name, EntryKind::file, report.program)) {
-      pass_over(report, name, {HostError::missing, 0});
+    Place place;
+    if (!host.find_entry(dir, name, EntryKind::file, place)) {
+      if (!host.place_as_given(dir, name, place)) place = Place{};
+      look_at(report, place, false, ProgramKind::other);
+      report.looked[report.looked_count - 1].why = {HostError::missing, 0};
+      pass_over(report, name, place, ProgramKind::other, {HostError::missing, 0});
       continue;
     }
-    const HostError why = host.may_execute(report.program);
+    HostError read_error;
+    const ProgramKind kind = read_program_kind(host, place, read_error);
+    look_at(report, place, true, kind);
+    CandidateLook& look = report.looked[report.looked_count - 1];
+    if (with_runner && is_dos_program(kind)) {
+      look.through_runner = true;
+      if (chosen) continue;
+      report.program = place;
+      report.program_kind = kind;
+      if (!prepare_runner(host, working_directory, runner, tail, report)) return report;
+      if (mode == LaunchMode::check) {
+        report.result = LaunchReport::can_start;
+        chosen = true;
+        continue;
+      }
+      start_runner(host, working_directory, runner, report);
+      return report;
+    }
+    // Whether an unreadable candidate is a DOS program cannot be told: it is
+    // started directly when it may be executed; else, with a runner set, it
+    // is passed over for what the runner would have needed.
+    // A check asks whether the host would start it; a start finds out.
+    HostError why = mode == LaunchMode::check ? host.may_start(place) : host.may_execute(place);
     if (why.failed()) {
-      pass_over(report, name, why);
+      if (with_runner && read_error.failed()) why = read_error;
+      look.why = why;
+      pass_over(report, name, place, kind, why);
       continue;
     }
-    chosen = true;
+    if (chosen) continue;
+    report.program = place;
+    report.program_kind = kind;
+    if (mode == LaunchMode::check) {
+      report.result = LaunchReport::can_start;
+      chosen = true;
+      continue;
+    }
+    if (start_directly(host, tail, working_directory, report)) return report;
+    look.why = report.ended.error;
+    pass_over(report, name, place, kind, report.ended.error);
   }
-  if (!chosen) {
-    report.program = Place{};
-    report.result = LaunchReport::no_program;
-    return report;
-  }
-
-  ProgramArgv argv;
-  split_tail(tail, report.program.path, argv);
-  StartRequest request;
-  request.argv = argv.argv;
-  request.directory = &working_directory;
-  request.tail = tail;
-  report.ended = host.start_and_wait(request);
-  report.result =
-      report.ended.how == Ended::not_started ? LaunchReport::not_started : LaunchReport::started;
+  if (chosen) return report;
+  report.program = Place{};
+  report.program_kind = ProgramKind::other;
+  report.ended = Ended{};
+  report.result = LaunchReport::no_program;
   return report;
 }
 

@@ -67,10 +67,11 @@ TEST(ProgramCandidates, ComExeThenTheNameWhenItHasNoDot) {
 }
 
 struct LaunchRun : FakeRun {
-  LaunchReport launch(const char* dos_path, const std::string& tail = " x") {
+  LaunchReport launch(const char* dos_path, const std::string& tail = " x",
+                      const RunnerSetting& runner = {}) {
     HostDirectory here;
     EXPECT_TRUE(host.find_directory("", here));
-    return launch_program(host, dos_path, tail, here);
+    return launch_program(host, dos_path, tail, here, runner);
   }
 };
 
@@ -132,13 +133,18 @@ TEST(LaunchProgram, ReportsWhyEachCandidateWasPassedOver) {
   EXPECT_EQ(r.passed_over[1].why.kind, HostError::missing);  // a directory is no file
   EXPECT_EQ(r.passed_over[2].why.kind, HostError::not_executable);
 
+  EXPECT_STREQ(r.passed_over[0].path, "/c/G/KDV.com");  // as it would be
+  EXPECT_STREQ(r.passed_over[2].path, "/c/G/KDV");
+
   LaunchRun g;
   g.host.add_program("/c/G/GAME.EXE");
   g.host.refused.insert("/c/G/GAME.EXE");
   const LaunchReport refused = g.launch("C:\\G\\GAME.EXE");
-  EXPECT_EQ(refused.result, LaunchReport::not_started);
-  EXPECT_EQ(refused.ended.error.kind, HostError::refused);
-  EXPECT_STREQ(refused.program.path, "/c/G/GAME.EXE");
+  EXPECT_EQ(refused.result, LaunchReport::no_program);
+  ASSERT_EQ(refused.passed_over_count, 1u);
+  EXPECT_EQ(refused.passed_over[0].why.kind, HostError::refused);
+  EXPECT_STREQ(refused.passed_over[0].path, "/c/G/GAME.EXE");
+  EXPECT_EQ(refused.program.path[0], '\0');
 }
 
 TEST(LaunchProgram, TailOf125CharactersAndNoMore) {
@@ -172,6 +178,332 @@ TEST(LaunchProgram, HowTheProgramEnded) {
   const LaunchReport r = f.launch("C:\\G\\GAME");
   EXPECT_EQ(r.ended.how, Ended::exited);
   EXPECT_EQ(r.ended.value, 7);
+}
+
+// First bytes of the program files below.
+std::string mz_header(std::string_view mark = "MZ") {
+  std::string h(0x40, '\0');
+  h.replace(0, 2, mark);
+  return h;
+}
+// An MZ header whose offset at 0x3C points at signature.
+std::string new_executable(std::string_view signature) {
+  std::string h = mz_header();
+  h[0x3C] = 0x40;
+  return h + std::string(signature);
+}
+const std::string dos_exe = mz_header();
+const std::string dos_image = "\xb4\x4c\xcd\x21";  // a .com without a header
+const std::string pe_exe = new_executable(std::string_view("PE\0\0", 4));
+const std::string elf =
+    "\x7f"
+    "ELF";
+
+HostDirectory here_of(Host& host) {
+  HostDirectory here;
+  EXPECT_TRUE(host.find_directory("", here));
+  return here;
+}
+
+// The game in C:\KDV, the run in that directory, an emulator on PATH.
+struct RunnerRun : LaunchRun {
+  RunnerRun() {
+    host.add_program("/usr/bin/emu");
+    host.environment_values["PATH"] = "/opt/none:/usr/bin";
+    EXPECT_TRUE(host.change_directory("\\KDV"));
+  }
+  // The setting as the run takes it from the environment; nullptr unset.
+  RunnerSetting setting(const char* command, const char* log = nullptr) {
+    host.environment_values.erase(runner_setting);
+    host.environment_values.erase(runner_log_setting);
+    if (command != nullptr) host.environment_values[runner_setting] = command;
+    if (log != nullptr) host.environment_values[runner_log_setting] = log;
+    return runner_setting_of(host);
+  }
+  LaunchReport launch_kdv(const RunnerSetting& runner, const std::string& tail = " Bob >X") {
+    return launch("C:\\KDV\\KDV", tail, runner);
+  }
+  // Names of the files started, in order.
+  std::vector<std::string> started() const {
+    std::vector<std::string> out;
+    for (const auto& l : host.launches) out.push_back(l.argv[0]);
+    return out;
+  }
+};
+
+constexpr const char* emu_template =
+    "emu -c \"mount c \\\"{dir}\\\"\" -c \"{program}{tail}\" {dosdir}";
+
+TEST(LaunchProgram, DosProgramGoesToTheRunnerReadableWithoutExecuteBit) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool executable;
+    ProgramKind kind;
+    bool through_runner;
+  } cases[] = {
+      {"KDV.COM", dos_image, false, ProgramKind::dos_image, true},
+      {"kdv.exe", dos_exe, false, ProgramKind::dos_exe, true},
+      {"KDV.EXE", mz_header("ZM"), true, ProgramKind::dos_exe, true},
+      {"KDV.EXE", pe_exe, true, ProgramKind::windows_pe, false},
+      {"KDV.COM", pe_exe, true, ProgramKind::windows_pe, false},
+      {"KDV", dos_exe, true, ProgramKind::other, false},
+      {"KDV", elf, true, ProgramKind::other, false},
+  };
+  for (const Case& c : cases) {
+    RunnerRun f;
+    const std::string path = "/c/KDV/" + std::string(c.name);
+    if (c.executable)
+      f.host.add_program(path, c.bytes);
+    else
+      f.host.add_file(path, c.bytes);
+    const LaunchReport r = f.launch_kdv(f.setting(emu_template));
+    ASSERT_EQ(r.result, LaunchReport::started) << c.name;
+    EXPECT_EQ(r.program_kind, c.kind) << c.name;
+    EXPECT_EQ(r.through_runner, c.through_runner) << c.name;
+    ASSERT_EQ(f.host.launches.size(), 1u) << c.name;
+    const FakeHost::Launch& l = f.host.launches[0];
+    EXPECT_EQ(l.dir, "/c/KDV") << c.name;
+    EXPECT_EQ(l.output, no_file) << c.name;
+    if (!c.through_runner) {
+      // Started directly: the tail and its words as they are.
+      EXPECT_EQ(l.argv, (std::vector<std::string>{path, "Bob", ">X"})) << c.name;
+      EXPECT_EQ(l.tail, " Bob >X") << c.name;
+      continue;
+    }
+    const std::vector<std::string> want = {
+        "/usr/bin/emu", "-c", "mount c \"/c/KDV\"", "-c", std::string(c.name) + " Bob _X",
+        "C:\\KDV"};
+    EXPECT_EQ(l.argv, want) << c.name;
+    EXPECT_EQ(l.tail, " Bob _X") << c.name;
+    EXPECT_EQ(
+        std::vector<std::string>(r.runner_argv.argv, r.runner_argv.argv + r.runner_argv.count),
+        want)
+        << c.name;
+  }
+}
+
+TEST(LaunchProgram, RunnerOutputIsAppendedToItsLog) {
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.add_dir("/var/log");
+  f.host.add_file("/var/log/emu.log", "earlier\n");
+  const LaunchReport r = f.launch_kdv(f.setting("emu {program}", "/var/log/emu.log"));
+  ASSERT_EQ(r.result, LaunchReport::started);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_NE(f.host.launches[0].output, no_file);
+  EXPECT_EQ(f.host.open_files(), 0);  // the log is closed after the run
+  EXPECT_EQ(f.host.file("/var/log/emu.log"), "earlier\n");
+  // The game started directly keeps zentu's output.
+  RunnerRun g;
+  g.host.add_program("/c/KDV/KDV");
+  g.host.add_dir("/var/log");
+  ASSERT_EQ(g.launch_kdv(g.setting("emu {program}", "/var/log/emu.log")).result,
+            LaunchReport::started);
+  EXPECT_EQ(g.host.launches[0].output, no_file);
+  EXPECT_FALSE(g.host.has_file("/var/log/emu.log"));
+}
+
+TEST(LaunchProgram, RunnerThatCannotServeStartsNothing) {
+  const std::string too_long(runner_template_size, 'e');
+  const std::string log_too_long = "/var/log/" + std::string(host_path_size, 'l');
+  struct Case {
+    const char* command;
+    const char* log;
+    LaunchReport::Result result;
+    RunnerProblem problem;
+  } cases[] = {
+      {"   ", nullptr, LaunchReport::bad_runner, RunnerProblem::no_first_word},
+      {"\"\" {program}", nullptr, LaunchReport::bad_runner, RunnerProblem::no_first_word},
+      {"emu -c \"mount c {dir}", nullptr, LaunchReport::bad_runner,
+       RunnerProblem::unbalanced_quote},
+      {too_long.c_str(), nullptr, LaunchReport::bad_runner, RunnerProblem::template_too_long},
+      {"dosbox {program}", nullptr, LaunchReport::runner_not_found, RunnerProblem::none},
+      {"bin/emu {program}", nullptr, LaunchReport::runner_not_found, RunnerProblem::none},
+      {"emu", "/var/none/emu.log", LaunchReport::bad_runner_log, RunnerProblem::none},
+      {"emu", log_too_long.c_str(), LaunchReport::bad_runner_log, RunnerProblem::none},
+      {"emu", "/var/log/", LaunchReport::bad_runner_log, RunnerProblem::none},
+      {"emu", "/var/log/sub", LaunchReport::runner_log_failed, RunnerProblem::none},
+  };
+  for (const Case& c : cases) {
+    RunnerRun f;
+    f.host.add_file("/c/KDV/KDV.COM", dos_image);
+    f.host.add_program("/c/KDV/KDV");  // a wrapper, never reached
+    f.host.add_dir("/var/log/sub");
+    const std::string what = std::string(c.command).substr(0, 40) + " " + (c.log ? c.log : "");
+    const LaunchReport r = f.launch_kdv(f.setting(c.command, c.log));
+    EXPECT_EQ(r.result, c.result) << what;
+    EXPECT_EQ(r.runner_problem, c.problem) << what;
+    EXPECT_TRUE(r.through_runner) << what;
+    EXPECT_STREQ(r.program.path, "/c/KDV/KDV.COM") << what;
+    EXPECT_TRUE(f.host.launches.empty()) << what;
+    EXPECT_EQ(f.host.open_files(), 0) << what;
+  }
+}
+
+TEST(LaunchProgram, RunnerLogIsAHostPathFromTheStartDirectory) {
+  // Taken before the game's directory is entered, as the run takes it.
+  FakeRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.add_program("/usr/bin/emu");
+  f.host.environment_values["PATH"] = "/usr/bin";
+  f.host.environment_values[runner_setting] = "emu";
+  f.host.environment_values[runner_log_setting] = "emu.log";
+  const RunnerSetting runner = runner_setting_of(f.host);
+  ASSERT_TRUE(f.host.change_directory("\\KDV"));
+  EXPECT_EQ(launch_program(f.host, "C:\\KDV\\KDV", " x", here_of(f.host), runner).result,
+            LaunchReport::started);
+  EXPECT_TRUE(f.host.has_file("/c/BBS/NODE1/emu.log"));
+  EXPECT_FALSE(f.host.has_file("/c/KDV/emu.log"));
+  EXPECT_EQ(f.host.created_as["/c/BBS/NODE1/emu.log"], "log");
+}
+
+TEST(LaunchProgram, UnreadableDosProgramIsPassedOverForTheRunner) {
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.unreadable.insert("/c/KDV/KDV.COM");
+  f.host.add_program("/c/KDV/KDV");
+  const LaunchReport r = f.launch_kdv(f.setting("emu {program}"));
+  EXPECT_EQ(r.result, LaunchReport::started);
+  EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV"}));
+  ASSERT_EQ(r.passed_over_count, 2u);
+  EXPECT_STREQ(r.passed_over[0].path, "/c/KDV/KDV.COM");
+  EXPECT_EQ(r.passed_over[0].why.kind, HostError::denied);
+  EXPECT_EQ(r.passed_over[1].why.kind, HostError::missing);
+}
+
+TEST(LaunchProgram, RefusedStartPassesOverToTheNextCandidate) {
+  // Without a runner a DOS program is started directly; the host refuses it
+  // and the wrapper named as the bare name is started.
+  RunnerRun f;
+  f.host.add_program("/c/KDV/KDV.COM", dos_image);
+  f.host.add_program("/c/KDV/KDV.exe");
+  f.host.refused.insert("/c/KDV/KDV.COM");
+  f.host.refused.insert("/c/KDV/KDV.exe");
+  f.host.add_program("/c/KDV/KDV");
+  const LaunchReport r = f.launch_kdv(f.setting(nullptr));
+  EXPECT_EQ(r.result, LaunchReport::started);
+  EXPECT_STREQ(r.program.path, "/c/KDV/KDV");
+  EXPECT_FALSE(r.through_runner);
+  EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV"}));
+  ASSERT_EQ(r.passed_over_count, 2u);
+  EXPECT_EQ(r.passed_over[0].kind, ProgramKind::dos_image);
+  EXPECT_EQ(r.passed_over[0].why.kind, HostError::refused);
+  EXPECT_EQ(r.passed_over[1].kind, ProgramKind::other);
+  EXPECT_EQ(r.passed_over[1].why.kind, HostError::refused);
+  EXPECT_EQ(r.ended.how, Ended::exited);
+}
+
+TEST(LaunchProgram, RunnerTailOf125CharactersAndNoMore) {
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  std::string tail = " " + std::string(123, 'a') + ">";
+  ASSERT_EQ(tail.size(), command_tail_limit);
+  ASSERT_EQ(f.launch_kdv(f.setting("emu {tail}"), tail).result, LaunchReport::started);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_EQ(f.host.launches[0].argv[1], " " + std::string(123, 'a') + "_");
+  EXPECT_EQ(f.launch_kdv(f.setting("emu {tail}"), tail + "b").result, LaunchReport::tail_too_long);
+  EXPECT_EQ(f.host.launches.size(), 1u);
+}
+
+TEST(RunnerSettingOf, FromTheEnvironmentEmptyIsUnset) {
+  FakeHost host;
+  RunnerSetting s = runner_setting_of(host);
+  EXPECT_EQ(s.command, nullptr);
+  EXPECT_EQ(s.log, nullptr);
+  host.environment_values[runner_setting] = "";
+  host.environment_values[runner_log_setting] = "";
+  s = runner_setting_of(host);
+  EXPECT_EQ(s.command, nullptr);
+  EXPECT_EQ(s.log, nullptr);
+  host.environment_values[runner_setting] = "emu {program}";
+  host.environment_values[runner_log_setting] = "/var/log/emu.log";
+  s = runner_setting_of(host);
+  EXPECT_STREQ(s.command, "emu {program}");
+  EXPECT_STREQ(s.log, "/var/log/emu.log");
+  EXPECT_FALSE(s.command_too_long);
+  EXPECT_FALSE(s.log_too_long);
+  // The longest values that fit, and one byte more.
+  for (std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+    host.environment_values[runner_setting] = std::string(runner_template_size - 1 + extra, 'e');
+    host.environment_values[runner_log_setting] =
+        "/" + std::string(host_path_size - 2 + extra, 'l');
+    s = runner_setting_of(host);
+    EXPECT_EQ(s.command_too_long, extra == 1);
+    EXPECT_EQ(s.log_too_long, extra == 1);
+  }
+}
+
+TEST(LaunchProgram, CheckLooksAtEveryCandidateAndStartsNothing) {
+  struct Case {
+    const char* command;
+    const char* log;
+    LaunchReport::Result result;
+    const char* program;
+    bool through_runner;
+  } cases[] = {
+      {"emu {program}{tail}", "/var/log/emu.log", LaunchReport::can_start, "/c/KDV/KDV.COM", true},
+      {nullptr, nullptr, LaunchReport::can_start, "/c/KDV/KDV", false},
+      {"emu \"{program}", nullptr, LaunchReport::bad_runner, "/c/KDV/KDV.COM", true},
+      {"emu", "/var/none/emu.log", LaunchReport::bad_runner_log, "/c/KDV/KDV.COM", true},
+  };
+  for (const Case& c : cases) {
+    RunnerRun f;
+    f.host.add_file("/c/KDV/KDV.COM", dos_image);  // not executable
+    f.host.add_program("/c/KDV/KDV");
+    f.host.add_dir("/var/log");
+    const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", " Bob >X", here_of(f.host),
+                                          f.setting(c.command, c.log), LaunchMode::check);
+    const char* what = c.command != nullptr ? c.command : "(no runner)";
+    EXPECT_EQ(r.result, c.result) << what;
+    EXPECT_STREQ(r.program.path, c.program) << what;
+    EXPECT_EQ(r.through_runner, c.through_runner) << what;
+    EXPECT_TRUE(f.host.launches.empty()) << what;
+    EXPECT_FALSE(f.host.has_file("/var/log/emu.log")) << what;
+    EXPECT_EQ(f.host.open_files(), 0) << what;
+  }
+  // A candidate the host would refuse is passed over as a start would.
+  RunnerRun g;
+  g.host.add_program("/c/KDV/KDV.COM", dos_image);
+  g.host.refused.insert("/c/KDV/KDV.COM");
+  g.host.add_program("/c/KDV/KDV");
+  const LaunchReport refused =
+      launch_program(g.host, "C:\\KDV\\KDV", " x", here_of(g.host), {}, LaunchMode::check);
+  EXPECT_EQ(refused.result, LaunchReport::can_start);
+  EXPECT_STREQ(refused.program.path, "/c/KDV/KDV");
+  EXPECT_EQ(refused.looked[0].why.kind, HostError::refused);
+  EXPECT_TRUE(g.host.launches.empty());
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.add_program("/c/KDV/KDV", elf);
+  const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", " Bob >X", here_of(f.host),
+                                        f.setting("emu {program}{tail}"), LaunchMode::check);
+  EXPECT_EQ(std::vector<std::string>(r.runner_argv.argv, r.runner_argv.argv + r.runner_argv.count),
+            (std::vector<std::string>{"/usr/bin/emu", "KDV.COM Bob _X"}));
+  ASSERT_EQ(r.looked_count, 3u);
+  EXPECT_STREQ(r.looked[0].path, "/c/KDV/KDV.COM");
+  EXPECT_TRUE(r.looked[0].through_runner);
+  EXPECT_EQ(r.looked[0].kind, ProgramKind::dos_image);
+  EXPECT_FALSE(r.looked[1].found);
+  EXPECT_EQ(r.looked[1].why.kind, HostError::missing);
+  EXPECT_TRUE(r.looked[2].found);
+  EXPECT_FALSE(r.looked[2].through_runner);
+  EXPECT_FALSE(r.looked[2].why.failed());
+}
+
+TEST(LaunchProgram, StartLooksAtTheCandidatesUpToTheOneStarted) {
+  RunnerRun f;
+  f.host.add_program("/c/KDV/KDV.COM", dos_image);
+  f.host.refused.insert("/c/KDV/KDV.COM");
+  f.host.add_program("/c/KDV/KDV.exe", pe_exe);
+  f.host.add_program("/c/KDV/KDV");
+  const LaunchReport r = f.launch_kdv(f.setting(nullptr));
+  EXPECT_EQ(r.result, LaunchReport::started);
+  ASSERT_EQ(r.looked_count, 2u);
+  EXPECT_EQ(r.looked[0].why.kind, HostError::refused);
+  EXPECT_EQ(r.looked[1].kind, ProgramKind::windows_pe);
+  EXPECT_FALSE(r.looked[1].why.failed());
+  EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV.exe"}));
 }
 
 }  // namespace

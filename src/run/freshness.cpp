@@ -8,6 +8,8 @@ Freshness is_fresh(Host& host, const Place& place) {
   Seconds modified = 0;
   if (!host.modified_time(place, &modified)) return f;
   const Seconds now = host.now();
+  f.found = true;
+  f.age = now - modified;
   const double age = static_cast<double>(now - modified);
   if (age > static_cast<double>(freshness_window)) return f;
   f.fresh = true;

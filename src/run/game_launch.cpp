@@ -19,7 +19,10 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
   return n;
 }
 
-LaunchReport launch_game(Host& host, const LaunchArgs& args) {
+namespace {
+
+LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSetting& runner,
+                            LaunchMode mode) {
   CommandTail tail;
   const std::size_t length = build_command_tail(args, tail);
   HostDirectory here;
@@ -28,7 +31,18 @@ LaunchReport launch_game(Host& host, const LaunchArgs& args) {
     report.result = LaunchReport::no_directory;
     return report;
   }
-  return launch_program(host, args.path, std::string_view(tail, length), here);
+  return launch_program(host, args.path, std::string_view(tail, length), here,
+                        runner, mode);
+}
+
+}  // namespace
+
+LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
+  return launch_game_as(host, args, runner, LaunchMode::start);
+}
+
+LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
+  return launch_game_as(host, args, runner, LaunchMode::check);
 }
 
 }  // namespace zentu

@@ -52,11 +52,33 @@ TEST(LaunchGame, StartsThePathFromTheCurrentDirectoryWithTheWordsOfTheTail) {
   set(a.path, "C:\\KDV\\KDV");
   set(a.option, "/C");
   set(a.first, "Bob Lee");
-  EXPECT_EQ(launch_game(f.host, a).result, LaunchReport::started);
+  EXPECT_EQ(launch_game(f.host, a, {}).result, LaunchReport::started);
   ASSERT_EQ(f.host.launches.size(), 1u);
   EXPECT_EQ(f.host.launches[0].argv,
             (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "Bob", "Lee"}));
   EXPECT_EQ(f.host.launches[0].dir, "/c/KDV");
+}
+
+TEST(LaunchGame, RunnerFromTheEnvironmentAndACheckThatStartsNothing) {
+  FakeRun f;
+  f.host.add_file("/c/KDV/KDV.COM", std::string("\xb4\x4c\xcd\x21"));
+  f.host.add_program("/usr/bin/emu");
+  f.host.environment_values["PATH"] = "/usr/bin";
+  f.host.environment_values["ZENTU_RUNNER"] = "emu {dosdir}\\{program}{tail}";
+  const RunnerSetting runner = runner_setting_of(f.host);
+  ASSERT_TRUE(save_location(f.host, f.location));
+  ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
+  LaunchArgs a;
+  set(a.path, "C:\\KDV\\KDV");
+  set(a.option, "/C");
+  set(a.first, "Bob>X");
+  const LaunchReport checked = check_game_launch(f.host, a, runner);
+  EXPECT_EQ(checked.result, LaunchReport::can_start);
+  EXPECT_TRUE(f.host.launches.empty());
+  EXPECT_EQ(launch_game(f.host, a, runner).result, LaunchReport::started);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_EQ(f.host.launches[0].argv,
+            (std::vector<std::string>{"/usr/bin/emu", "C:\\KDV\\KDV.COM /C    Bob_X  "}));
 }
 
 }  // namespace

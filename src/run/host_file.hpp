@@ -19,7 +19,12 @@ class HostFileSource final : public ByteSource {
 class HostFileSink final : public ByteSink {
  public:
   HostFileSink(Host& host, FileHandle file) : host_(&host), file_(file) {}
-  bool write(const char* buf, std::size_t size) override { return host_->write(file_, buf, size); }
+  bool write(const char* buf, std::size_t size) override {
+    if (!host_->write(file_, buf, size)) return false;
+    written += size;
+    return true;
+  }
+  std::size_t written = 0;  // bytes written so far
 
  private:
   Host* host_;

@@ -35,6 +35,7 @@ PathParts split_path(const char* path) {
 
 bool save_location(Host& host, Location& location) {
   location.saved_drive = host.current_drive();
+  if (location.saved_drive == 0) return host.find_directory("", location.saved_outside);
   return host.current_directory(location.saved_directory, sizeof location.saved_directory);
 }
 
@@ -51,6 +52,7 @@ bool enter_location(Host& host, Location& loc, const char* path) {
 }
 
 bool restore_location(Host& host, const Location& location) {
+  if (location.saved_drive == 0) return host.return_to(location.saved_outside);
   host.select_drive(location.saved_drive);
   return host.change_directory(location.saved_directory);
 }

@@ -10,21 +10,25 @@ namespace zentu {
 // What spans the run's steps of the location: set by save_location and
 // enter_location, read by the steps that open files and by the end.
 struct Location {
-  int saved_drive = 0;
+  int saved_drive = 0;  // 0: the run started outside every mapped drive
   FieldText<saved_directory_chars> saved_directory = {};
+  // The start directory outside every mapped drive, kept as a host
+  // directory whatever its length.
+  HostDirectory saved_outside;
   int location_drive = 3;  // C:, until a path names a drive
   FieldText<bare_file_name_chars> bare_file_name = {};
 };
 
-// Reads the current drive and directory into location; false when they
-// cannot be read (or do not fit).
+// Reads the current drive and directory into location (or, outside every
+// mapped drive, the host directory); false when they cannot be read (or a
+// DOS directory does not fit).
 bool save_location(Host& host, Location& location);
 // Selects the path's drive and makes its directory current; bare_file_name
 // then holds the path's file name. False when the directory could not be
 // entered (the location is then wherever it was).
 bool enter_location(Host& host, Location& location, const char* path);
-// Selects the saved drive and makes the saved directory current again;
-// false when the directory cannot be entered.
+// Selects the saved drive and makes the saved directory current again (or
+// returns to the saved host directory); false when it cannot be entered.
 bool restore_location(Host& host, const Location& location);
 
 // The four parts of a path, cut as entering a location cuts them.

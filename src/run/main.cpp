@@ -6,6 +6,7 @@
 #include "platform/drive_map.hpp"
 #include "platform/posix_host.hpp"
 #include "platform/posix_signals.hpp"
+#include "run/event_log.hpp"
 #include "run/run_sequence.hpp"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
   const char* start_directory = ::getcwd(start, sizeof start);
   // In static storage: nothing of the run is allocated.
   static zentu::PosixHost host(std::getenv(zentu::drive_map_setting), start_directory);
-  return zentu::run_zentu(host, argc, argv);
+  return zentu::run_zentu(host, argc, argv, std::getenv(zentu::log_setting));
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "config/options.hpp"
+#include "run/run_events.hpp"
 #include "run/usage_text.hpp"
 
 namespace zentu {
@@ -12,7 +14,7 @@ void say(Host& host, std::string_view text) { host.write_console(text.data(), te
 
 }  // namespace
 
-int end_run(Host& host, const Location* saved, Stop stop) {
+int end_run(Host& host, const Location* saved, Stop stop, EventLog* log) {
   int code = 0;
   switch (stop) {
     case Stop::long_usage:
@@ -35,13 +37,32 @@ int end_run(Host& host, const Location* saved, Stop stop) {
     case Stop::bad_path:
       say(host, message_bad_path);
       break;
+    case Stop::help: {
+      // The long usage text without its first line and the empty one after it.
+      const std::size_t rest = long_usage_text.find("\n\n") + 2;
+      say(host, long_usage_text.substr(rest));
+      for (const OptionHelp& h : option_help) say(host, h.line);
+      break;
+    }
+    case Stop::version:
+      say(host, version_line);
+      break;
+    case Stop::check_problems:
+      code = 1;
+      break;
     case Stop::none:
     case Stop::quiet:
+    case Stop::check_sound:
       break;
   }
-  if (code == 0 && saved != nullptr && !restore_location(host, *saved)) {
+  if ((code == 0 || stop == Stop::check_problems) && saved != nullptr &&
+      !restore_location(host, *saved)) {
     say(host, message_no_restore);
     code = 3;
+  }
+  if (log) {
+    log_exit(*log, code);
+    log->close();
   }
   host.close_all();
   return code;

@@ -17,7 +17,13 @@ enum class Stop : unsigned char {
   no_directory,  // the current directory cannot be read; exit code 2
   bad_path,      // a configured path cannot be entered: its message, then the restore
   quiet,         // a file that must be there cannot be opened: the restore alone
+  help,          // the usage lines and one line per option; exit code 0
+  version,       // the version line; exit code 0
+  check_sound,     // the set-up report found nothing wrong: the restore, exit code 0
+  check_problems,  // the set-up report named a problem: the restore, exit code 1
 };
+
+class EventLog;
 
 inline constexpr const char* message_no_directory =
     "ERROR!  Unable to get current working directory.\n";
@@ -27,6 +33,7 @@ inline constexpr const char* message_no_restore = "Unable to restore original Dr
 // saved: the location save_location filled, or nullptr before it. Answers
 // the exit code: 1 for a usage text, 2 when the start cannot be read, 3 when
 // the restore fails, else 0.
-int end_run(Host& host, const Location* saved, Stop stop);
+// The exit code goes to log (when given) before every file is closed.
+int end_run(Host& host, const Location* saved, Stop stop, EventLog* log = nullptr);
 
 }  // namespace zentu

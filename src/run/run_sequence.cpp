@@ -1,60 +1,134 @@
 // The run sequence.
 #include "run/run_sequence.hpp"
 
+#include "run/check_report.hpp"
 #include "run/game_launch.hpp"
+#include "run/run_events.hpp"
 #include "run/steps.hpp"
 #include "run/usage_text.hpp"
+#include "text/log_line.hpp"
 
 namespace zentu {
 namespace {
 
 void say(Host& host, std::string_view text) { host.write_console(text.data(), text.size()); }
 
-// Everything between saving the location and the end.
-Stop run_steps(Host& host, Location& location, const LaunchArgs& args) {
-  if (!enter_location(host, location, args.path)) return Stop::bad_path;
-  launch_game(host, args);
+OutputReport& at(OutputReport (&reports)[output_count], Output o) {
+  return reports[static_cast<int>(o)];
+}
 
-  InterfaceConfig config;
-  if (Stop stop = read_interface_config(host, config); stop != Stop::none) return stop;
+// The information bulletins' state when their source is not fresh.
+void information_not_written(const InterfaceConfig& config, const Freshness& fresh,
+                             OutputReport (&reports)[output_count]) {
+  const char* paths[] = {config.info_ansi_path, config.info_plain_path};
+  OutputReport* rs[] = {&at(reports, Output::info_ansi), &at(reports, Output::info_plain)};
+  for (int i = 0; i < 2; ++i) {
+    rs[i]->what = is_disabled_path(paths[i]) ? OutputReport::switched_off
+                  : fresh.found                ? OutputReport::not_fresh
+                                               : OutputReport::source_missing;
+    rs[i]->age = fresh.age;
+  }
+}
+
+Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
+                   const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
   UpdatedStamp stamp;
   GameSettings settings;
   const Freshness settings_fresh = import_game_settings(host, settings);
   if (settings_fresh.fresh) {
     stamp_updated(host, settings_fresh, stamp);
-    if (Stop stop = write_information_ansi(host, location, config, settings, stamp);
+    if (Stop stop = write_information_ansi(host, location, config, settings, stamp,
+                                           &at(reports, Output::info_ansi));
         stop != Stop::none)
       return stop;
-    if (Stop stop = write_information_plain(host, location, config, settings, stamp);
+    if (Stop stop = write_information_plain(host, location, config, settings, stamp,
+                                            &at(reports, Output::info_plain));
         stop != Stop::none)
       return stop;
+  } else {
+    information_not_written(config, settings_fresh, reports);
   }
   if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
                                   stamp, "winners.kdv", config.ranks_ansi_path,
-                                  config.ranks_plain_path, kind_ranks);
+                                  config.ranks_plain_path, kind_ranks,
+                                  &at(reports, Output::ranks_plain),
+                                  &at(reports, Output::ranks_ansi));
       stop != Stop::none)
     return stop;
   if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
                                   stamp, "winners.top", config.fame_ansi_path,
-                                  config.fame_plain_path, kind_hall_of_fame);
+                                  config.fame_plain_path, kind_hall_of_fame,
+                                  &at(reports, Output::fame_plain),
+                                  &at(reports, Output::fame_ansi));
       stop != Stop::none)
     return stop;
-  return write_closing_note(host, location, config);
+  return write_closing_note(host, location, config, &at(reports, Output::note));
+}
+
+// Everything between saving the location and the end.
+Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog& log) {
+  // The runner's log is a sysop's host path: resolved before any drive is entered.
+  const RunnerSetting runner = runner_setting_of(host);
+  if (!enter_location(host, location, args.path)) return Stop::bad_path;
+  log_launch(log, host, args, launch_game(host, args, runner));
+
+  InterfaceConfig config;
+  SourceReport config_report;
+  const Stop config_stop = read_interface_config(host, config, &config_report);
+  log_config(log, host, config_report);
+  if (config_stop != Stop::none) return config_stop;
+  OutputReport reports[output_count];
+  const Stop stop = write_outputs(host, location, args, config, reports);
+  log_outputs(log, host, reports, config);
+  return stop;
+}
+
+// "Unknown option: ARG" (escaped as in the log, the backslash kept) or the
+// line for --drop-file= without a path.
+void say_option_problem(Host& host, const Options& options) {
+  if (options.problem == OptionProblem::empty_drop_file) {
+    say(host, "Option --drop-file= needs a path: --drop-file=PATH\n");
+    return;
+  }
+  char shown[LogLine::capacity];
+  const std::size_t n =
+      escape_into(options.problem_argument, shown, sizeof shown, Backslash::kept);
+  say(host, "Unknown option: ");
+  say(host, std::string_view(shown, n));
+  say(host, "\n");
 }
 
 }  // namespace
 
-int run_zentu(Host& host, int argc, const char* const* argv) {
+int run_zentu(Host& host, int argc, const char* const* argv, const char* log_path) {
   say(host, banner_line);
   say(host, banner_notice);
   say(host, "\n\n");
+  const Options options = parse_options(argc, argv);
+  // --help, --version and --check write nothing, the log included.
+  EventLog log;
+  if (options.problem != OptionProblem::none) {
+    log.open(host, log_path);
+    say_option_problem(host, options);
+    log_usage_option(log, options);
+    return end_run(host, nullptr, Stop::short_usage, &log);
+  }
+  if (options.help) return end_run(host, nullptr, Stop::help);
+  if (options.version) return end_run(host, nullptr, Stop::version);
+  if (options.check) return run_check(host, options, argc, argv);
+
+  log.open(host, log_path);
+  log_start(log, host);
   LaunchArgs args;
-  if (Stop stop = take_caller_data(host, argc, argv, args); stop != Stop::none)
-    return end_run(host, nullptr, stop);
-  if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map);
+  CallerReport caller;
+  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &caller);
+  log_caller(log, host, caller, args);
+  if (caller_stop != Stop::none) return end_run(host, nullptr, caller_stop, &log);
+  if (host.drive_map_problem() != nullptr)
+    return end_run(host, nullptr, Stop::drive_map, &log);
   Location location;
-  if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
-  return end_run(host, &location, run_steps(host, location, args));
+  if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory, &log);
+  return end_run(host, &location, run_steps(host, location, args, log), &log);
 }
 
 }  // namespace zentu

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/fake_run.hpp"
+#include "config/options.hpp"
 #include "run/usage_text.hpp"
 
 namespace zentu {
@@ -124,6 +125,93 @@ TEST(RunSequence, GameThatDeletesTheStartingDirectory) {
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "1", "2", "3"}), 3);
   EXPECT_EQ(f.host.console, banner + "Unable to restore original Drive & Directory\n");
   EXPECT_EQ(f.host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
+}
+
+TEST(RunSequence, StartOutsideEveryDriveFindsTheDropFileThereAndReturns) {
+  FakeHost host;
+  host.map(3, "/c");
+  host.add_dir("/c/KDV");
+  host.add_dir("/xtrn/kdv");
+  host.add_program("/c/KDV/KDV.EXE");
+  host.add_file("/c/KDV/ZENTU.CFG", config);
+  host.add_dir("/c/BULL");
+  host.add_dir("/c/BBS");
+  host.add_file("/xtrn/kdv/DOOR32.SYS", "2\n0\n38400\nBBS\n1\nKim Park\nkim\n1\n59\n");
+  host.start_outside("/xtrn/kdv");
+  const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C"};
+  EXPECT_EQ(run_zentu(host, 3, argv), 0);
+  EXPECT_EQ(host.console, banner);
+  ASSERT_EQ(host.launches.size(), 1u);
+  EXPECT_EQ(host.launches[0].argv, (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "38400",
+                                                              "1", "59", "Kim", "Park"}));
+  EXPECT_EQ(host.working(), "/xtrn/kdv");
+  EXPECT_EQ(host.current_drive(), 0);
+  EXPECT_EQ(host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
+}
+
+TEST(RunSequence, DropFileOptionAndWhichFileIsRead) {
+  const std::string door_sys = "COM1:\r\n1\r\n2\r\n3\r\n2400\r\n";
+  const std::string door32 = "0\n0\n9600\nBBS\n1\nKim Park\nkim\n1\n59\n";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* option;
+    std::vector<std::string> words;  // after the path; empty: the long usage
+  } cases[] = {
+      {{{"/c/BBS/NODE1/door32.sys", door32}}, nullptr, {"/C", "9600", "0", "59", "Kim", "Park"}},
+      {{{"/c/BBS/NODE1/DOOR.SYS", door_sys}, {"/c/BBS/NODE1/DOOR32.SYS", door32}},
+       nullptr, {"/C", "2400", "1"}},
+      {{{"/node/Door.Sys", door_sys}}, "--drop-file=/node", {"/C", "2400", "1"}},
+      {{{"/node/DOOR32.SYS", door32}}, "--drop-file=/node/", {"/C", "9600", "0", "59", "Kim", "Park"}},
+      {{{"/node/caller.dat", door_sys}}, "--drop-file=/node/caller.dat", {"/C", "2400", "1"}},
+      {{{"/node/DOOR.SYS", door_sys}}, "--drop-file=/node/door.sys", {}},  // named exactly
+      {{{"/c/BBS/NODE1/DOOR.SYS", door_sys}}, "--drop-file=/node", {}},
+  };
+  for (const Case& c : cases) {
+    WholeRun f;
+    f.host.add_dir("/node");
+    for (const auto& [path, bytes] : c.files) f.host.add_file(path, bytes);
+    std::vector<const char*> args;
+    if (c.option) args.push_back(c.option);
+    args.push_back("C:\\KDV\\KDV");
+    args.push_back("/C");
+    const int code = f.go(args);
+    if (c.words.empty()) {
+      EXPECT_EQ(code, 1) << c.option;
+      EXPECT_EQ(f.host.console, banner + std::string(long_usage_text));
+      EXPECT_TRUE(f.host.launches.empty());
+      continue;
+    }
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(f.host.launches.size(), 1u);
+    std::vector<std::string> words(f.host.launches[0].argv.begin() + 1,
+                                   f.host.launches[0].argv.end());
+    EXPECT_EQ(words, c.words) << (c.option ? c.option : "");
+  }
+}
+
+TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
+  std::string help_rest =
+      std::string(long_usage_text.substr(long_usage_text.find("\n\n") + 2));
+  for (const OptionHelp& h : option_help) help_rest += h.line;
+  struct Case {
+    std::vector<const char*> args;
+    int code;
+    std::string text;
+  } cases[] = {
+      {{"--version", "C:\\KDV\\KDV", "/C"}, 0, "zentu 2.03\n"},
+      {{"--help"}, 0, help_rest},
+      {{"--bogus", "C:\\KDV\\KDV", "/C"}, 1,
+       "Unknown option: --bogus\n" + std::string(short_usage_text)},
+      {{"--drop-file=", "C:\\KDV\\KDV", "/C"}, 1,
+       "Option --drop-file= needs a path: --drop-file=PATH\n" + std::string(short_usage_text)},
+  };
+  for (const Case& c : cases) {
+    WholeRun f;
+    EXPECT_EQ(f.go(c.args), c.code);
+    EXPECT_EQ(f.host.console, banner + c.text);
+    EXPECT_TRUE(f.host.launches.empty());
+    EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
+  }
 }
 
 }  // namespace

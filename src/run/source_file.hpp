@@ -25,6 +25,12 @@ class SourceFile {
       error = {HostError::missing, 0};
       return false;
     }
+    return open_at(place_);
+  }
+  // Opens the file at a place the host resolved.
+  bool open_at(const Place& place) {
+    close();
+    if (&place != &place_) place_ = place;
     const Opened o = host_.open_read(place_);
     error = o.error;
     if (o.file == no_file) return false;

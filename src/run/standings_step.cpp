@@ -6,28 +6,50 @@
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
 
+#include <utility>
+
 namespace zentu {
 
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step,
                      UpdatedStamp& stamp, const char* standings_name, const char* ansi_path,
-                     const char* plain_path, BulletinKind kind) {
+                     const char* plain_path, BulletinKind kind, OutputReport* plain_report,
+                     OutputReport* ansi_report) {
+  // A switched-off output is named so whatever its source is.
+  auto source_state = [&](OutputReport::What what, Seconds age) {
+    for (auto [path, report] : {std::pair{plain_path, plain_report}, {ansi_path, ansi_report}})
+      if (report) {
+        report->what = is_disabled_path(path) ? OutputReport::switched_off : what;
+        report->age = age;
+      }
+  };
   if (!enter_location(host, location, game_path)) return Stop::bad_path;
   SourceFile source(host);
-  if (!source.open(standings_name)) return Stop::none;
+  if (!source.open(standings_name)) {
+    source_state(OutputReport::source_missing, 0);
+    return Stop::none;
+  }
   const Freshness freshness = is_fresh(host, source.place());
-  if (!freshness.fresh) return Stop::none;
+  if (!freshness.fresh) {
+    source_state(OutputReport::not_fresh, freshness.age);
+    return Stop::none;
+  }
   stamp_updated(host, freshness, stamp);
   const FrameValues values = frame_values(config, stamp);
 
   BulletinPair out(host);
   if (Stop stop = start_bulletin(out.plain, location, plain_path, plain_frame_version, kind,
                                  values);
-      stop != Stop::none)
+      stop != Stop::none) {
+    report_bulletin(out.plain, plain_path, stop, false, plain_report);
     return stop;
+  }
   if (Stop stop = start_bulletin(out.ansi, location, ansi_path, ansi_frame_version, kind, values);
-      stop != Stop::none)
+      stop != Stop::none) {
+    // The plain bulletin is dropped unwritten: the run stopped at this one.
+    report_bulletin(out.ansi, ansi_path, stop, false, ansi_report);
     return stop;
+  }
 
   const std::int16_t step = decimal_value(promotion_step);
   std::uint32_t position = 1;
@@ -47,8 +69,10 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
     write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), position);
     ++position;
   }
-  finish_bulletin(out.ansi, ansi_frame_version, values);
-  finish_bulletin(out.plain, plain_frame_version, values);
+  const bool ansi_done = finish_bulletin(out.ansi, ansi_frame_version, values);
+  const bool plain_done = finish_bulletin(out.plain, plain_frame_version, values);
+  report_bulletin(out.ansi, ansi_path, Stop::none, ansi_done, ansi_report);
+  report_bulletin(out.plain, plain_path, Stop::none, plain_done, plain_report);
   return Stop::none;
 }
 

@@ -6,7 +6,9 @@
 #include "bulletins/frame.hpp"
 #include "config/game_settings.hpp"
 #include "config/interface_config.hpp"
+#include "config/drop_file_fields.hpp"
 #include "config/launch_args.hpp"
+#include "config/options.hpp"
 #include "platform/host.hpp"
 #include "run/freshness.hpp"
 #include "run/location.hpp"
@@ -14,32 +16,88 @@
 
 namespace zentu {
 
-// The caller's data in the form the argument count selects: the command
-// line with 5 arguments or more, else "door.sys" in the current directory.
+// How the caller's data was taken, for the log and the set-up report.
+struct CallerReport {
+  enum Form : unsigned char { no_form, command_line, drop_file };
+  Form form = no_form;
+  int arguments = 0;              // the positional arguments
+  bool drop_file_ignored = false;  // --drop-file given in the command-line form
+  // The drop file: where it was looked for (or named), the file read and
+  // its kind, whether a DOOR32.SYS was there too, and its values as read.
+  const char* named = nullptr;  // the --drop-file path, as given
+  bool looked_in_directory = false;
+  HostDirectory directory;
+  Place file;
+  bool file_found = false;  // a named file, or one found in the directory
+  DropFileKind kind = DropFileKind::none;
+  bool both_present = false;
+  DropFields fields;
+  // Why a usage text is shown.
+  enum Usage : unsigned char { no_usage, no_drop_file, drop_file_unopened, too_few_arguments };
+  Usage usage = no_usage;
+};
+
+// The caller's data in the form the count of positional arguments selects:
+// the command line with 5 or more, else the drop file (DOOR.SYS, then
+// DOOR32.SYS) in the current directory or the one options.drop_file names,
+// or the file it names.
+Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
+                      LaunchArgs& args, CallerReport* report = nullptr);
+// The same without options (every argument positional).
 Stop take_caller_data(Host& host, int argc, const char* const* argv, LaunchArgs& args);
 
+// How a source file was opened.
+struct SourceReport {
+  bool opened = false;
+  bool found = false;  // an entry of the name is there
+  Place place;
+  HostError error;
+};
+
 // "zentu.cfg" from the current directory; Stop::quiet when it cannot be opened.
-Stop read_interface_config(Host& host, InterfaceConfig& config);
+Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport* report = nullptr);
 
 // "kdv.cfg" from the current directory into settings (left empty when it
 // cannot be opened), and whether it is fresh.
 Freshness import_game_settings(Host& host, GameSettings& settings);
 
+// What became of one output (a bulletin or the note), for the log.
+struct OutputReport {
+  enum What : unsigned char {
+    not_reached,     // the run stopped before it
+    written,         // place, bytes
+    not_fresh,       // age: its source's
+    source_missing,
+    switched_off,
+    failed,          // place, error
+    no_directory,    // its path's directory cannot be entered
+  };
+  What what = not_reached;
+  Place place;
+  std::size_t bytes = 0;
+  Seconds age = 0;
+  HostError error;
+};
+
 // The information bulletin of each version, at its configured path.
 Stop write_information_ansi(Host& host, Location& location, const InterfaceConfig& config,
-                            const GameSettings& settings, const UpdatedStamp& stamp);
+                            const GameSettings& settings, const UpdatedStamp& stamp,
+                            OutputReport* report = nullptr);
 Stop write_information_plain(Host& host, Location& location, const InterfaceConfig& config,
-                             const GameSettings& settings, const UpdatedStamp& stamp);
+                             const GameSettings& settings, const UpdatedStamp& stamp,
+                             OutputReport* report = nullptr);
 
 // One standings file of the game's directory (game_path's location) into
 // its two bulletins, when it is fresh; the stamp then takes the test's time.
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step,
                      UpdatedStamp& stamp, const char* standings_name, const char* ansi_path,
-                     const char* plain_path, BulletinKind kind);
+                     const char* plain_path, BulletinKind kind,
+                     OutputReport* plain_report = nullptr, OutputReport* ansi_report = nullptr);
 
 // The configured note line appended to the configured note file.
-Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config);
+Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,
+                        OutputReport* report = nullptr);
 
 // What a frame shows, from the configuration and the stamp.
 inline FrameValues frame_values(const InterfaceConfig& config, const UpdatedStamp& stamp) {

@@ -607,8 +607,9 @@ class Run:
 class Board:
     """A sandbox with the game at C:\\KDV\\KDV and bulletin directories."""
 
-    def __init__(self, drives="C"):
-        self.box = harness.Sandbox(drives)
+    def __init__(self, drives="C", box=None):
+        """A new sandbox with these drives, or the board set up in box."""
+        self.box = harness.Sandbox(drives) if box is None else box
         self.box.install_game("C", "KDV/KDV")
         self.box.mkdir("C", "BBS/BULL")
         self.box.mkdir("C", "BBS/TEXT")

@@ -139,17 +139,24 @@ class StartingLocation(E2ETest):
                 self.assertRun(run, ("C", "KDV"), [b"/C", b"38400", b"1", b"60", b"John", b"Smith"])
 
     def test_starting_directory_outside_every_drive(self):
+        # The run keeps it as a host directory: the drop file is found there
+        # and the run returns there (a failed return would be exit code 3).
         outside = os.path.join(self.sb.root, "elsewhere")
         os.makedirs(outside)
         with open(os.path.join(outside, "DOOR.SYS"), "wb") as f:
             f.write(door_sys())
-        for args in (["C:\\KDV\\GAME.EXE", "/C"], ["C:\\KDV\\GAME.EXE"] + CALLER):
+        cases = [
+            (["C:\\KDV\\GAME.EXE", "/C"], [b"/C", b"38400", b"1", b"60", b"John", b"Smith"]),
+            (["C:\\KDV\\GAME.EXE"] + CALLER, WORDS),
+        ]
+        for args, words in cases:
             with self.subTest(n=len(args)):
                 before = self.sb.tree()
                 r = self.zentu(args, cwd=outside)
-                self.assertEqual(r.stdout, BANNER + MSG_NO_CWD)
-                self.assertEqual(r.code, 2)
-                self.assertNoRun()
+                self.assertEqual(r.stdout, BANNER)
+                self.assertEqual(r.code, 0)
+                _where, run = self.sole_run()
+                self.assertRun(run, ("C", "KDV"), words)
                 self.assertEqual(self.sb.tree(), before)
 
     def test_starting_directory_of_143_characters_at_most(self):

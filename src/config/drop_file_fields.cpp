@@ -1,0 +1,70 @@
+// Drop file values.
+#include "config/drop_file_fields.hpp"
+
+#include <cstring>
+
+#include "text/field_copy.hpp"
+#include "text/text_fields.hpp"
+
+namespace zentu {
+namespace {
+
+// The group's reads; line holds the last one. False when a read found no
+// line: the reads after it are not made.
+bool read_group(TextReader& in, const DropGroup& group, char (&line)[drop_line_limit]) {
+  line[0] = '\0';
+  for (std::uint8_t i = 0; i < group.count; ++i)
+    if (in.read_line(line, group.limits[i]) == 0) return false;
+  return true;
+}
+
+// A value that is its group's last line up to the line end, cut to the
+// capacity.
+template <std::size_t C>
+void take_line(TextReader& in, const DropGroup& group, DropValue<C>& value) {
+  char line[drop_line_limit];
+  value.complete = read_group(in, group, line);
+  if (!value.complete) return;
+  copy_until(line, value.read, '\n');
+  cut_to_field(value.passed, value.read);
+}
+
+void take_port(TextReader& in, const DropGroup& group, PortRule rule,
+               DropValue<port_chars>& value) {
+  char line[drop_line_limit];
+  value.complete = read_group(in, group, line);
+  if (!value.complete) return;
+  copy_until(line, value.read, '\n');
+  if (rule == PortRule::digit_at_index_3) {
+    copy_span(line, value.passed, drop_file_port_index, port_chars);
+  } else {
+    cut_to_field(value.passed, line[0] == '0' ? "0" : "1");
+  }
+}
+
+}  // namespace
+
+template <std::size_t Capacity>
+bool DropValue<Capacity>::differs() const {
+  return std::strcmp(read, passed) != 0;
+}
+
+template struct DropValue<port_chars>;
+template struct DropValue<baud_chars>;
+template struct DropValue<first_chars>;
+template struct DropValue<time_chars>;
+
+const DropLayout& layout_of(DropFileKind kind) {
+  return kind == DropFileKind::door32_sys ? door32_sys_layout : door_sys_layout;
+}
+
+DropFields read_drop_fields(TextReader& in, const DropLayout& layout) {
+  DropFields f;
+  take_port(in, layout.port, layout.port_rule, f.port);
+  take_line(in, layout.baud, f.baud);
+  take_line(in, layout.name, f.first);
+  take_line(in, layout.time, f.time);
+  return f;
+}
+
+}  // namespace zentu

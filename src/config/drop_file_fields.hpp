@@ -1,0 +1,82 @@
+// The caller's four values in a drop file (port, baud, name, minutes), read
+// in groups of lines: a value comes from the last read of its group, and
+// only when every read of the group delivered a line. A read takes at most
+// its limit - 1 characters, so an overlong line is taken as two and shifts
+// every later value one line up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/drop_file_name.hpp"
+#include "text/dos_text_reader.hpp"
+#include "text/field_limits.hpp"
+
+namespace zentu {
+
+// The largest read limit of a drop-file line, terminator counted.
+inline constexpr std::size_t drop_line_limit = drop_file_long_read;
+
+// How line 1 becomes the port.
+enum class PortRule : std::uint8_t {
+  digit_at_index_3,  // DOOR.SYS "COMn:": the one character at index 3
+  comm_type,         // DOOR32.SYS comm type: '0' gives "0", anything else "1"
+};
+
+struct DropGroup {
+  std::uint8_t limits[9];  // read limit of each line, terminator counted
+  std::uint8_t count;
+};
+
+struct DropLayout {
+  DropGroup port, baud, name, time;
+  PortRule port_rule;
+};
+
+// DOOR.SYS: lines 1 (port), 2-5 (baud), 6-10 (name), 11-19 (time).
+inline constexpr std::uint8_t drop_s = drop_file_short_read;
+inline constexpr std::uint8_t drop_l = drop_file_long_read;
+inline constexpr DropLayout door_sys_layout = {
+    {{drop_s}, 1},
+    {{drop_s, drop_s, drop_l, drop_l}, 4},
+    {{drop_l, drop_l, drop_l, drop_l, drop_l}, 5},
+    {{drop_l, drop_l, drop_l, drop_l, drop_l, drop_l, drop_l, drop_l, drop_l}, 9},
+    PortRule::digit_at_index_3,
+};
+
+// DOOR32.SYS: lines 1 (comm type), 2-3 (baud), 4-6 (real name), 7-9
+// (minutes), each line with the limit of the DOOR.SYS line of its number.
+inline constexpr DropLayout door32_sys_layout = {
+    {{drop_s}, 1},
+    {{drop_s, drop_s}, 2},
+    {{drop_l, drop_l, drop_l}, 3},
+    {{drop_l, drop_l, drop_l}, 3},
+    PortRule::comm_type,
+};
+
+const DropLayout& layout_of(DropFileKind kind);
+
+// One value: the text of its group's last read without the line end, and
+// the value as the game receives it.
+template <std::size_t Capacity>
+struct DropValue {
+  bool complete = false;  // every read of the group delivered a line
+  char read[drop_line_limit] = {};
+  char passed[Capacity + 1] = {};
+  // The value was changed on its way: cut to its capacity, or the port
+  // taken out of its line.
+  bool differs() const;
+};
+
+struct DropFields {
+  DropValue<port_chars> port;
+  DropValue<baud_chars> baud;  // the game reads a 16-bit number: 5 digits
+  DropValue<first_chars> first;  // the whole name; the last name stays empty
+  DropValue<time_chars> time;
+};
+
+// Reads the four groups from the file's start. Lines after the last group
+// are never read; the reader is not closed.
+DropFields read_drop_fields(TextReader& in, const DropLayout& layout);
+
+}  // namespace zentu

@@ -1,0 +1,164 @@
+#include "config/drop_file_fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/memory_streams.hpp"
+
+namespace zentu {
+namespace {
+
+DropFields read_bytes(const std::string& bytes, DropFileKind kind) {
+  StringSource source(bytes);
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
+  return read_drop_fields(*reader, layout_of(kind));
+}
+
+std::string lines(const std::vector<std::string>& l, const char* end = "\r\n") {
+  std::string s;
+  for (const std::string& line : l) s += line + end;
+  return s;
+}
+
+// DOOR32.SYS as a BBS writes it: every line names what it is.
+std::vector<std::string> door32(const std::string& comm, const std::string& baud,
+                                const std::string& name, const std::string& minutes) {
+  return {comm, "0", baud, "Some BBS 1.0", "7", name, "Handle", "20", minutes, "1", "1"};
+}
+
+struct Passed {
+  std::string port, baud, first, time;
+  bool operator==(const Passed&) const = default;
+};
+
+Passed passed(const DropFields& f) {
+  return {f.port.passed, f.baud.passed, f.first.passed, f.time.passed};
+}
+
+TEST(Door32Sys, FieldsOfTheFourLines) {
+  struct Case {
+    std::string comm;
+    const char* end;
+    Passed expected;
+  } cases[] = {
+      {"0", "\r\n", {"0", "38400", "Ann Lee", "45"}},  // local
+      {"1", "\r\n", {"1", "38400", "Ann Lee", "45"}},  // serial
+      {"2", "\n", {"1", "38400", "Ann Lee", "45"}},    // telnet, LF line ends
+      {"02", "\n", {"0", "38400", "Ann Lee", "45"}},   // only the first character counts
+      {"x", "\n", {"1", "38400", "Ann Lee", "45"}},
+      {"", "\n", {"1", "38400", "Ann Lee", "45"}},     // an empty line is a line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comm);
+    DropFields f = read_bytes(lines(door32(c.comm, "38400", "Ann Lee", "45"), c.end),
+                              DropFileKind::door32_sys);
+    EXPECT_EQ(passed(f), c.expected);
+    EXPECT_STREQ(f.port.read, c.comm.c_str());
+  }
+}
+
+TEST(Door32Sys, ShortFilesLeaveLaterFieldsEmpty) {
+  const std::vector<std::string> full = door32("2", "38400", "Ann Lee", "45");
+  struct Case {
+    std::size_t lines;
+    Passed expected;
+  } cases[] = {
+      {0, {"", "", "", ""}},  {1, {"1", "", "", ""}},        {2, {"1", "", "", ""}},
+      {3, {"1", "38400", "", ""}}, {5, {"1", "38400", "", ""}},
+      {6, {"1", "38400", "Ann Lee", ""}}, {8, {"1", "38400", "Ann Lee", ""}},
+      {9, {"1", "38400", "Ann Lee", "45"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::vector<std::string> l(full.begin(), full.begin() + static_cast<long>(c.lines));
+    DropFields f = read_bytes(lines(l), DropFileKind::door32_sys);
+    EXPECT_EQ(passed(f), c.expected);
+    EXPECT_EQ(f.port.complete, c.lines >= 1);
+    EXPECT_EQ(f.time.complete, c.lines >= 9);
+  }
+  // The last line without its line end is taken whole.
+  std::string no_end = lines(full);
+  no_end = no_end.substr(0, no_end.find("45\r\n") + 2);
+  EXPECT_EQ(passed(read_bytes(no_end, DropFileKind::door32_sys)),
+            (Passed{"1", "38400", "Ann Lee", "45"}));
+}
+
+TEST(Door32Sys, ValuesAreCutToTheirFieldsAndKeptAsRead) {
+  const std::string name = std::string(30, 'A') + " " + std::string(40, 'B');
+  DropFields f = read_bytes(lines(door32("2", "115200", name, "12345678")),
+                            DropFileKind::door32_sys);
+  EXPECT_EQ(passed(f), (Passed{"1", "11520", name.substr(0, 59), "1234567"}));
+  EXPECT_STREQ(f.baud.read, "115200");
+  EXPECT_TRUE(f.baud.differs());
+  EXPECT_STREQ(f.first.read, name.c_str());
+  EXPECT_TRUE(f.first.differs());
+  EXPECT_STREQ(f.time.read, "12345678");
+  // At the capacity nothing is cut.
+  f = read_bytes(lines(door32("2", "57600", std::string(59, 'N'), "1234567")),
+                 DropFileKind::door32_sys);
+  EXPECT_EQ(passed(f), (Passed{"1", "57600", std::string(59, 'N'), "1234567"}));
+  EXPECT_FALSE(f.baud.differs());
+  EXPECT_FALSE(f.first.differs());
+  EXPECT_FALSE(f.time.differs());
+}
+
+TEST(Door32Sys, OverlongLinesShiftLaterFields) {
+  // Line n reads "Ln" so a field shows the line it came from; line 1 keeps
+  // its comm type.
+  auto numbered = [](std::size_t long_line, std::size_t length) {
+    std::vector<std::string> l;
+    for (std::size_t n = 1; n <= 11; ++n) l.push_back(n == 1 ? "2" : "L" + std::to_string(n));
+    if (long_line) l[long_line - 1] = std::string(length, 'x');
+    return lines(l);
+  };
+  struct Case {
+    std::size_t line, length;
+    Passed expected;
+  } cases[] = {
+      {0, 0, {"1", "L3", "L6", "L9"}},
+      {2, 48, {"1", "L3", "L6", "L9"}},  // 48 and the line end fit a read of 50
+      {2, 49, {"1", "", "L5", "L8"}},  // the line end alone is line 3
+      {2, 60, {"1", "xxxxx", "L5", "L8"}},
+      {4, 78, {"1", "L3", "L6", "L9"}},  // 78 and the line end fit a read of 80
+      {4, 79, {"1", "L3", "L5", "L8"}},
+      {1, 60, {"0", "L2", "L5", "L8"}},  // what is left of line 1 is line 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + " of " + std::to_string(c.length));
+    std::string bytes = numbered(c.line, c.length);
+    if (c.line == 1) bytes = "0" + bytes.substr(bytes.find('x') + 1);
+    EXPECT_EQ(passed(read_bytes(bytes, DropFileKind::door32_sys)), c.expected);
+  }
+}
+
+TEST(DoorSys, TheSameGroupsAsTheCallerIntake) {
+  // The DOOR.SYS layout gives what the intake gives: port digit at index 3,
+  // rate from line 5, the full name from line 10, minutes from line 19.
+  std::vector<std::string> l(52, "0");
+  l[0] = "COM0:";
+  l[4] = "115200";
+  l[9] = "John Smith";
+  l[18] = "60";
+  DropFields f = read_bytes(lines(l, "\n"), DropFileKind::door_sys);
+  EXPECT_EQ(passed(f), (Passed{"0", "11520", "John Smith", "60"}));
+  EXPECT_STREQ(f.port.read, "COM0:");
+  EXPECT_STREQ(f.baud.read, "115200");
+  // Line 1 of three characters: index 3 holds its line end.
+  l[0] = "COM";
+  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)).port, "\n");
+  l[0] = "CO";
+  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)).port, "");
+  // Line 2 of 49 characters shifts everything after it.
+  l[0] = "COM1:";
+  for (std::size_t n = 2; n <= 20; ++n) l[n - 1] = "L" + std::to_string(n);
+  l[1] = std::string(49, 'x');
+  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)),
+            (Passed{"1", "L4", "L9", "L18"}));
+}
+
+}  // namespace
+}  // namespace zentu

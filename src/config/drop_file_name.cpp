@@ -1,0 +1,27 @@
+// Drop file names and kinds.
+#include "config/drop_file_name.hpp"
+
+#include "text/ascii_case.hpp"
+
+namespace zentu {
+
+std::string_view kind_name(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::door_sys:
+      return door_sys_name;
+    case DropFileKind::door32_sys:
+      return door32_sys_name;
+    case DropFileKind::none:
+      return "none";
+  }
+  return "none";
+}
+
+DropFileKind kind_of_named_file(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  return same_ignoring_case(name, door32_sys_name) ? DropFileKind::door32_sys
+                                                        : DropFileKind::door_sys;
+}
+
+}  // namespace zentu

@@ -1,0 +1,54 @@
+// The leading options of the command line: the arguments that begin with
+// "--", up to the first other argument or up to "--". A caller's value in a
+// later argument is never an option. No abbreviations, no short forms.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace zentu {
+
+enum class OptionProblem {
+  none,
+  unknown,           // not one of the options below, or not in its one form
+  empty_drop_file,   // "--drop-file=" without a path
+};
+
+struct Options {
+  // The PATH of "--drop-file=PATH": a drop file or the directory holding it.
+  const char* drop_file = nullptr;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+  // Index into argv of the first positional argument (argc when none): the
+  // argument forms count only argv[first_positional] onwards.
+  int first_positional = 1;
+  OptionProblem problem = OptionProblem::none;
+  // The argument that made the problem, as given.
+  const char* problem_argument = nullptr;
+};
+
+// argv[0] is the program's own name. Parsing stops at the first problem.
+// An option given twice takes its last value.
+Options parse_options(int argc, const char* const* argv);
+
+// Number of positional arguments: what the argument forms count.
+inline int positional_count(const Options& options, int argc) {
+  return argc - options.first_positional;
+}
+
+struct OptionHelp {
+  std::string_view line;  // one line of --help, its line end included
+};
+
+// The lines --help shows after the usage lines, one per option.
+inline constexpr OptionHelp option_help[] = {
+    {"--drop-file=PATH  read the drop file PATH, or DOOR.SYS or DOOR32.SYS in directory PATH\n"},
+    {"--check           report on the set-up; start nothing, write nothing\n"},
+    {"--help            show this text\n"},
+    {"--version         show the version\n"},
+};
+
+inline constexpr std::string_view version_line = "zentu 2.03\n";
+
+}  // namespace zentu

@@ -1,0 +1,355 @@
+// The set-up report.
+#include "run/check_report.hpp"
+
+#include <cstring>
+
+#include "config/drop_file_name.hpp"
+#include "config/interface_config.hpp"
+#include "run/file_places.hpp"
+#include "run/freshness.hpp"
+#include "run/game_launch.hpp"
+#include "run/run_end.hpp"
+#include "run/run_events.hpp"
+#include "run/source_file.hpp"
+#include "run/steps.hpp"
+#include "text/drive_letter.hpp"
+#include "text/log_line.hpp"
+
+namespace zentu {
+namespace {
+
+class Report {
+ public:
+  explicit Report(Host& host) : host_(host) {}
+  Report& text(std::string_view t) {
+    host_.write_console(t.data(), t.size());
+    return *this;
+  }
+  // A value as the log shows it, but with the backslash kept.
+  Report& value(std::string_view v) {
+    static char shown[LogLine::capacity];
+    const std::size_t n = escape_into(v, shown, sizeof shown, Backslash::kept);
+    return text(std::string_view(shown, n));
+  }
+  Report& quoted(std::string_view v) { return text("\"").value(v).text("\""); }
+  Report& number(long long n) {
+    char digits[24];
+    int len = 0;
+    const bool negative = n < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n)
+                                    : static_cast<unsigned long long>(n);
+    do digits[len++] = static_cast<char>('0' + u % 10);
+    while ((u /= 10) != 0);
+    if (negative) digits[len++] = '-';
+    for (int i = 0; i < len / 2; ++i) std::swap(digits[i], digits[len - 1 - i]);
+    return text(std::string_view(digits, static_cast<std::size_t>(len)));
+  }
+  Report& problem() {
+    ++problems;
+    return text("PROBLEM: ");
+  }
+  int problems = 0;
+
+ private:
+  Host& host_;
+};
+
+void drives(Host& host, Report& r) {
+  r.text("drives:");
+  bool first = true;
+  for (int d = 1; d <= drive_count; ++d) {
+    const char root[] = {drive_letter(d), ':', '\\', '\0'};
+    HostDirectory dir;
+    if (!host.find_directory(root, dir)) continue;
+    r.text(first ? " " : ", ").text(std::string_view(root, 2)).text(" ").value(dir.path);
+    first = false;
+  }
+  r.text("\n");
+}
+
+template <std::size_t C>
+void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* passed) {
+  r.text(name).text(" ").quoted(passed);
+  if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
+}
+
+void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
+  if (c.form == CallerReport::command_line) {
+    r.text("drop file: not read in the command-line form");
+    if (c.drop_file_ignored) r.text(", --drop-file ignored");
+    r.text("\n");
+    return;
+  }
+  if (c.form != CallerReport::drop_file) {
+    if (c.usage == CallerReport::too_few_arguments) {
+      r.text("drop file: ").value(c.file.path).text(", read as ").text(kind_name(c.kind)).text("\n");
+      r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
+    } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
+      r.text("drop file: ").value(c.file.path).text("\n");
+      r.problem().text("drop file ").value(c.file.path).text(" cannot be opened\n");
+    } else if (!c.looked_in_directory && c.named != nullptr) {
+      r.text("drop file: ").value(c.named).text("\n");
+      r.problem().text("drop file ").value(c.named).text(" cannot be opened\n");
+    } else {
+      r.text("drop file: none in ").value(c.directory.path).text("\n");
+      r.problem().text("no DOOR.SYS or DOOR32.SYS in ").value(c.directory.path).text("\n");
+    }
+    return;
+  }
+  r.text("drop file: ").value(c.file.path).text(", read as ").text(kind_name(c.kind)).text("\n");
+  r.text("  ");
+  drop_value(r, "port", c.fields.port, args.port);
+  r.text(", ");
+  drop_value(r, "baud", c.fields.baud, args.baud);
+  r.text(", ");
+  drop_value(r, "time", c.fields.time, args.time);
+  r.text(", ");
+  drop_value(r, "first", c.fields.first, args.first);
+  r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra).text("\n");
+}
+
+// One candidate's line, as the launch would take it.
+void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
+  r.text("  candidate ").value(look.path).text(": ");
+  if (look.through_runner) {
+    r.text(program_kind_text(look.kind)).text(", through ZENTU_RUNNER\n");
+    return;
+  }
+  switch (look.why.kind) {
+    case HostError::none:
+      r.text(chosen ? "can be started" : "not looked at");
+      break;
+    case HostError::missing:
+      r.text("missing");
+      break;
+    case HostError::not_a_file:
+      r.text("not a file");
+      break;
+    case HostError::not_executable:
+    case HostError::denied:
+      r.text("may not be executed");
+      break;
+    default:
+      r.text("not a program this host can execute");
+      if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");
+      break;
+  }
+  r.text("\n");
+}
+
+// The runner's line under its DOS program, or the problem that stops it.
+void runner_lines(Report& r, const LaunchReport& report) {
+  const RunnerCommand& argv = report.runner_argv;
+  switch (report.result) {
+    case LaunchReport::can_start:
+      r.text("    runner:");
+      for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
+      r.text("\n");
+      return;
+    case LaunchReport::bad_runner:
+      r.problem().text("the game cannot be started: ZENTU_RUNNER: ")
+          .text(runner_problem_text(report.runner_problem)).text("\n");
+      return;
+    case LaunchReport::runner_not_found:
+      r.problem().text("the game cannot be started: the runner ")
+          .quoted(argv.count ? argv.argv[0] : "")
+          .text(" is no absolute path and is not found on PATH\n");
+      return;
+    case LaunchReport::bad_runner_log:
+      r.problem().text("the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
+                       "placed\n");
+      return;
+    default:
+      return;
+  }
+}
+
+// The game's line, its candidates and whether it can be started, as the
+// launch would find them (check_game_launch: nothing started).
+void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& runner) {
+  CommandTail tail;
+  const std::size_t n = build_command_tail(args, tail);
+  ProgramArgv argv;
+  const bool fits = split_tail(std::string_view(tail, n), "", argv);
+  if (fits) {
+    r.text("the game would receive:");
+    for (std::size_t i = 1; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
+    r.text("\n");
+  }
+  r.text("game: ").quoted(args.path).text("\n");
+  LaunchReport report = check_game_launch(host, args, runner);
+  if (report.result == LaunchReport::tail_too_long) {
+    // The candidates all the same, as they would be with a tail that fits.
+    HostDirectory here;
+    if (host.find_directory("", here))
+      report = launch_program(host, args.path, "", here, runner, LaunchMode::check);
+  }
+  for (std::size_t i = 0; i < report.looked_count; ++i) {
+    const CandidateLook& look = report.looked[i];
+    const bool chosen = report.result == LaunchReport::can_start &&
+                        std::string_view(look.path) == report.program.path;
+    candidate_line(r, look, chosen);
+    if (look.through_runner) runner_lines(r, report);
+    if (chosen) break;
+  }
+  if (!fits) {
+    r.problem().text("the game cannot be started: the command tail has ").number(
+        static_cast<long long>(n)).text(" characters, at most ").number(command_tail_limit)
+        .text(" fit\n");
+  } else if (report.result == LaunchReport::no_program ||
+             report.result == LaunchReport::no_directory) {
+    r.problem().text("the game cannot be started: no candidate of ").quoted(args.path)
+        .text(" can be started\n");
+  }
+}
+
+struct PathLine {
+  const char* path = nullptr;
+  bool off = false;
+  bool entered = false;
+  Place place;
+  HostDirectory dir;
+  HostError writable;
+  bool exists = false;
+};
+
+void resolve(Host& host, Location& location, const char* path, PathLine& out) {
+  out.path = path;
+  if (is_disabled_path(path)) {
+    out.off = true;
+    return;
+  }
+  if (!enter_location(host, location, path)) return;
+  out.entered = host.find_directory("", out.dir) &&
+                place_to_write(host, location.bare_file_name, out.place);
+  if (!out.entered) return;
+  out.writable = host.may_write_directory(out.dir);
+  Place found;
+  out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
+}
+
+void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
+                  const InterfaceConfig& c) {
+  // Each path resolved in the run's order, as if every source were fresh.
+  PathLine lines[output_count];
+  auto line_of = [&](Output o) -> PathLine& { return lines[static_cast<int>(o)]; };
+  resolve(host, location, c.info_ansi_path, line_of(Output::info_ansi));
+  resolve(host, location, c.info_plain_path, line_of(Output::info_plain));
+  enter_location(host, location, args.path);
+  resolve(host, location, c.ranks_plain_path, line_of(Output::ranks_plain));
+  resolve(host, location, c.ranks_ansi_path, line_of(Output::ranks_ansi));
+  enter_location(host, location, args.path);
+  resolve(host, location, c.fame_plain_path, line_of(Output::fame_plain));
+  resolve(host, location, c.fame_ansi_path, line_of(Output::fame_ansi));
+  resolve(host, location, c.note_path, line_of(Output::note));
+
+  r.text("  line 1 (unused)\n");
+  r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
+  r.text("  line 3 (sysop name): ").quoted(c.sysop_name).text("\n");
+  const Output by_line[] = {Output::note,      Output::note,       Output::ranks_plain,
+                            Output::ranks_ansi, Output::info_plain, Output::info_ansi,
+                            Output::fame_plain, Output::fame_ansi};
+  for (int n = 4; n <= 11; ++n) {
+    if (n == 5) {
+      r.text("  line 5 (note text): ").quoted(c.note_text).text("\n");
+      continue;
+    }
+    const Output o = by_line[n - 4];
+    const PathLine& p = line_of(o);
+    r.text("  line ").number(n).text(" (").text(output_name(o)).text("): ").quoted(p.path);
+    if (p.off) {
+      r.text(", switched off\n");
+      continue;
+    }
+    if (!p.entered) {
+      r.text(" -> directory cannot be entered\n");
+      r.problem().text(output_name(o)).text(" (zentu.cfg line ").number(n)
+          .text("): directory of ").quoted(p.path).text(" cannot be entered\n");
+      continue;
+    }
+    r.text(" -> ").value(p.place.path)
+        .text(p.writable.failed() ? ", directory may not be written" : ", directory writable")
+        .text(p.exists ? ", file exists\n" : ", no file yet\n");
+    if (p.writable.failed())
+      r.problem().text(output_name(o)).text(" (zentu.cfg line ").number(n).text("): directory ")
+          .value(p.dir.path).text(" may not be written\n");
+  }
+  r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
+  r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
+}
+
+void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {
+  r.text("sources:\n");
+  if (!enter_location(host, location, args.path)) return;
+  for (const char* name : {"kdv.cfg", "winners.kdv", "winners.top"}) {
+    Place place;
+    r.text("  ").text(name).text(": ");
+    if (!place_to_read(host, name, place)) {
+      r.text("missing\n");
+      continue;
+    }
+    const Freshness f = is_fresh(host, place);
+    r.value(place.path).text(", ").number(f.age).text(" seconds old, ")
+        .text(f.fresh ? "fresh" : "stale").text(" (window ").number(freshness_window)
+        .text(" seconds)\n");
+  }
+}
+
+}  // namespace
+
+int run_check(Host& host, const Options& options, int argc, const char* const* argv) {
+  Report r(host);
+  if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map);
+  drives(host, r);
+  HostDirectory start;
+  if (!host.find_directory("", start)) return end_run(host, nullptr, Stop::no_directory);
+  r.text("start: ").value(start.path);
+  r.text(host.current_drive() == 0 ? ", outside every mapped drive\n" : "\n");
+
+  LaunchArgs args;
+  CallerReport c;
+  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
+  caller(r, c, args);
+  if (c.both_present)
+    r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ").value(c.directory.path)
+        .text(", DOOR.SYS is read\n");
+  if (host.privileged() && host.default_drive_map())
+    r.text("WARNING: running as root with the whole host as drive C:\n");
+  if (caller_stop != Stop::none) {
+    r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
+    return end_run(host, nullptr, Stop::check_problems);
+  }
+
+  // The runner's log is a sysop's host path: resolved before any drive is entered.
+  const RunnerSetting runner = runner_setting_of(host);
+  Location location;
+  if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
+  if (enter_location(host, location, args.path)) {
+    game(host, r, args, runner);
+    SourceFile config_file(host);
+    HostDirectory here;
+    host.find_directory("", here);
+    if (!config_file.open("zentu.cfg")) {
+      r.text("zentu.cfg: missing in ").value(here.path).text("\n");
+      r.problem().text("zentu.cfg missing in ").value(here.path).text("\n");
+    } else {
+      r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
+      const InterfaceConfig config = read_interface_lines(config_file.reader);
+      config_file.close();
+      config_lines(host, r, location, args, config);
+    }
+    sources(host, r, location, args);
+  } else {
+    r.text("game: ").quoted(args.path).text("\n");
+    r.problem().text("the game cannot be started: the directory of ").quoted(args.path)
+        .text(" cannot be entered\n");
+  }
+  if (r.problems == 0) {
+    r.text("result: sound\n");
+    return end_run(host, &location, Stop::check_sound);
+  }
+  r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
+  return end_run(host, &location, Stop::check_problems);
+}
+
+}  // namespace zentu

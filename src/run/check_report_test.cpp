@@ -1,0 +1,191 @@
+#include "run/check_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/fake_run.hpp"
+#include "run/run_sequence.hpp"
+#include "run/usage_text.hpp"
+
+namespace zentu {
+namespace {
+
+const std::string banner = std::string(banner_line) + std::string(banner_notice) + "\n\n";
+
+struct CheckedBoard : FakeRun {
+  CheckedBoard() {
+    host.add_dir("/c/BULL");
+    host.add_program("/c/KDV/KDV.EXE");
+    host.add_file("/c/KDV/ZENTU.CFG",
+                  "x\r\nBoard\r\nOp\r\nC:\\BBS\\NOTE.TXT\r\nBack.\r\n"
+                  "C:\\BULL\\R.TXT\r\nC:\\BULL\\R.ANS\r\nC:\\BULL\\I.TXT\r\nNO\r\n"
+                  "C:\\BULL\\F.TXT\r\nC:\\BULL\\F.ANS\r\n\r\n\r\n");
+    host.add_file("/c/KDV/KDV.CFG", "1\r\n", host.clock - 100);
+    host.add_file("/c/KDV/WINNERS.KDV", "15\r\nAnn\r\n", host.clock - 3000);
+    host.add_file("/c/BULL/R.TXT", "old", 5);
+  }
+  // The report's lines; the run must have started and written nothing.
+  std::vector<std::string> check(std::vector<const char*> args, int code) {
+    args.insert(args.begin(), "--check");
+    args.insert(args.begin(), "zentu");
+    EXPECT_EQ(run_zentu(host, static_cast<int>(args.size()), args.data(), "/c/zentu.log"), code)
+        << host.console;
+    EXPECT_TRUE(host.launches.empty());
+    EXPECT_TRUE(host.created_as.empty());
+    for (const char* p : {"/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BBS/NOTE.TXT", "/c/zentu.log"})
+      EXPECT_FALSE(host.has_file(p)) << p;
+    EXPECT_EQ(host.file("/c/BULL/R.TXT"), "old");
+    EXPECT_EQ(host.working(), "/c/BBS/NODE1");
+    EXPECT_EQ(host.open_files(), 0);
+    EXPECT_EQ(host.console.substr(0, banner.size()), banner);
+    std::vector<std::string> lines;
+    std::istringstream in(host.console.substr(banner.size()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+const std::vector<const char*> caller = {"C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann", "Lee"};
+
+TEST(CheckReport, SoundSetUp) {
+  CheckedBoard b;
+  const auto lines = b.check(caller, 0);
+  for (const char* line : {
+           "drives: C: /c",
+           "start: /c/BBS/NODE1",
+           "drop file: not read in the command-line form",
+           "the game would receive: \"/C\" \"38400\" \"1\" \"60\" \"Ann\" \"Lee\"",
+           "game: \"C:\\KDV\\KDV\"",
+           "  candidate /c/KDV/KDV.com: missing",
+           "  candidate /c/KDV/KDV.EXE: can be started",  // the entry as found
+           "zentu.cfg: /c/KDV/ZENTU.CFG",
+           "  line 2 (system name): \"Board\"",
+           "  line 4 (note): \"C:\\BBS\\NOTE.TXT\" -> /c/BBS/NOTE.TXT, directory writable, no file yet",
+           "  line 6 (ranks-plain): \"C:\\BULL\\R.TXT\" -> /c/BULL/R.TXT, directory writable, file exists",
+           "  line 9 (info-ansi): \"NO\", switched off",
+           "sources:",
+           "  kdv.cfg: /c/KDV/KDV.CFG, 100 seconds old, fresh (window 2700 seconds)",
+           "  winners.kdv: /c/KDV/WINNERS.KDV, 3000 seconds old, stale (window 2700 seconds)",
+           "  winners.top: missing",
+       })
+    EXPECT_TRUE(has(lines, line)) << line;
+  EXPECT_EQ(lines.back(), "result: sound");
+}
+
+TEST(CheckReport, EachProblemNamedAndCounted) {
+  struct Case {
+    const char* label;
+    void (*set_up)(CheckedBoard&);
+    std::vector<const char*> args;
+    std::string problem;
+  } cases[] = {
+      {"no game", [](CheckedBoard&) {}, {"C:\\KDV\\GONE", "/C", "1", "2", "3"},
+       "PROBLEM: the game cannot be started: no candidate of \"C:\\KDV\\GONE\" can be started"},
+      {"refused", [](CheckedBoard& b) { b.host.refused.insert("/c/KDV/KDV.EXE"); }, caller,
+       "PROBLEM: the game cannot be started: no candidate of \"C:\\KDV\\KDV\" can be started"},
+      {"tail", [](CheckedBoard&) {},
+       {"C:\\KDV\\KDV", "/C", "38400", "1", "1234567",
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+        "LLLLLLLLLLLLLLLLLLLLLLLLLLLLL", "XXXXXXXXXXXXXXXX"},
+       "PROBLEM: the game cannot be started: the command tail has 126 characters, at most 125 fit"},
+      {"no zentu.cfg", [](CheckedBoard& b) { b.host.unreadable.insert("/c/KDV/ZENTU.CFG"); },
+       caller, "PROBLEM: zentu.cfg missing in /c/KDV"},
+      {"read-only", [](CheckedBoard& b) { b.host.read_only_dirs.insert("/c/BBS"); }, caller,
+       "PROBLEM: note (zentu.cfg line 4): directory /c/BBS may not be written"},
+      {"no directory", [](CheckedBoard& b) { b.host.remove_dir("/c/BULL"); }, caller,
+       "PROBLEM: ranks-plain (zentu.cfg line 6): directory of \"C:\\BULL\\R.TXT\" cannot be "
+       "entered"},
+  };
+  for (const Case& c : cases) {
+    CheckedBoard b;
+    c.set_up(b);
+    const auto lines = b.check(c.args, 1);
+    EXPECT_TRUE(has(lines, c.problem)) << c.label << "\n" << b.host.console;
+    const bool several = std::string(c.label) == "no directory";
+    EXPECT_EQ(lines.back(), several ? "result: 5 problems" : "result: 1 problem") << c.label;
+  }
+}
+
+TEST(CheckReport, ADosProgramAndItsRunner) {
+  struct Case {
+    const char* runner;  // ZENTU_RUNNER; nullptr unset
+    int code;
+    std::vector<std::string> lines;  // from the game's line on
+  } cases[] = {
+      {"emu {program}{tail}",
+       0,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "    runner: \"/usr/bin/emu\" \"KDV.COM /C 38400 1 60 Ann Lee \"",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {"emu \"{program}",
+       1,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "PROBLEM: the game cannot be started: ZENTU_RUNNER: the runner template has a double "
+        "quote without its closing one",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {nullptr,
+       0,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: not a program this host can execute (a DOS program; "
+        "ZENTU_RUNNER is not set)",
+        "  candidate /c/KDV/KDV.EXE: can be started", "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+  };
+  for (const Case& c : cases) {
+    CheckedBoard b;
+    b.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    b.host.refused.insert("/c/KDV/KDV.COM");
+    b.host.add_program("/usr/bin/emu");
+    b.host.environment_values["PATH"] = "/usr/bin";
+    if (c.runner) b.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    const std::string what = c.runner ? c.runner : "(no runner)";
+    const auto lines = b.check(caller, c.code);
+    const auto at = std::find(lines.begin(), lines.end(), c.lines[0]);
+    ASSERT_NE(at, lines.end()) << what;
+    ASSERT_GE(static_cast<std::size_t>(lines.end() - at), c.lines.size()) << what;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(c.lines.size())), c.lines)
+        << what;
+  }
+}
+
+TEST(CheckReport, DropFileValuesAndWarnings) {
+  CheckedBoard b;
+  b.host.add_file("/c/BBS/NODE1/DOOR.SYS",
+                  "COM1:\r\n1\r\n2\r\n3\r\n115200\r\n6\r\n7\r\n8\r\n9\r\nKim Park\r\n");
+  b.host.add_file("/c/BBS/NODE1/door32.sys", "0\n");
+  b.host.admin = true;
+  b.host.default_map = true;
+  const auto lines = b.check({"C:\\KDV\\KDV", "/C"}, 0);
+  for (const char* line : {
+           "drop file: /c/BBS/NODE1/DOOR.SYS, read as DOOR.SYS",
+           "  port \"1\" (read \"COM1:\"), baud \"11520\" (read \"115200\"), time \"\", "
+           "first \"Kim Park\", last \"\", extra \"\"",
+           "the game would receive: \"/C\" \"11520\" \"1\" \"Kim\" \"Park\"",
+           "WARNING: both DOOR.SYS and DOOR32.SYS in /c/BBS/NODE1, DOOR.SYS is read",
+           "WARNING: running as root with the whole host as drive C:",
+       })
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << b.host.console;
+}
+
+TEST(CheckReport, WhereARunWouldStopFirst) {
+  CheckedBoard b;
+  b.check({"C:\\KDV\\KDV", "/C"}, 1);  // no drop file: a usage error
+  EXPECT_NE(b.host.console.find("PROBLEM: no DOOR.SYS or DOOR32.SYS in /c/BBS/NODE1\n"),
+            std::string::npos);
+  CheckedBoard m;
+  m.host.problem("ZENTU_DRIVES: entry \"x\" is not of the form L=DIR");
+  m.check(caller, 2);
+  EXPECT_EQ(m.host.console, banner + "ZENTU_DRIVES: entry \"x\" is not of the form L=DIR\n");
+}
+
+}  // namespace
+}  // namespace zentu

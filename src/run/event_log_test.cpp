@@ -1,0 +1,270 @@
+#include "run/event_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/fake_run.hpp"
+#include "run/run_sequence.hpp"
+
+namespace zentu {
+namespace {
+
+TEST(LocalTimeOf, TheHostsTextAsNumbers) {
+  const char good[local_time_size] = "Tue Dec 22 05:08:45 2026";
+  const LocalTime t = local_time_of(good);
+  EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+            (std::vector<int>{2026, 12, 22, 5, 8, 45}));
+  const char january[local_time_size] = "Mon Jan 05 23:59:59 1999";
+  EXPECT_EQ(local_time_of(january).month, 1);
+  EXPECT_EQ(local_time_of(january).year, 1999);
+  for (const char* bad : {"Tue Dex 22 05:08:45 2026", "Tue Dec 2x 05:08:45 2026",
+                          "Tue Dec 22 05-08:45 2026", "", "Tue ecD 22 05:08:45 2026"}) {
+    char text[local_time_size] = {};
+    for (std::size_t i = 0; bad[i] && i + 1 < sizeof text; ++i) text[i] = bad[i];
+    const LocalTime z = local_time_of(text);
+    EXPECT_EQ(z.year + z.month + z.day + z.hour + z.minute + z.second, 0) << bad;
+  }
+}
+
+TEST(EventLog, OffWithoutAPathOrWhereItCannotBeOpened) {
+  FakeRun f;
+  EventLog log;
+  for (const char* path : {static_cast<const char*>(nullptr), "", "/none/zentu.log", "/c/KDV",
+                           "/c/KDV/"}) {
+    log.open(f.host, path);
+    EXPECT_FALSE(log.on()) << (path ? path : "null");
+    EXPECT_EQ(log.begin(), nullptr);
+    log.write();  // nothing to write to, nothing happens
+  }
+  EXPECT_EQ(f.host.open_files(), 0);
+  EXPECT_TRUE(f.host.created_as.empty());
+}
+
+TEST(EventLog, StampedLinesAppendedToTheFileCreatedAsALog) {
+  FakeRun f;
+  f.host.clock = 1'000'000'000 + 59;  // the fake's local time of day: 01:47:39
+  f.host.add_file("/c/KDV/zentu.log", "earlier\n");
+  EventLog log;
+  log.open(f.host, "/c/KDV/zentu.log");
+  ASSERT_TRUE(log.on());
+  log.begin()->text("first ").quoted("a\nb\\");
+  log.write();
+  log.begin()->number(-7);
+  log.write();
+  log.close();
+  EXPECT_EQ(f.host.file("/c/KDV/zentu.log"),
+            "earlier\n"
+            "2026-01-05 01:47:39 zentu[4242] first \"a\\x0ab\\x5c\"\n"
+            "2026-01-05 01:47:39 zentu[4242] -7\n");
+  EXPECT_EQ(f.host.open_files(), 0);
+
+  // A relative path is taken from the host's working directory; a new file
+  // is made as a log (0644 less the umask on POSIX).
+  log.open(f.host, "new.log");
+  ASSERT_TRUE(log.on());
+  log.close();
+  EXPECT_EQ(f.host.created_as.at("/c/BBS/NODE1/new.log"), "log");
+}
+
+TEST(EventLog, AFailedWriteChangesNothing) {
+  FakeRun f;
+  EventLog log;
+  log.open(f.host, "/c/KDV/zentu.log");
+  f.host.fail_writes = true;
+  log.begin()->text("lost");
+  log.write();
+  EXPECT_TRUE(log.on());
+  EXPECT_EQ(f.host.file("/c/KDV/zentu.log"), "");
+  EXPECT_EQ(f.host.console, "");
+}
+
+// A whole run's log over the fake host.
+struct LoggedRun : FakeRun {
+  LoggedRun() {
+    host.add_dir("/c/BULL");
+    host.add_dir("/c/BBS/TEXT");
+    host.add_dir("/log");
+    host.add_program("/c/KDV/KDV.EXE");
+  }
+  void board() {
+    host.add_file("/c/KDV/ZENTU.CFG",
+                  "x\r\nBoard\r\nOp\r\nC:\\BBS\\NOTE.TXT\r\nBack.\r\n"
+                  "C:\\BULL\\R.TXT\r\nC:\\BULL\\R.ANS\r\nC:\\BULL\\I.TXT\r\nNO\r\n"
+                  "C:\\BULL\\F.TXT\r\nC:\\BULL\\F.ANS\r\n\r\n\r\n");
+    host.add_file("/c/KDV/KDV.CFG", "1\r\n2\r\n100\r\n", host.clock);
+    host.add_file("/c/KDV/WINNERS.KDV", "15\r\nAnn\r\n", host.clock - 10);
+    host.add_file("/c/KDV/WINNERS.TOP", "30\r\nBo\r\n", host.clock - 3000);
+  }
+  int go(std::vector<const char*> args) {
+    args.insert(args.begin(), "zentu");
+    return run_zentu(host, static_cast<int>(args.size()), args.data(), "/log/zentu.log");
+  }
+  // The log's texts without their stamps.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    if (!host.has_file("/log/zentu.log")) return out;
+    std::istringstream in(host.file("/log/zentu.log"));
+    const std::string stamp = "2026-01-05 01:46:40 zentu[4242] ";
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_EQ(line.substr(0, stamp.size()), stamp);
+      out.push_back(line.substr(stamp.size()));
+    }
+    return out;
+  }
+};
+
+TEST(RunLog, EveryEventOfARunInItsOrder) {
+  LoggedRun f;
+  f.board();
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann\nLee", "Lee", "*M"}), 0);
+  const std::size_t r_txt = f.host.file("/c/BULL/R.TXT").size();
+  const std::size_t r_ans = f.host.file("/c/BULL/R.ANS").size();
+  const std::size_t i_txt = f.host.file("/c/BULL/I.TXT").size();
+  EXPECT_EQ(f.texts(), (std::vector<std::string>{
+                           "start: zentu 2.03 in /c/BBS/NODE1",
+                           "form: command line, 8 arguments",
+                           "caller: path \"C:\\x5cKDV\\x5cKDV\" option \"/C\" baud \"38400\" port "
+                           "\"1\" time \"60\" first \"Ann\\x0aLee\" last \"Lee\" extra \"*M\"",
+                           "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" "
+                           "\"60\" \"Ann\\x0aLee\" \"Lee\" \"*M\"",
+                           "game: ended with exit status 0",
+                           "zentu.cfg: read /c/KDV/ZENTU.CFG",
+                           "bulletin info-ansi: switched off by zentu.cfg line 9",
+                           "bulletin info-plain: written /c/BULL/I.TXT, " + std::to_string(i_txt) +
+                               " bytes",
+                           "bulletin ranks-plain: written /c/BULL/R.TXT, " +
+                               std::to_string(r_txt) + " bytes",
+                           "bulletin ranks-ansi: written /c/BULL/R.ANS, " + std::to_string(r_ans) +
+                               " bytes",
+                           "bulletin fame-plain: not fresh, winners.top is 3000 seconds old",
+                           "bulletin fame-ansi: not fresh, winners.top is 3000 seconds old",
+                           "note: appended to /c/BBS/NOTE.TXT, 7 bytes",
+                           "exit: code 0",
+                       }));
+}
+
+TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
+  struct Case {
+    const char* game;
+    std::vector<std::string> lines;  // from the game's lines on
+  } cases[] = {
+      {"C:\\KDV\\GONE",
+       {"game: candidate /c/KDV/GONE.com passed over: missing",
+        "game: candidate /c/KDV/GONE.exe passed over: missing",
+        "game: candidate /c/KDV/GONE passed over: missing",
+        "game: not started, no candidate of \"C:\\x5cKDV\\x5cGONE\" could be started"}},
+      {"C:\\KDV\\DATA.EXE",
+       {"game: candidate /c/KDV/DATA.EXE passed over: may not be executed",
+        "game: not started, no candidate of \"C:\\x5cKDV\\x5cDATA.EXE\" could be started"}},
+      {"C:\\KDV\\BAD.EXE",
+       {"game: candidate /c/KDV/BAD.EXE passed over: refused by the system: refused (0)",
+        "game: not started, no candidate of \"C:\\x5cKDV\\x5cBAD.EXE\" could be started"}},
+  };
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.host.add_file("/c/KDV/DATA.EXE", "");
+    f.host.add_program("/c/KDV/BAD.EXE");
+    f.host.refused.insert("/c/KDV/BAD.EXE");
+    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60"}), 0);
+    std::vector<std::string> want = c.lines;
+    want.push_back("zentu.cfg: missing in /c/KDV");
+    want.push_back("exit: code 0");
+    const std::vector<std::string> got = f.texts();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), want) << c.game;
+  }
+
+  // A bulletin that cannot be opened stops the run: no line for the rest.
+  LoggedRun f;
+  f.board();
+  f.host.add_file("/c/KDV/KDV.CFG", "1\r\n", f.host.clock - 5000);
+  f.host.read_only_dirs.insert("/c/BULL");
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+  const std::vector<std::string> got = f.texts();
+  ASSERT_EQ(got.size(), 11u);
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
+            (std::vector<std::string>{
+                "bulletin info-ansi: switched off by zentu.cfg line 9",
+                "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
+                "bulletin ranks-plain: failed, zentu.cfg line 6, /c/BULL/R.TXT: denied (13)",
+                "note: not appended, the run stopped at bulletin ranks-plain",
+                "exit: code 0"}));
+  EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
+}
+
+TEST(RunLog, TheRunnerOfADosGame) {
+  struct Case {
+    const char* runner;  // ZENTU_RUNNER; nullptr unset
+    const char* log;     // ZENTU_RUNNER_LOG
+    std::vector<std::string> lines;  // the game's lines
+  } cases[] = {
+      {"emu {program}",
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: started runner /usr/bin/emu with arguments \"KDV.COM\"",
+        "game: ended with exit status 0"}},
+      {"emu \"{program}",
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: not started, ZENTU_RUNNER: the runner template has a double quote without its "
+        "closing one"}},
+      {"dosbox {program}",
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: not started, the runner \"dosbox\" is no absolute path and is not found on PATH"}},
+      {"emu {program}",
+       "/c/KDV",
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: runner /usr/bin/emu with arguments \"KDV.COM\", not started: ZENTU_RUNNER_LOG "
+        "cannot be opened: not a file (0)"}},
+      {nullptr,
+       nullptr,
+       {"game: candidate /c/KDV/KDV.COM passed over: refused by the system: refused (0)",
+        "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" \"60\"",
+        "game: ended with exit status 0"}},
+  };
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    f.host.refused.insert("/c/KDV/KDV.COM");  // by the kernel, when started directly
+    f.host.add_program("/usr/bin/emu");
+    f.host.environment_values["PATH"] = "/usr/bin";
+    if (c.runner) f.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    if (c.log) f.host.environment_values["ZENTU_RUNNER_LOG"] = c.log;
+    const std::string what = c.runner ? c.runner : "(no runner)";
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+    const std::vector<std::string> got = f.texts();
+    ASSERT_GE(got.size(), 3 + c.lines.size()) << what;
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.begin() + 3 + static_cast<long>(
+                                                                                 c.lines.size())),
+              c.lines)
+        << what;
+  }
+}
+
+TEST(RunLog, UsageAndOptions) {
+  LoggedRun f;
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C"}), 1);
+  EXPECT_EQ(f.texts(), (std::vector<std::string>{"start: zentu 2.03 in /c/BBS/NODE1",
+                                                 "usage: no DOOR.SYS or DOOR32.SYS in /c/BBS/NODE1",
+                                                 "exit: code 1"}));
+  LoggedRun g;
+  g.host.add_file("/c/BBS/NODE1/DOOR32.SYS", "0\n");
+  EXPECT_EQ(g.go({"C:\\KDV\\KDV"}), 1);
+  EXPECT_EQ(g.texts()[1], "usage: 1 arguments, at least 2 are needed");
+  LoggedRun h;
+  EXPECT_EQ(h.go({"--drop-file=", "C:\\KDV\\KDV", "/C"}), 1);
+  EXPECT_EQ(h.texts(), (std::vector<std::string>{"usage: option --drop-file= needs a path",
+                                                 "exit: code 1"}));
+  for (const char* option : {"--help", "--version", "--check"}) {
+    LoggedRun q;
+    q.go({option, "C:\\KDV\\KDV", "/C", "1", "2", "3"});
+    EXPECT_FALSE(q.host.has_file("/log/zentu.log")) << option;
+  }
+}
+
+}  // namespace
+}  // namespace zentu

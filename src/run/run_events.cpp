@@ -1,0 +1,349 @@
+// The log's lines of a run's events.
+#include "run/run_events.hpp"
+
+#include <cstring>
+
+#include "config/drop_file_name.hpp"
+#include "run/game_launch.hpp"
+
+namespace zentu {
+namespace {
+
+struct OutputInfo {
+  const char* name;
+  int line;
+  const char* source;
+};
+constexpr OutputInfo outputs[output_count] = {
+    {"info-ansi", 9, "kdv.cfg"},       {"info-plain", 8, "kdv.cfg"},
+    {"ranks-plain", 6, "winners.kdv"}, {"ranks-ansi", 7, "winners.kdv"},
+    {"fame-plain", 10, "winners.top"}, {"fame-ansi", 11, "winners.top"},
+    {"note", 4, ""},
+};
+
+const char* config_path(const InterfaceConfig& c, int i) {
+  const char* const paths[output_count] = {c.info_ansi_path,  c.info_plain_path, c.ranks_plain_path,
+                                           c.ranks_ansi_path, c.fame_plain_path, c.fame_ansi_path,
+                                           c.note_path};
+  return paths[i];
+}
+
+LogLine& reason(LogLine& line, Host& host, const HostError& error) {
+  char text[256];
+  host.error_text(error, text, sizeof text);
+  return line.value(text);
+}
+
+// The place of a candidate's name in the current directory, for its host path.
+void candidate_path(LogLine& line, Host& host, const char* name) {
+  HostDirectory here;
+  Place place;
+  if (host.find_directory("", here) && host.place_as_given(here, name, place))
+    line.value(place.path);
+  else
+    line.value(name);
+}
+
+void passed_over_why(LogLine& line, Host& host, const HostError& why) {
+  switch (why.kind) {
+    case HostError::missing:
+      line.text("missing");
+      break;
+    case HostError::not_a_file:
+      line.text("not a file");
+      break;
+    case HostError::not_executable:
+      line.text("may not be executed");
+      break;
+    case HostError::denied:
+      reason(line.text("access denied: "), host, why);
+      break;
+    case HostError::refused:
+      reason(line.text("refused by the system: "), host, why);
+      break;
+    default:
+      reason(line.text("failed: "), host, why);
+      break;
+  }
+}
+
+template <std::size_t C>
+void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool first) {
+  line.text(first ? "" : " ").text(name).text(" ").quoted(v.passed);
+  if (v.differs()) line.text(" (read ").quoted(v.read).text(")");
+}
+
+}  // namespace
+
+const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
+int output_config_line(Output output) { return outputs[static_cast<int>(output)].line; }
+
+void log_start(EventLog& log, Host& host) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  HostDirectory here;
+  l->text("start: zentu 2.03 in ");
+  if (host.find_directory("", here)) l->value(here.path);
+  if (host.current_drive() == 0) l->text(", outside every mapped drive");
+  log.write();
+}
+
+void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchArgs& args) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  if (r.form == CallerReport::command_line) {
+    l->text("form: command line, ").number(r.arguments).text(" arguments");
+    if (r.drop_file_ignored) l->text(", --drop-file ignored");
+  } else if (r.form == CallerReport::drop_file) {
+    l->text("form: drop file ").value(r.file.path).text(", read as ").text(kind_name(r.kind));
+  } else {
+    l->text("usage: ");
+    if (r.usage == CallerReport::too_few_arguments) {
+      l->number(r.arguments).text(" arguments, at least 2 are needed");
+    } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
+      l->text("drop file ").value(r.file.path).text(" cannot be opened");
+    } else if (!r.looked_in_directory && r.named != nullptr) {
+      l->text("drop file ").value(r.named).text(" cannot be opened");
+    } else {
+      HostDirectory here;
+      const char* where = r.looked_in_directory ? r.directory.path
+                          : host.find_directory("", here) ? here.path : "";
+      l->text("no DOOR.SYS or DOOR32.SYS in ").value(where);
+    }
+    log.write();
+    return;
+  }
+  log.write();
+  l = log.begin();
+  l->text("caller: path ").quoted(args.path).text(" option ").quoted(args.option);
+  if (r.form == CallerReport::drop_file) {
+    drop_value(*l, "baud", r.fields.baud, false);
+    drop_value(*l, "port", r.fields.port, false);
+    drop_value(*l, "time", r.fields.time, false);
+    l->text(" first ").quoted(args.first);
+    if (r.fields.first.differs()) l->text(" (read ").quoted(r.fields.first.read).text(")");
+  } else {
+    l->text(" baud ").quoted(args.baud).text(" port ").quoted(args.port);
+    l->text(" time ").quoted(args.time).text(" first ").quoted(args.first);
+  }
+  l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
+  log.write();
+}
+
+void log_usage_option(EventLog& log, const Options& options) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  if (options.problem == OptionProblem::empty_drop_file)
+    l->text("usage: option --drop-file= needs a path");
+  else
+    l->text("usage: unknown option ").quoted(options.problem_argument);
+  log.write();
+}
+
+namespace {
+
+// "game: candidate HOST passed over: WHY" for each candidate passed over;
+// only those whose start the host refused when the game then started.
+void log_passed_over(EventLog& log, Host& host, const LaunchReport& report, bool refused_only) {
+  for (std::size_t i = 0; i < report.passed_over_count; ++i) {
+    const PassedOver& p = report.passed_over[i];
+    if (refused_only && p.why.kind != HostError::refused) continue;
+    LogLine* l = log.begin();
+    l->text("game: candidate ");
+    if (p.path[0] != '\0')
+      l->value(p.path);
+    else
+      candidate_path(*l, host, p.name);
+    l->text(" passed over: ");
+    passed_over_why(*l, host, p.why);
+    log.write();
+  }
+}
+
+void log_ended(EventLog& log, const Ended& ended) {
+  LogLine* l = log.begin();
+  if (ended.how == Ended::signalled)
+    l->text("game: ended by signal ").number(ended.value);
+  else
+    l->text("game: ended with exit status ").number(ended.value);
+  log.write();
+}
+
+// The runner's lines: the DOS program it was chosen for, then how it went.
+void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
+  log_passed_over(log, host, report, true);
+  LogLine* l = log.begin();
+  l->text("game: candidate ").value(report.program.path).text(": ")
+      .text(program_kind_text(report.program_kind)).text(", through ZENTU_RUNNER");
+  log.write();
+  const RunnerCommand& argv = report.runner_argv;
+  l = log.begin();
+  switch (report.result) {
+    case LaunchReport::started:
+    case LaunchReport::not_started:
+    case LaunchReport::runner_log_failed:
+      l->text(report.result == LaunchReport::started ? "game: started runner "
+                                                      : "game: runner ")
+          .value(argv.argv[0]).text(" with arguments");
+      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+      if (report.result == LaunchReport::not_started)
+        reason(l->text(", not started: "), host, report.ended.error);
+      if (report.result == LaunchReport::runner_log_failed)
+        reason(l->text(", not started: ZENTU_RUNNER_LOG cannot be opened: "), host,
+               report.runner_log_error);
+      log.write();
+      if (report.result == LaunchReport::started) log_ended(log, report.ended);
+      return;
+    case LaunchReport::bad_runner:
+      l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));
+      break;
+    case LaunchReport::runner_not_found:
+      l->text("game: not started, the runner ").quoted(argv.count ? argv.argv[0] : "")
+          .text(" is no absolute path and is not found on PATH");
+      break;
+    case LaunchReport::bad_runner_log:
+      l->text("game: not started, ZENTU_RUNNER_LOG names no file that can be placed");
+      break;
+    default:
+      l->text("game: not started");
+      break;
+  }
+  log.write();
+}
+
+}  // namespace
+
+void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report) {
+  if (!log.on()) return;
+  if (report.through_runner) {
+    log_runner(log, host, report);
+    return;
+  }
+  LogLine* l = nullptr;
+  switch (report.result) {
+    case LaunchReport::tail_too_long: {
+      CommandTail tail;
+      const std::size_t n = build_command_tail(args, tail);
+      log.begin()->text("game: not started, the command tail has ").number(static_cast<long long>(n))
+          .text(" characters, at most ").number(command_tail_limit).text(" fit");
+      log.write();
+      return;
+    }
+    case LaunchReport::no_directory:
+      log.begin()->text("game: not started, the directory of ").quoted(args.path)
+          .text(" cannot be entered");
+      log.write();
+      return;
+    case LaunchReport::no_program:
+    case LaunchReport::not_started:
+      log_passed_over(log, host, report, false);
+      if (report.result == LaunchReport::not_started) {
+        l = log.begin();
+        l->text("game: candidate ").value(report.program.path).text(" passed over: ");
+        HostError why = report.ended.error;
+        if (!why.failed()) why.kind = HostError::other;
+        passed_over_why(*l, host, why);
+        log.write();
+      }
+      log.begin()->text("game: not started, no candidate of ").quoted(args.path)
+          .text(" could be started");
+      log.write();
+      return;
+    case LaunchReport::started: {
+      log_passed_over(log, host, report, true);
+      CommandTail tail;
+      const std::size_t n = build_command_tail(args, tail);
+      ProgramArgv argv;
+      split_tail(std::string_view(tail, n), report.program.path, argv);
+      l = log.begin();
+      l->text("game: started ").value(report.program.path).text(" with arguments");
+      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+      log.write();
+      log_ended(log, report.ended);
+      return;
+    }
+    case LaunchReport::bad_runner:
+    case LaunchReport::runner_not_found:
+    case LaunchReport::bad_runner_log:
+    case LaunchReport::runner_log_failed:
+    case LaunchReport::can_start:
+      return;  // only through a runner, or only in a check
+  }
+}
+
+void log_config(EventLog& log, Host& host, const SourceReport& report) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  if (report.opened) {
+    l->text("zentu.cfg: read ").value(report.place.path);
+  } else if (!report.found) {
+    HostDirectory here;
+    l->text("zentu.cfg: missing in ").value(host.find_directory("", here) ? here.path : "");
+  } else {
+    l->text("zentu.cfg: ").value(report.place.path).text(" cannot be opened: ");
+    reason(*l, host, report.error);
+  }
+  log.write();
+}
+
+void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output_count],
+                 const InterfaceConfig& config) {
+  if (!log.on()) return;
+  const char* stopped_at = nullptr;
+  for (int i = 0; i < output_count; ++i) {
+    const OutputReport& r = reports[i];
+    const OutputInfo& o = outputs[i];
+    const bool note = i == output_count - 1;
+    if (r.what == OutputReport::not_reached) {
+      if (note && stopped_at) {
+        log.begin()->text("note: not appended, the run stopped at bulletin ").text(stopped_at);
+        log.write();
+      }
+      if (!note) continue;
+      return;
+    }
+    LogLine* l = log.begin();
+    if (note)
+      l->text("note: ");
+    else
+      l->text("bulletin ").text(o.name).text(": ");
+    switch (r.what) {
+      case OutputReport::written:
+        l->text(note ? "appended to " : "written ").value(r.place.path).text(", ")
+            .number(static_cast<long long>(r.bytes)).text(" bytes");
+        break;
+      case OutputReport::not_fresh:
+        l->text("not fresh, ").text(o.source).text(" is ").number(r.age).text(" seconds old");
+        break;
+      case OutputReport::source_missing:
+        l->text("source ").text(o.source).text(" missing");
+        break;
+      case OutputReport::switched_off:
+        l->text("switched off by zentu.cfg line ").number(o.line);
+        break;
+      case OutputReport::failed:
+        l->text("failed, zentu.cfg line ").number(o.line).text(", ").value(r.place.path)
+            .text(": ");
+        reason(*l, host, r.error);
+        stopped_at = o.name;
+        break;
+      case OutputReport::no_directory:
+        l->text("failed, zentu.cfg line ").number(o.line).text(", ")
+            .quoted(config_path(config, i)).text(": directory cannot be entered");
+        stopped_at = o.name;
+        break;
+      case OutputReport::not_reached:
+        break;
+    }
+    log.write();
+  }
+}
+
+void log_exit(EventLog& log, int code) {
+  if (LogLine* l = log.begin()) {
+    l->text("exit: code ").number(code);
+    log.write();
+  }
+}
+
+}  // namespace zentu

@@ -1,0 +1,506 @@
+"""The DOS game through an emulator: ZENTU_RUNNER set to a DOSBox template,
+ZENTU_RUNNER_LOG taking DOSBox's own output, and the DOS stand-in STANDIN.COM
+(ZENTU_STANDIN_DOS) installed as the game's KDV.COM.
+
+The stand-in appends to STANDIN.REC in its current directory, with CR LF
+after every line:
+    start
+    size N          the command tail's length byte
+    tail BYTES      the command tail up to its CR, byte for byte
+    cwd X:\\DIR      its current drive and directory
+    copy SRC DST    each prepared file it copied (NEW.KDV to WINNERS.KDV,
+                    NEW.TOP to WINNERS.TOP, NEW.CFG to KDV.CFG)
+    end
+
+What DOSBox 0.74 delivers, as seen here: the command runs from DOSBox's
+AUTOEXEC batch, which drops the blanks at the end of the line and expands
+% signs; every other byte of the tail, the leading blank and runs of blanks
+included, arrives as it was given. Its shell acts on > and < (a pipe ends the
+command), which is why a runner's tail has them masked.
+
+DOSBox itself runs headless (SDL's dummy video and audio) with a HOME of the
+test's own; every run is bounded by a timeout that ends the whole process
+group, so a hanging emulator fails the test instead of blocking it.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+import bulletin_expect as be
+import harness
+from harness import BANNER
+
+STANDIN_DOS = os.environ.get("ZENTU_STANDIN_DOS", "")
+DOSBOX = shutil.which("dosbox")
+DOS_RECORD = "STANDIN.REC"
+WAIT = 60
+
+# The recipe of the README: the game's directory becomes drive C:.
+DOSBOX_TEMPLATE = ('dosbox -noconsole -c "mount c \\"{dir}\\"" -c c: '
+                   '-c "{program}{tail}" -c exit')
+
+# A headerless .com (mov ah,4Ch; int 21h): a DOS program that Linux cannot run.
+TINY_COM = b"\xb4\x4c\xcd\x21"
+
+BULLETINS = ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain", "fame_ansi")
+
+# The round the stand-in plays: prepared files it copies into place.
+NEW_RANKS = be.lines_to_file(["300", "Zed Newman", "77", "Ann Lee", "5", "Bob Ray"])
+NEW_FAME = be.lines_to_file(["400", "Old Champion"])
+NEW_KDV = list(be.FULL_KDV)
+NEW_KDV[0] = "202 = setting"
+NEW_KDV = be.lines_to_file(NEW_KDV)
+
+
+def need_dosbox(test):
+    """Skip without DOSBox or without the assembled stand-in."""
+    if not DOSBOX:
+        return unittest.skip("dosbox is not installed (apt-get install dosbox)")(test)
+    if not STANDIN_DOS or not os.path.isfile(STANDIN_DOS):
+        return unittest.skip("STANDIN.COM is not built (ZENTU_STANDIN_DOS; needs nasm)")(test)
+    return test
+
+
+def parse_dos_records(data):
+    """The runs in the bytes of STANDIN.REC, in order: dicts with size (int),
+    tail (bytes), cwd (bytes), copies (list of (bytes, bytes)), ended."""
+    runs = []
+    pos = 0
+
+    def line():
+        nonlocal pos
+        end = data.find(b"\r\n", pos)
+        if end < 0:
+            raise ValueError(f"record line without CR LF at {pos}: {data[pos:]!r}")
+        text = data[pos:end]
+        pos = end + 2
+        return text
+
+    while pos < len(data):
+        if line() != b"start":
+            raise ValueError(f"record run without start: {data!r}")
+        key, _, size = line().partition(b" ")
+        if key != b"size":
+            raise ValueError(f"no size line: {data!r}")
+        run = {"size": int(size), "copies": [], "ended": False}
+        tail = line()
+        if not tail.startswith(b"tail "):
+            raise ValueError(f"no tail line: {data!r}")
+        run["tail"] = tail[5:]
+        key, _, cwd = line().partition(b" ")
+        if key != b"cwd":
+            raise ValueError(f"no cwd line: {data!r}")
+        run["cwd"] = cwd
+        runs.append(run)
+        while pos < len(data):
+            text = line()
+            if text == b"end":
+                run["ended"] = True
+                break
+            key, _, rest = text.partition(b" ")
+            if key != b"copy":
+                raise ValueError(f"unknown record line: {text!r}")
+            src, _, dst = rest.partition(b" ")
+            run["copies"].append((src, dst))
+    return runs
+
+
+def dosbox_delivers(tail):
+    """The tail as DOSBox's batch hands it on: blanks at the end dropped.
+    (Tails here hold no % sign, which DOSBox would expand.)"""
+    assert b"%" not in tail
+    return tail.rstrip(b" ")
+
+
+def runner_tail(values):
+    """The command tail zentu builds from the launch values, with the
+    redirection characters a runner's tail has masked."""
+    tail = b" " + b" ".join(v.encode("cp437") for v in values)
+    return tail.replace(b"<", b"_").replace(b">", b"_").replace(b"|", b"_")
+
+
+class DosRound(unittest.TestCase):
+    """A board with the DOS stand-in as C:\\KDV\\KDV.COM, stale standings and
+    settings, and the prepared files of a round beside them."""
+
+    program = "KDV.COM"
+
+    def setUp(self):
+        self.board = be.Board()
+        self.addCleanup(self.board.close)
+        box = self.board.box
+        # The board's POSIX stand-in would be the bare-name candidate; the DOS
+        # game has none.
+        box.remove("C", "KDV/KDV")
+        if STANDIN_DOS and os.path.isfile(STANDIN_DOS):
+            shutil.copy(STANDIN_DOS, box.path("C", "KDV/" + self.program))
+            os.chmod(box.path("C", "KDV/" + self.program), 0o644)
+        self.board.config()
+        self.board.all_sources(age=be.STALE * 2)
+        box.write("C", "KDV/NEW.KDV", NEW_RANKS)
+        box.write("C", "KDV/NEW.TOP", NEW_FAME)
+        box.write("C", "KDV/NEW.CFG", NEW_KDV)
+        self.home = os.path.join(box.root, "home")
+        os.mkdir(self.home)
+        self.runner_log = os.path.join(box.root, "runner.log")
+        box.mkdir("C", "BBS/NODE1")
+
+    def run_zentu(self, args, template=DOSBOX_TEMPLATE, extra_env=None, stdin=None):
+        """Run zentu from C:\\BBS\\NODE1 with the runner set, the arguments
+        in code page 437, stdin (bytes) as its standard input; a run that does
+        not end in WAIT seconds is killed with everything it started."""
+        env = dict(os.environ)
+        env.update({
+            "ZENTU_DRIVES": self.board.box.drive_map(),
+            "TZ": "UTC",
+            "HOME": self.home,
+            "SDL_VIDEODRIVER": "dummy",
+            "SDL_AUDIODRIVER": "dummy",
+            "ZENTU_RUNNER": template,
+            "ZENTU_RUNNER_LOG": self.runner_log,
+        })
+        env.update(extra_env or {})
+        t0 = int(time.time())
+        argv = [harness.BIN] + [a.encode("cp437") for a in args]
+        proc = subprocess.Popen(argv, cwd=self.board.box.path("C", "BBS/NODE1"),
+                                env=env,
+                                stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        try:
+            out, err = proc.communicate(input=stdin, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            self.fail(f"the run did not end within {WAIT} seconds")
+        t1 = int(time.time()) + 1
+        return be.Run(harness.Result(proc.returncode, out, err), t0, t1)
+
+    def dos_runs(self):
+        """The stand-in's runs, from STANDIN.REC in the game's directory; no
+        record file may lie anywhere else."""
+        box = self.board.box
+        found = []
+        for top, _dirs, files in os.walk(box.root):
+            found.extend(os.path.join(top, n) for n in files if n.upper() == DOS_RECORD)
+        expected = os.path.join(box.path("C", "KDV"), DOS_RECORD)
+        if not found:
+            return []
+        self.assertEqual(found, [expected], "the record belongs in the game's directory")
+        with open(expected, "rb") as f:
+            return parse_dos_records(f.read())
+
+    def sole_dos_run(self):
+        runs = self.dos_runs()
+        self.assertEqual(len(runs), 1, f"one run of the DOS game expected: {runs}")
+        self.assertTrue(runs[0]["ended"])
+        return runs[0]
+
+    def assertQuietRun(self, run):
+        self.assertEqual(run.stdout, BANNER, "standard output holds zentu's own lines only")
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(run.code, 0)
+
+
+@need_dosbox
+class ThroughDosbox(DosRound):
+    def test_round_played_through_dosbox(self):
+        values = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
+        with open(self.runner_log, "wb") as f:
+            f.write(b"earlier lines\n")
+        run = self.run_zentu(["C:\\KDV\\KDV"] + values)
+        self.assertQuietRun(run)
+        dos = self.sole_dos_run()
+        self.assertEqual(dos["tail"], b" /C 38400 1 60 Ann Lee *M")
+        self.assertEqual(dos["size"], len(dos["tail"]))
+        self.assertEqual(dos["cwd"], b"C:\\", "the game's directory is DOSBox's C:")
+        self.assertEqual(dos["copies"], [(b"NEW.KDV", b"WINNERS.KDV"), (b"NEW.TOP", b"WINNERS.TOP"),
+                                         (b"NEW.CFG", b"KDV.CFG")])
+        # The runner's own output went to its log, after what was there.
+        with open(self.runner_log, "rb") as f:
+            log = f.read()
+        self.assertTrue(log.startswith(b"earlier lines\n"), log[:200])
+        self.assertIn(b"DOSBox version", log)
+        # The bulletins come from the files the game left.
+        self.assertEqual(self.board.read("KDV/winners.kdv"), NEW_RANKS.encode("cp437"))
+        self.assertEqual(self.board.read("KDV/winners.top"), NEW_FAME.encode("cp437"))
+        self.board.kdv_data = self.board.read("KDV/kdv.cfg")
+        self.assertEqual(self.board.kdv_data, NEW_KDV.encode("cp437"))
+        for output in BULLETINS:
+            with self.subTest(output=output):
+                be.assert_bulletin(self, self.board.read(be.DEFAULT_FILES[output]),
+                                   self.board.expected(output), run)
+
+    def test_command_tail_as_dosbox_delivers_it(self):
+        cases = [
+            (["/C", "38400", "1", "60", "Mary Ann", "Lee", "x"], []),
+            (["/C", "", "", "60", "Ann", "Lee", "x"], []),
+            (["/C", "38400", "1", "60", "J\u00f6rg", "\u00dcbel", "\u00e1"], []),
+            (["/C", "38400", "1", "60", "Ann;", "a=b,c", '"q" \'x\''], []),
+            # The drop-file form ends its tail in two blanks, which DOSBox drops.
+            (["/C"], [("DOOR.SYS", harness.door_sys())]),
+        ]
+        for values, files in cases:
+            with self.subTest(values=values):
+                for name, data in files:
+                    self.board.box.write("C", "BBS/NODE1/" + name, data)
+                self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values))
+                if files:
+                    values = ["/C", "38400", "1", "60", "John", "Smith", "", ""]
+                dos = self.sole_dos_run()
+                self.assertEqual(dos["tail"], dosbox_delivers(runner_tail(values)))
+                self.assertEqual(dos["size"], len(dos["tail"]))
+                self.board.box.remove("C", "KDV/" + DOS_RECORD)
+                for name, _data in files:
+                    self.board.box.remove("C", "BBS/NODE1/" + name)
+
+    def test_redirection_in_a_callers_name_makes_no_file(self):
+        before = self.board.box.tree()
+        values = ["/C", "38400", "1", "60", "Bob", ">X.TXT", "<IN|MORE"]
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values))
+        dos = self.sole_dos_run()
+        self.assertEqual(dos["tail"], b" /C 38400 1 60 Bob _X.TXT _IN_MORE")
+        after = self.board.box.tree()
+        made = sorted(set(after) - set(before))
+        self.assertFalse([n for n in made if os.path.basename(n).upper() in ("X.TXT", "IN", "MORE")],
+                         made)
+
+    def test_tail_of_125_characters_at_most(self):
+        # Seven blanks and 103 characters before the last value.
+        values = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29]
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values + ["X" * 15]))
+        dos = self.sole_dos_run()
+        self.assertEqual(len(dos["tail"]), 125)
+        self.assertEqual(dos["tail"], runner_tail(values + ["X" * 15]))
+        self.board.box.remove("C", "KDV/" + DOS_RECORD)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values + ["X" * 16]))
+        self.assertEqual(self.dos_runs(), [])
+
+    def test_game_directory_as_dos_path(self):
+        # Drive C: of the sandbox mounted whole; {dosdir} makes the game's
+        # directory current inside DOSBox, as it is for the game on DOS.
+        root = self.board.box.path("C")
+        template = (f'dosbox -noconsole -c "mount c \\"{root}\\"" -c c: -c "cd {{dosdir}}" '
+                    f'-c "{{program}}{{tail}}" -c exit')
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann", "Lee", "x"],
+                                           template=template))
+        dos = self.sole_dos_run()
+        self.assertEqual(dos["cwd"], b"C:\\KDV")
+        self.assertEqual(dos["tail"], b" /C 38400 1 60 Ann Lee x")
+
+
+@need_dosbox
+class ProgramNameAsFound(DosRound):
+    program = "kdv.com"
+
+    def test_program_is_the_name_found(self):
+        # {program} is the file name as it is in the directory; DOSBox finds
+        # it whatever its case.
+        marker = os.path.join(self.board.box.root, "args")
+        template = ('sh -c "echo \\"$1\\" >' + marker + '; shift; exec \\"$@\\"" sh {program} '
+                    + DOSBOX_TEMPLATE)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann", "Lee", "x"],
+                                           template=template))
+        self.assertTrue(os.path.exists(marker), "the runner was not started")
+        with open(marker, "rb") as f:
+            self.assertEqual(f.read(), b"kdv.com\n")
+        self.assertEqual(self.sole_dos_run()["tail"], b" /C 38400 1 60 Ann Lee x")
+
+
+class RunnerChoice(DosRound):
+    """Which candidate the runner is used for; no emulator is started here."""
+
+    CALLER = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
+
+    def setUp(self):
+        super().setUp()
+        for name in os.listdir(self.board.box.path("C", "KDV")):
+            if name.upper() == "KDV.COM":
+                self.board.box.remove("C", "KDV/" + name)
+
+    def posix_runs(self):
+        return self.board.box.take_records("C", "KDV")
+
+    def test_program_that_is_not_dos_starts_directly(self):
+        self.board.box.install_game("C", "KDV/KDV")
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                           template="/nonexistent/runner {program}"))
+        runs = self.posix_runs()
+        self.assertEqual([r["args"] for r in runs], [[v.encode() for v in self.CALLER]])
+
+    def test_refused_dos_program_passes_to_the_next_candidate(self):
+        # Without a runner the kernel refuses a .com (ENOEXEC); the wrapper
+        # named as the bare name is started instead.
+        self.board.box.write("C", "KDV/KDV.COM", TINY_COM)
+        os.chmod(self.board.box.path("C", "KDV/KDV.COM"), 0o755)
+        self.board.box.install_game("C", "KDV/KDV")
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template=""))
+        runs = self.posix_runs()
+        self.assertEqual([r["args"] for r in runs], [[v.encode() for v in self.CALLER]])
+
+    def test_broken_template_starts_nothing(self):
+        # A DOS candidate with a template that names no runner or leaves a
+        # quote open: nothing is started, not even the bare-name wrapper, and
+        # the run goes on as with a missing game.
+        self.board.box.write("C", "KDV/KDV.COM", TINY_COM)
+        self.board.box.install_game("C", "KDV/KDV")
+        for template in ("   ", 'dosbox -c "mount c {dir}'):
+            with self.subTest(template=template):
+                self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                                   template=template))
+                self.assertEqual(self.posix_runs(), [])
+                # The sources stay stale: no bulletin is made.
+                for output in BULLETINS:
+                    self.assertFalse(self.board.exists(be.DEFAULT_FILES[output]), output)
+
+
+
+class RunnerMechanics(DosRound):
+    """The runner as zentu starts it, seen by a shell script on PATH in the
+    emulator's place: its words, directory, environment and streams."""
+
+    CALLER = RunnerChoice.CALLER
+
+    def setUp(self):
+        super().setUp()
+        box = self.board.box
+        self.board.box.write("C", "KDV/KDV.COM", TINY_COM)
+        os.chmod(box.path("C", "KDV/KDV.COM"), 0o644)  # readable, not executable
+        box.install_game("C", "KDV/KDV")  # the bare-name wrapper
+        self.bin = os.path.join(box.root, "runbin")
+        os.mkdir(self.bin)
+        self.record = os.path.join(box.root, "emu.rec")
+        emu = os.path.join(self.bin, "emu")
+        with open(emu, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "{ pwd -P; printf '[%s]\\n' \"$0\" \"$@\"; "
+                    "printf 'mark %s\\n' \"$ZENTU_TEST_MARK\"; "
+                    "IFS= read -r line; printf 'stdin %s\\n' \"$line\"; } > " + self.record + "\n"
+                    "echo 'emulator banner'\n"
+                    "echo 'emulator note' >&2\n"
+                    "exit 3\n")
+        os.chmod(emu, 0o755)
+        self.env = {"PATH": "/nonexistent:" + self.bin + ":" + os.environ.get("PATH", "")}
+
+    def posix_runs(self):
+        return self.board.box.take_records("C", "KDV")
+
+    def test_runner_gets_its_words_directory_environment_and_streams(self):
+        with open(self.runner_log, "wb") as f:
+            f.write(b"earlier\n")
+        template = 'emu -x "a b" {dir} {dosdir} {program} "{tail}" \\"{program}\\"'
+        env = dict(self.env, ZENTU_TEST_MARK="m1")
+        run = self.run_zentu(["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Bob", ">X.TXT", "|M"],
+                             template=template, extra_env=env, stdin=b"caller line\n")
+        self.assertQuietRun(run)
+        game_dir = os.path.realpath(self.board.box.path("C", "KDV"))
+        with open(self.record, "rb") as f:
+            got = f.read().decode().split("\n")
+        self.assertEqual(got, [game_dir,
+                               "[" + os.path.join(self.bin, "emu") + "]",
+                               "[-x]", "[a b]", "[" + self.board.box.path("C", "KDV") + "]",
+                               "[C:\\KDV]", "[KDV.COM]", "[ /C 38400 1 60 Bob _X.TXT _M]",
+                               '["KDV.COM"]', "mark m1", "stdin caller line", ""])
+        with open(self.runner_log, "rb") as f:
+            self.assertEqual(f.read(), b"earlier\nemulator banner\nemulator note\n")
+        self.assertEqual(self.posix_runs(), [], "the wrapper is not reached")
+
+    def test_relative_runner_log_is_from_the_start_directory(self):
+        run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template="emu",
+                             extra_env=dict(self.env, ZENTU_RUNNER_LOG="emu.log"))
+        self.assertQuietRun(run)
+        self.assertTrue(os.path.exists(self.record), "the runner was not started")
+        with open(self.board.box.path("C", "BBS/NODE1/emu.log"), "rb") as f:
+            self.assertEqual(f.read(), b"emulator banner\nemulator note\n")
+        self.assertFalse(self.board.box.exists("C", "KDV/emu.log"))
+
+    def log_events(self, path):
+        """The texts of the log's lines, without time and process."""
+        with open(path, "rb") as f:
+            lines = f.read().decode("latin-1").splitlines()
+        return [re.sub(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d zentu\[\d+\] ", "", l)
+                for l in lines]
+
+    def test_log_and_check_name_the_dos_program_and_the_runners_argv(self):
+        log = os.path.join(self.board.box.root, "zentu.log")
+        kdv = self.board.box.path("C", "KDV")
+        emu = os.path.join(self.bin, "emu")
+        env = dict(self.env, ZENTU_LOG=log)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                           template="emu {program}{tail}", extra_env=env))
+        events = [e for e in self.log_events(log) if e.startswith("game:")]
+        self.assertEqual(events, [
+            f"game: candidate {kdv}/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"',
+            "game: ended with exit status 3"])
+        run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
+                             template="emu {program}{tail}", extra_env=env)
+        lines = run.stdout.decode("latin-1").splitlines()
+        i = lines.index(f"  candidate {kdv}/KDV.COM: DOS program (.com memory image), "
+                        "through ZENTU_RUNNER")
+        self.assertEqual(lines[i + 1], f'    runner: "{emu}" "KDV.COM /C 38400 1 60 Ann Lee *M"')
+        self.assertFalse([l for l in lines if l.startswith("PROBLEM: the game")], lines)
+
+    def test_log_and_check_say_why_a_runner_does_not_start(self):
+        log = os.path.join(self.board.box.root, "zentu.log")
+        env = dict(self.env, ZENTU_LOG=log)
+        cases = [
+            ('emu "{program}', "ZENTU_RUNNER: the runner template has a double quote without "
+                               "its closing one"),
+            ("nosuchemu {program}", 'the runner "nosuchemu" is no absolute path and is not '
+                                    "found on PATH"),
+        ]
+        for template, why in cases:
+            with self.subTest(template=template):
+                if os.path.exists(log):
+                    os.remove(log)
+                self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                                   template=template, extra_env=env))
+                self.assertIn("game: not started, " + why, self.log_events(log))
+                run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
+                                     template=template, extra_env=env)
+                self.assertEqual(run.code, 1)
+                self.assertIn("PROBLEM: the game cannot be started: " + why,
+                              run.stdout.decode("latin-1").splitlines())
+
+    def test_log_says_a_refused_start_was_passed_over(self):
+        # Without a runner the kernel refuses the .com; the wrapper starts.
+        log = os.path.join(self.board.box.root, "zentu.log")
+        kdv = self.board.box.path("C", "KDV")
+        os.chmod(os.path.join(kdv, "KDV.COM"), 0o755)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template="",
+                                           extra_env={"ZENTU_LOG": log}))
+        events = [e for e in self.log_events(log) if e.startswith("game:")]
+        self.assertEqual(events[0], f"game: candidate {kdv}/KDV.COM passed over: refused by "
+                                    "the system: Exec format error")
+        self.assertTrue(events[1].startswith(f"game: started {kdv}/KDV with arguments"), events)
+        run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER, template="")
+        lines = run.stdout.decode("latin-1").splitlines()
+        self.assertIn(f"  candidate {kdv}/KDV.COM: not a program this host can execute "
+                      "(a DOS program; ZENTU_RUNNER is not set)", lines)
+        self.assertIn(f"  candidate {kdv}/KDV: can be started", lines)
+
+    def test_runner_that_cannot_serve_starts_nothing(self):
+        cases = [
+            ("nosuchemu {program}", self.runner_log),  # not on PATH
+            ("runbin/emu {program}", self.runner_log),  # a relative path
+            ("emu {program}", "/nonexistent/dir/runner.log"),  # no such directory
+            ("emu {program}", self.board.box.root),  # a directory cannot be opened
+        ]
+        for template, log in cases:
+            with self.subTest(template=template, log=log):
+                run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template=template,
+                                     extra_env=dict(self.env, ZENTU_RUNNER_LOG=log))
+                self.assertQuietRun(run)
+                self.assertFalse(os.path.exists(self.record), "the runner was started")
+                self.assertEqual(self.posix_runs(), [], "the wrapper was started")
+                for output in BULLETINS:
+                    self.assertFalse(self.board.exists(be.DEFAULT_FILES[output]), output)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,862 @@
+"""Wiring zentu into a real BBS: options, the drop file anywhere, DOOR32.SYS,
+the log, --check, and the door command lines of four BBS packages.
+
+The texts below are the interface a sysop greps for; they are fixed here.
+
+Options (leading arguments that begin with "--", up to the first other
+argument or "--"; never counted in the argument forms):
+  --help     banner, then the long usage text without its first line and the
+             empty line after it, then one line per option; exit 0
+  --version  banner, then "zentu 2.03"; exit 0
+  unknown    banner, "Unknown option: ARG" (ARG escaped as in the log), the
+             short usage text; exit 1. "--drop-file=" without a path:
+             "Option --drop-file= needs a path: --drop-file=PATH", the short
+             usage text; exit 1.
+
+The log (ZENTU_LOG), one line per event, "YYYY-MM-DD hh:mm:ss zentu[PID] "
+and then one of these texts. V is a value shown in double quotes with bytes
+below 32, byte 127 and the backslash as \\xNN; HOST is a host path (escaped
+the same way, without quotes); N a decimal number.
+  start: zentu 2.03 in HOST
+  start: zentu 2.03 in HOST, outside every mapped drive
+  form: drop file HOST, read as DOOR.SYS            (or DOOR32.SYS)
+  form: command line, N arguments
+  form: command line, N arguments, --drop-file ignored
+  caller: path V option V baud V port V time V first V last V extra V
+          where a value that the field changed is followed by (read V):
+          baud "11520" (read "115200"), port "1" (read "COM1:")
+  game: started HOST with arguments V V ...         (argv[1] onwards)
+  game: ended with exit status N
+  game: ended by signal N
+  game: candidate HOST passed over: missing
+  game: candidate HOST passed over: not a file
+  game: candidate HOST passed over: may not be executed
+  game: candidate HOST passed over: access denied: REASON
+  game: candidate HOST passed over: refused by the system: REASON
+  game: candidate HOST passed over: failed: REASON
+  game: not started, no candidate of V could be started
+  game: not started, the command tail has N characters, at most 125 fit
+  game: not started, the directory of V cannot be entered
+  zentu.cfg: read HOST
+  zentu.cfg: missing in HOST
+  zentu.cfg: HOST cannot be opened: REASON
+  bulletin NAME: written HOST, N bytes
+  bulletin NAME: not fresh, SOURCE is N seconds old
+  bulletin NAME: source SOURCE missing
+  bulletin NAME: switched off by zentu.cfg line N
+  bulletin NAME: failed, zentu.cfg line N, HOST: REASON
+  bulletin NAME: failed, zentu.cfg line N, V: directory cannot be entered
+  note: appended to HOST, N bytes
+  note: switched off by zentu.cfg line 4
+  note: failed, zentu.cfg line 4, HOST: REASON
+  note: not appended, the run stopped at bulletin NAME
+  usage: no DOOR.SYS or DOOR32.SYS in HOST
+  usage: drop file HOST cannot be opened
+  usage: N arguments, at least 2 are needed
+  usage: unknown option V
+  exit: code N
+NAME is info-ansi, info-plain, ranks-plain, ranks-ansi, fame-plain or
+fame-ansi (zentu.cfg lines 9, 8, 6, 7, 10, 11), and the six come in that
+order (after a failure the run stops: no line for the rest); where several
+reasons hold, "switched off" is named before "source missing" before "not
+fresh". SOURCE is kdv.cfg, winners.kdv or winners.top; REASON is the
+system's text for the error (strerror). --help, --version and --check log
+nothing; a usage error in the options logs only its "usage:" line ("usage:
+unknown option V" or "usage: option --drop-file= needs a path") and "exit:".
+
+--check: the banner, then a report; nothing is started or written, the log
+included. Each line of the report is one of these (two blanks indent the
+details of the line above):
+  drives: C: HOST, D: HOST, ...
+  start: HOST                                 (", outside every mapped drive")
+  drop file: HOST, read as DOOR.SYS           (or "drop file: not read in the
+                                               command-line form", with
+                                               ", --drop-file ignored" when
+                                               given; or "drop file: none in HOST")
+    port V, baud V, time V, first V, last V, extra V   (with (read V) as in the log)
+  the game would receive: V V ...
+  game: V
+    candidate HOST: can be started
+    candidate HOST: missing | may not be executed | not a program this host can execute
+          (told by its first bytes: an ELF header or "#!"; a DOS program
+          only with a runner set)
+  zentu.cfg: HOST                             (or "zentu.cfg: missing in HOST")
+    line N (MEANING): V
+    line N (MEANING): V -> HOST, directory writable, file exists|no file yet
+          MEANING: 1 unused, 2 system name, 3 sysop name, 4 note, 5 note text,
+          6-11 the NAME of the bulletin (below), 12 bulletin start text,
+          13 bulletin end text; paths are resolved in the run's order as if
+          every source were fresh
+  sources:
+    SOURCE: HOST, N seconds old, fresh|stale (window 2700 seconds)
+    SOURCE: missing
+  WARNING: both DOOR.SYS and DOOR32.SYS in HOST, DOOR.SYS is read
+  WARNING: running as root with the whole host as drive C:
+  PROBLEM: the game cannot be started: no candidate of V can be started
+  PROBLEM: the game cannot be started: the command tail has N characters, at most 125 fit
+  PROBLEM: zentu.cfg missing in HOST
+  PROBLEM: NAME (zentu.cfg line N): directory HOST may not be written
+  PROBLEM: NAME (zentu.cfg line N): directory of V cannot be entered
+  result: sound                               (or "result: N problem(s)")
+In --check values are escaped as in the log except the backslash, which
+stays: a DOS path reads as it is written. Exit 0 when sound, 1 with a
+problem or a usage error, 2 where a run would exit 2.
+"""
+import calendar
+import os
+import re
+import shutil
+import subprocess
+import time
+import unittest
+
+import bulletin_expect as be
+import harness
+from harness import BANNER, UNSET, E2ETest, door_sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+
+SHORT_USAGE = (
+    b"Invalid number of commandline parameters passed.\n\n"
+    b"Zentu [path] [option]\n\n"
+    b"where:\n"
+    b"path   - complete DOS path to Kardovance\n"
+    b"option - see Kardovance docs.  (normally /C)\n")
+LONG_USAGE_REST = (
+    b"Zentu [path] [option] [baud] [port] [time] [first] [last] [Type 7]\n\n"
+    b"where:\n"
+    b"path   - complete DOS path to Kardovance\n"
+    b"option - see Kardovance docs.  (normally /C)\n"
+    b"baud   - enter locked baud or *B\n"
+    b"port   - enter com port COM1=1 or *P\n"
+    b"time   - enter time in door or *T\n"
+    b"first  - User first name or *F\n"
+    b"last   - User last name or *L\n"
+    b"Type 7 - Additional Options Available (i.e. *M)\n\n")
+LONG_USAGE = b"Invalid number of commandline parameters passed.\n\n" + LONG_USAGE_REST
+
+GAME = "C:\\KDV\\GAME"
+GAME_V = '"C:\\x5cKDV\\x5cGAME"'       # GAME as a log value
+CALLER = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
+
+LOG_LINE = re.compile(rb"(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) zentu\[(\d+)\] (.*)")
+
+
+def door32_sys(comm="2", baud="38400", name="Kim Park", minutes="59", end="\n"):
+    """A DOOR32.SYS as Mystic writes it on Linux (LF line ends)."""
+    lines = [comm, "0" if comm == "0" else "5", baud, "Mystic 1.12 A48", "3", name, "kim",
+             "20", minutes, "1", "1"]
+    return harness.cp437(end.join(lines) + end)
+
+
+def unprivileged():
+    """The prefix that runs a command as nobody when the tests run as root
+    (root may write any directory), or None where that is impossible."""
+    if os.geteuid() != 0:
+        return []
+    if shutil.which("setpriv") is None:
+        return None
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+class Wiring(E2ETest):
+    """Runs with a log; log texts come back without their stamps."""
+
+    def setUp(self):
+        super().setUp()
+        self.logdir = os.path.join(self.sb.root, "log")
+        os.makedirs(self.logdir)
+        self.log = os.path.join(self.logdir, "zentu.log")
+
+    def run_logged(self, args, cwd=("C", ""), drives=None, env=None, prefix=(), timeout=60):
+        full_env = dict(os.environ)
+        full_env.pop("ZENTU_DRIVES", None)
+        if drives is not UNSET:
+            full_env["ZENTU_DRIVES"] = self.sb.drive_map() if drives is None else drives
+        full_env.update({"ZENTU_LOG": self.log, "TZ": "UTC"})
+        if env:
+            full_env.update(env)
+        where = cwd if isinstance(cwd, str) else self.sb.path(*cwd)
+        t0 = int(time.time())
+        p = subprocess.run(list(prefix) + [harness.BIN] + list(args), cwd=where, env=full_env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        self.window = (t0, int(time.time()) + 1)
+        self.assertEqual(p.stderr, b"", "the error stream must stay empty")
+        return harness.Result(p.returncode, p.stdout, p.stderr)
+
+    def log_texts(self):
+        """The texts of the log lines, after checking every stamp: UTC time
+        within the run, the same process id on every line."""
+        self.assertTrue(os.path.exists(self.log), "the run writes its log")
+        with open(self.log, "rb") as f:
+            data = f.read()
+        os.remove(self.log)
+        self.assertTrue(data.endswith(b"\n"), data[-80:])
+        texts, pids = [], set()
+        for line in data[:-1].split(b"\n"):
+            m = LOG_LINE.fullmatch(line)
+            self.assertIsNotNone(m, f"not a log line: {line!r}")
+            stamp = time.strptime(b" ".join(m.groups()[:6]).decode(), "%Y %m %d %H %M %S")
+            when = calendar.timegm(stamp)   # the runs have TZ=UTC
+            self.assertTrue(self.window[0] <= when <= self.window[1], line)
+            pids.add(m.group(7))
+            texts.append(m.group(8).decode("latin-1"))
+        self.assertEqual(len(pids), 1, "one process writes one run's lines")
+        return texts
+
+    def assertLog(self, expected):
+        """The log holds exactly these texts; an entry may be a compiled
+        pattern where a number depends on the clock."""
+        texts = self.log_texts()
+        self.assertEqual(len(texts), len(expected), "\n".join(texts))
+        for got, want in zip(texts, expected):
+            if isinstance(want, re.Pattern):
+                self.assertRegex(got, want)
+            else:
+                self.assertEqual(got, want)
+
+    def h(self, letter, rel=""):
+        return os.path.realpath(self.sb.path(letter, rel))
+
+    def tree(self):
+        """The sandbox without the log file."""
+        t = self.sb.tree()
+        t.pop(os.path.relpath(self.log, self.sb.root), None)
+        return t
+
+
+def board_in(sandbox):
+    """The sample board of the bulletin tests (game at C:\\KDV\\KDV,
+    bulletin directories, zentu.cfg and sources on request) in a sandbox."""
+    return be.Board(box=sandbox)
+
+
+def open_to_nobody(sb, *rels):
+    """Lets an unprivileged run into the sandbox and write the given
+    directories."""
+    os.chmod(sb.root, 0o755)
+    for rel in rels:
+        os.chmod(os.path.join(sb.root, rel), 0o777)
+
+
+# ---------------------------------------------------------------------------
+# Options
+# ---------------------------------------------------------------------------
+
+class Options(Wiring):
+    def setUp(self):
+        super().setUp()
+        self.sb.install_game("C", "KDV/GAME")
+        self.sb.mkdir("C", "BBS/NODE1")
+        self.sb.write("C", "BBS/NODE1/DOOR.SYS", door_sys())
+
+    def answer(self, args, stdout, code):
+        before = self.tree()
+        r = self.run_logged(args, cwd=("C", "BBS/NODE1"))
+        self.assertEqual(r.stdout, BANNER + stdout)
+        self.assertEqual(r.code, code)
+        self.assertNoRun()
+        self.assertEqual(self.tree(), before, "nothing is written")
+
+    def test_help_and_version(self):
+        help_text = LONG_USAGE_REST + (
+            b"--drop-file=PATH  read the drop file PATH, or DOOR.SYS or DOOR32.SYS in directory PATH\n"
+            b"--check           report on the set-up; start nothing, write nothing\n"
+            b"--help            show this text\n"
+            b"--version         show the version\n")
+        for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
+                           (["--version"], b"zentu 2.03\n"),
+                           (["--version", GAME] + CALLER, b"zentu 2.03\n")):
+            with self.subTest(args=args):
+                self.answer(args, text, 0)
+                self.assertFalse(os.path.exists(self.log), "--help and --version log nothing")
+
+    def test_unknown_options(self):
+        cases = [
+            (["--frobnicate", GAME, "/C"], b"Unknown option: --frobnicate\n", '"--frobnicate"'),
+            (["--drop-file", "/tmp", GAME, "/C"], b"Unknown option: --drop-file\n", '"--drop-file"'),
+            (["--chec", GAME, "/C"], b"Unknown option: --chec\n", '"--chec"'),
+            (["--check", "--Help"], b"Unknown option: --Help\n", '"--Help"'),
+            (["--x\x1b[2J"], b"Unknown option: --x\\x1b[2J\n", '"--x\\x1b[2J"'),
+        ]
+        for args, line, value in cases:
+            with self.subTest(args=args):
+                self.answer(args, line + SHORT_USAGE, 1)
+                self.assertLog([f"usage: unknown option {value}", "exit: code 1"])
+        with self.subTest("--drop-file= without a path"):
+            self.answer(["--drop-file=", GAME, "/C"],
+                        b"Option --drop-file= needs a path: --drop-file=PATH\n" + SHORT_USAGE, 1)
+
+    def test_options_end_at_the_first_other_argument(self):
+        # A caller's name beginning with "--" in the command-line form is a
+        # value, and so is everything after "--".
+        cases = [
+            ([GAME, "/C", "38400", "1", "60", "--Ann", "--check", "*M"],
+             [b"/C", b"38400", b"1", b"60", b"--Ann", b"--check", b"*M"]),
+            (["--", "--help", "/C", "38400", "1", "60", "Ann", "Lee"], None),
+            # The option field holds two characters.
+            ([GAME, "--help"], [b"--", b"38400", b"1", b"60", b"John", b"Smith"]),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                r = self.run_logged(args, cwd=("C", "BBS/NODE1"))
+                self.assertEqual(r.stdout, BANNER if words else BANNER + harness.MSG_BAD_PATH)
+                self.assertEqual(r.code, 0)
+                if words:
+                    _where, run = self.sole_run()
+                    self.assertEqual(run["args"], words)
+                else:
+                    self.assertNoRun()   # "--help" was taken as the game's path
+
+
+# ---------------------------------------------------------------------------
+# The drop file anywhere, and DOOR32.SYS
+# ---------------------------------------------------------------------------
+
+class DropFileAnywhere(Wiring):
+    """The BBS writes the drop file in its node directory and starts zentu
+    somewhere else, here in a directory outside every mapped drive."""
+    WORDS = [b"/C", b"38400", b"1", b"60", b"John", b"Smith"]
+
+    def setUp(self):
+        super().setUp()
+        self.sb.install_game("C", "KDV/GAME")
+        self.node = os.path.join(self.sb.root, "bbs", "node1")
+        self.outside = os.path.join(self.sb.root, "bbs", "xtrn")
+        os.makedirs(self.node)
+        os.makedirs(self.outside)
+        self.node_real = os.path.realpath(self.node)
+
+    def put(self, name, data):
+        with open(os.path.join(self.node, name), "wb") as f:
+            f.write(data)
+        return os.path.join(self.node, name)
+
+    def game_words(self, args):
+        before = self.tree()
+        r = self.run_logged(args, cwd=self.outside)
+        self.assertEqual(r.stdout, BANNER)
+        self.assertEqual(r.code, 0, "the run returns to its start directory")
+        _where, run = self.sole_run()
+        self.assertEqual(run["cwd"], self.h("C", "KDV"))
+        self.assertEqual(self.tree(), before)
+        return run["args"]
+
+    def test_file_and_directory(self):
+        path = self.put("door.sys", door_sys())
+        for given in (path, self.node, self.node + "/"):
+            with self.subTest(given=given):
+                self.assertEqual(self.game_words(["--drop-file=" + given, GAME, "/C"]), self.WORDS)
+                texts = self.log_texts()
+                self.assertEqual(texts[0], "start: zentu 2.03 in "
+                                 + os.path.realpath(self.outside) + ", outside every mapped drive")
+                self.assertEqual(texts[1], "form: drop file " + self.node_real
+                                 + "/door.sys, read as DOOR.SYS")
+
+    def test_a_named_file_is_read_by_its_name(self):
+        # Named DOOR32.SYS in any case: read as DOOR32.SYS; any other name
+        # (even one holding DOOR.SYS data or DOOR32 in a directory name): DOOR.SYS.
+        cases = [
+            ("Door32.Sys", door32_sys(), [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"],
+             "DOOR32.SYS"),
+            ("caller.dat", door_sys(), self.WORDS, "DOOR.SYS"),
+            ("door32.sys.old", door_sys(), self.WORDS, "DOOR.SYS"),
+        ]
+        for name, data, words, kind in cases:
+            with self.subTest(name=name):
+                path = self.put(name, data)
+                self.assertEqual(self.game_words(["--drop-file=" + path, GAME, "/C"]), words)
+                self.assertEqual(self.log_texts()[1],
+                                 f"form: drop file {self.node_real}/{name}, read as {kind}")
+                os.remove(path)
+
+    def test_no_drop_file_where_named(self):
+        # A missing file or a directory without either name: the long usage
+        # text, as for a missing DOOR.SYS in the current directory.
+        self.put("DORINFO1.DEF", b"x\r\n")
+        for given in (os.path.join(self.node, "door.sys"), self.node,
+                      os.path.join(self.sb.root, "none")):
+            with self.subTest(given=given):
+                r = self.run_logged(["--drop-file=" + given, GAME, "/C"], cwd=self.outside)
+                self.assertEqual((r.stdout, r.code), (BANNER + LONG_USAGE, 1))
+                self.assertNoRun()
+
+    def test_no_length_limit_outside_every_drive(self):
+        # The 143-character limit of a saved directory is one of DOS paths;
+        # a host directory outside the drives is kept whatever its length.
+        deep = os.path.join(self.outside, *["d" * 60] * 4)
+        os.makedirs(deep)
+        with open(os.path.join(deep, "DOOR.SYS"), "wb") as f:
+            f.write(door_sys())
+        self.outside = deep
+        self.assertEqual(self.game_words([GAME, "/C"]), self.WORDS)
+        self.assertEqual(self.log_texts()[0], "start: zentu 2.03 in " + os.path.realpath(deep)
+                         + ", outside every mapped drive")
+
+    def test_ignored_in_the_command_line_form(self):
+        self.put("DOOR.SYS", door_sys({10: "Mary Major"}))
+        words = self.game_words(["--drop-file=" + self.node, GAME] + CALLER)
+        self.assertEqual(words, [v.encode() for v in CALLER])
+        self.assertEqual(self.log_texts()[1], "form: command line, 8 arguments, --drop-file ignored")
+
+
+class Door32Sys(Wiring):
+    START = ("C", "BBS/NODE1")
+
+    def setUp(self):
+        super().setUp()
+        self.sb.install_game("C", "KDV/GAME")
+        self.sb.mkdir(*self.START)
+
+    def put(self, name, data):
+        self.sb.write("C", "BBS/NODE1/" + name, data)
+
+    def game_words(self, args):
+        r = self.run_logged(args, cwd=self.START)
+        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        _where, run = self.sole_run()
+        return run["args"]
+
+    def test_found_in_the_node_directory_and_named(self):
+        kim = ' time "59" first "Kim Park" last "" extra ""'
+        cases = [
+            ("DOOR32.SYS", door32_sys(), [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"],
+             'baud "38400" port "1" (read "2")' + kim),
+            ("door32.sys", door32_sys(comm="0", end="\r\n"),
+             [b"/C", b"38400", b"0", b"59", b"Kim", b"Park"], 'baud "38400" port "0"' + kim),
+            # A 16-bit baud field: 115200 arrives as 11520.
+            ("door32.sys", door32_sys(baud="115200"), [b"/C", b"11520", b"1", b"59", b"Kim", b"Park"],
+             'baud "11520" (read "115200") port "1" (read "2")' + kim),
+        ]
+        for name, data, words, values in cases:
+            with self.subTest(name=name, words=words):
+                self.put(name, data)
+                self.assertEqual(self.game_words([GAME, "/C"]), words)
+                texts = self.log_texts()
+                self.assertEqual(texts[1], f"form: drop file {self.h('C', 'BBS/NODE1')}/{name}, "
+                                 "read as DOOR32.SYS")
+                self.assertEqual(texts[2], f'caller: path {GAME_V} option "/C" ' + values)
+                self.sb.remove("C", "BBS/NODE1/" + name)
+
+    def test_both_present_door_sys_is_read(self):
+        self.put("DOOR32.SYS", door32_sys())
+        self.put("DOOR.SYS", door_sys())
+        self.assertEqual(self.game_words([GAME, "/C"]),
+                         [b"/C", b"38400", b"1", b"60", b"John", b"Smith"])
+
+    def test_door_sys_that_cannot_be_opened_is_passed_over(self):
+        self.sb.mkdir("C", "BBS/NODE1/DOOR.SYS")   # a directory in its place
+        self.put("DOOR32.SYS", door32_sys())
+        self.assertEqual(self.game_words([GAME, "/C"]),
+                         [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"])
+
+    def test_too_few_arguments_with_only_door32(self):
+        self.put("DOOR32.SYS", door32_sys())
+        for args in ([], [GAME]):
+            with self.subTest(n=len(args)):
+                r = self.run_logged(args, cwd=self.START)
+                self.assertEqual((r.stdout, r.code), (BANNER + SHORT_USAGE, 1))
+                self.assertNoRun()
+
+
+# ---------------------------------------------------------------------------
+# The log
+# ---------------------------------------------------------------------------
+
+class Log(Wiring):
+    def board(self):
+        return board_in(self.sb)
+
+    def head(self, args, form="command line, 7 arguments", cwd=None):
+        return ["start: zentu 2.03 in " + (cwd or self.h("C")), "form: " + form,
+                "caller: path " + args]
+
+    def started(self, game, words):
+        return (f"game: started {self.h('C', game)} with arguments "
+                + " ".join(f'"{w}"' for w in words))
+
+    CALLER_V = '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" time "60" first "John" last "Smith" extra ""'
+    WORDS = ["/C", "38400", "1", "60", "John", "Smith"]
+
+    def test_a_run_that_writes_everything(self):
+        b = self.board()
+        b.config()
+        b.all_sources()
+        r = self.run_logged(be.GAME_ARGS)
+        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        size = {o: os.path.getsize(self.sb.path("C", rel)) for o, rel in be.DEFAULT_FILES.items()}
+        path = {o: self.h("C", rel) for o, rel in be.DEFAULT_FILES.items()}
+        self.assertLog(self.head(self.CALLER_V) + [
+            self.started("KDV/KDV", self.WORDS),
+            "game: ended with exit status 0",
+            "zentu.cfg: read " + self.h("C", "KDV/zentu.cfg"),
+        ] + [f"bulletin {o.replace('_', '-')}: written {path[o]}, {size[o]} bytes"
+             for o in ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain",
+                       "fame_ansi")] + [
+            f"note: appended to {path['note']}, {size['note']} bytes",
+            "exit: code 0",
+        ])
+
+    def test_game_not_started(self):
+        self.board()
+        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
+        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
+        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
+            f.write("not a program\n")
+        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
+        cases = [
+            ("missing", "C:\\KDV\\GAME", CALLER, [
+                f"game: candidate {self.h('C', 'KDV')}/GAME.com passed over: missing",
+                f"game: candidate {self.h('C', 'KDV')}/GAME.exe passed over: missing",
+                f"game: candidate {self.h('C', 'KDV')}/GAME passed over: missing",
+                f"game: not started, no candidate of {GAME_V} could be started"]),
+            ("may not be executed", "C:\\KDV\\REFUSED.EXE", CALLER, [
+                f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
+                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started']),
+            ("refused by the system", "C:\\KDV\\NOTPROG.EXE", CALLER, [
+                f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
+                "refused by the system: Exec format error",
+                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started']),
+            ("tail of 126", "C:\\KDV\\KDV", tail_126, [
+                "game: not started, the command tail has 126 characters, at most 125 fit"]),
+        ]
+        for label, game, values, lines in cases:
+            with self.subTest(label):
+                r = self.run_logged([game] + values)
+                self.assertEqual((r.stdout, r.code), (BANNER, 0))
+                self.assertNoRun()
+                texts = self.log_texts()
+                self.assertEqual(texts[3:], lines + [
+                    "zentu.cfg: missing in " + self.h("C", "KDV"), "exit: code 0"])
+
+    def test_missing_zentu_cfg(self):
+        b = self.board()
+        b.all_sources()
+        self.assertEqual(self.run_logged(be.GAME_ARGS).code, 0)
+        self.assertLog(self.head(self.CALLER_V) + [
+            self.started("KDV/KDV", self.WORDS),
+            "game: ended with exit status 0",
+            "zentu.cfg: missing in " + self.h("C", "KDV"),
+            "exit: code 0"])
+
+    def test_game_exit_status(self):
+        self.board()
+        with open(self.sb.path("C", "KDV/standin.ctl"), "w") as f:
+            f.write("exit 7\n")
+        self.assertEqual(self.run_logged(be.GAME_ARGS).code, 0)
+        self.assertEqual(self.log_texts()[4], "game: ended with exit status 7")
+
+    def test_outputs_that_are_not_written(self):
+        b = self.board()
+        # Information ANSI switched off, its plain twin stale; the ranks
+        # fresh; no winners.top; the note switched off ("nothing" begins
+        # with NO). A switched-off output is named so even when its source
+        # is stale or missing.
+        b.config_with(line_9="NO", line_4="nothing")
+        b.source("kdv.cfg", be.FULL_KDV, age=5000)
+        b.source("winners.kdv", be.RANKS_DATA, age=0)
+        r = self.run_logged(be.GAME_ARGS)
+        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        ranks = {o: self.h("C", be.DEFAULT_FILES[o]) for o in ("ranks_plain", "ranks_ansi")}
+        texts = self.log_texts()
+        self.assertEqual(texts[6], "bulletin info-ansi: switched off by zentu.cfg line 9")
+        self.assertRegex(texts[7], r"^bulletin info-plain: not fresh, kdv\.cfg is 500[0-2] seconds old$")
+        self.assertEqual(texts[8], f"bulletin ranks-plain: written {ranks['ranks_plain']}, "
+                         f"{os.path.getsize(ranks['ranks_plain'])} bytes")
+        self.assertEqual(texts[9], f"bulletin ranks-ansi: written {ranks['ranks_ansi']}, "
+                         f"{os.path.getsize(ranks['ranks_ansi'])} bytes")
+        self.assertEqual(texts[10:], ["bulletin fame-plain: source winners.top missing",
+                                      "bulletin fame-ansi: source winners.top missing",
+                                      "note: switched off by zentu.cfg line 4",
+                                      "exit: code 0"])
+
+    def test_unwritable_bulletin_directory(self):
+        prefix = unprivileged()
+        if prefix is None:
+            self.skipTest("running as root without setpriv(1) to drop privileges")
+        b = self.board()
+        b.config_with(line_6="C:\\BBS\\RO\\RANKS.TXT", line_7="C:\\BBS\\RO\\RANKS.ANS")
+        b.all_sources()
+        b.source("kdv.cfg", be.FULL_KDV, age=5000)
+        ro = self.sb.mkdir("C", "BBS/RO")
+        open_to_nobody(self.sb, "log", "c/BBS/BULL", "c/BBS/TEXT")
+        os.chmod(ro, 0o555)
+        before = self.tree()
+        r = self.run_logged(be.GAME_ARGS, prefix=prefix)
+        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        texts = self.log_texts()
+        self.assertRegex(texts[6], r"^bulletin info-ansi: not fresh, kdv\.cfg is 500[0-2] seconds old$")
+        self.assertRegex(texts[7], r"^bulletin info-plain: not fresh, kdv\.cfg is 500[0-2] seconds old$")
+        self.assertEqual(texts[8:], [
+            f"bulletin ranks-plain: failed, zentu.cfg line 6, {self.h('C', 'BBS/RO')}/RANKS.TXT: "
+            "Permission denied",
+            "note: not appended, the run stopped at bulletin ranks-plain",
+            "exit: code 0"])
+        self.assertEqual(self.tree(), before, "nothing written, no temporary file left")
+
+    def test_names_holding_a_line_end(self):
+        self.board()
+        self.sb.mkdir("C", "BBS/NODE1")
+        self.sb.write("C", "BBS/NODE1/DOOR.SYS", door_sys({10: "Ann\rLee"}))
+        cases = [
+            (["C:\\KDV\\KDV", "/C"], ("C", "BBS/NODE1"),
+             "drop file " + self.h("C", "BBS/NODE1") + "/DOOR.SYS, read as DOOR.SYS",
+             '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" (read "COM1:") time "60" '
+             'first "Ann\\x0dLee" last "" extra ""',
+             ["/C", "38400", "1", "60", "Ann\\x0dLee"]),
+            (["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann\nLee", "Lee\x7f\\", "*M"], ("C", ""),
+             "command line, 8 arguments",
+             '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" time "60" '
+             'first "Ann\\x0aLee" last "Lee\\x7f\\x5c" extra "*M"',
+             ["/C", "38400", "1", "60", "Ann\\x0aLee", "Lee\\x7f\\x5c", "*M"]),
+        ]
+        for args, cwd, form, caller, words in cases:
+            with self.subTest(form=form):
+                self.assertEqual(self.run_logged(args, cwd=cwd).code, 0)
+                self.sole_run()
+                self.assertLog(self.head(caller, form, self.h(*cwd)) + [
+                    self.started("KDV/KDV", words),
+                    "game: ended with exit status 0",
+                    "zentu.cfg: missing in " + self.h("C", "KDV"),
+                    "exit: code 0"])
+
+    def test_log_is_only_appended_and_never_on_screen(self):
+        self.board()
+        with open(self.log, "wb") as f:
+            f.write(b"earlier line\n")
+        os.chmod(self.log, 0o600)
+        r = self.run_logged(be.GAME_ARGS)
+        self.assertEqual(r.stdout, BANNER)
+        with open(self.log, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"earlier line\n"))
+        self.assertEqual(os.stat(self.log).st_mode & 0o777, 0o600)
+        os.remove(self.log)
+        self.run_logged(be.GAME_ARGS)
+        self.assertTrue(os.path.exists(self.log), "the run creates its log")
+        self.assertEqual(os.stat(self.log).st_mode & 0o777, 0o644 & ~current_umask())
+        # A log that cannot be opened changes nothing else.
+        r = self.run_logged(be.GAME_ARGS, env={"ZENTU_LOG": os.path.join(self.sb.root, "no/such/log")})
+        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual(len(self.sb.records("C", "KDV")), 3, "every run started the game")
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+# ---------------------------------------------------------------------------
+# --check
+# ---------------------------------------------------------------------------
+
+class Check(Wiring):
+    def setUp(self):
+        super().setUp()
+        self.b = board_in(self.sb)
+        self.b.config()
+        self.b.all_sources()
+
+    def check(self, args, code, prefix=()):
+        """--check with args: its exit code; nothing started, nothing
+        written, no modification time changed, no log."""
+        before = self.sb.tree()
+        r = self.run_logged(["--check"] + args, prefix=prefix)
+        self.assertEqual(r.code, code, r.stdout.decode("latin-1"))
+        self.assertTrue(r.stdout.startswith(BANNER))
+        self.assertNoRun()
+        self.assertEqual(self.sb.tree(), before, "--check writes nothing")
+        self.assertFalse(os.path.exists(self.log), "--check writes no log")
+        lines = r.stdout[len(BANNER):].decode("latin-1").split("\n")
+        self.assertEqual(lines[-1], "", "the report ends with a line end")
+        return lines[:-1]
+
+    def test_sound_setup(self):
+        lines = self.check(be.GAME_ARGS, 0)
+        self.assertIn(f"drives: C: {self.h('C')}", lines)
+        self.assertIn(f"start: {self.h('C')}", lines)
+        self.assertIn("drop file: not read in the command-line form", lines)
+        self.assertIn('the game would receive: "/C" "38400" "1" "60" "John" "Smith"', lines)
+        self.assertIn('game: "C:\\KDV\\KDV"', lines)
+        self.assertIn(f"  candidate {self.h('C', 'KDV/KDV')}: can be started", lines)
+        self.assertIn(f"zentu.cfg: {self.h('C', 'KDV/zentu.cfg')}", lines)
+        self.assertIn(f'  line 6 (ranks-plain): "C:\\BBS\\BULL\\RANKS.TXT" -> '
+                      f"{self.h('C', 'BBS/BULL')}/RANKS.TXT, directory writable, no file yet", lines)
+        self.assertTrue(any(re.fullmatch(r"  kdv\.cfg: .*/KDV/kdv\.cfg, [0-2] seconds old, "
+                                         r"fresh \(window 2700 seconds\)", l) for l in lines), lines)
+        self.assertEqual([l for l in lines if l.startswith(("PROBLEM", "WARNING"))], [])
+        self.assertEqual(lines[-1], "result: sound")
+
+    def test_drop_file_form_and_both_files(self):
+        self.sb.mkdir("C", "BBS/NODE1")
+        self.sb.write("C", "BBS/NODE1/DOOR.SYS", door_sys({5: "115200"}))
+        self.sb.write("C", "BBS/NODE1/door32.sys", door32_sys())
+        node = os.path.join(self.h("C", "BBS/NODE1"))
+        before = self.sb.tree()
+        r = self.run_logged(["--check", "--drop-file=" + node, "C:\\KDV\\KDV", "/C"],
+                            cwd=self.sb.root)
+        self.assertEqual(r.code, 0, r.stdout)
+        self.assertEqual(self.sb.tree(), before)
+        lines = r.stdout[len(BANNER):].decode("latin-1").split("\n")
+        self.assertIn(f"start: {os.path.realpath(self.sb.root)}, outside every mapped drive", lines)
+        self.assertIn(f"drop file: {node}/DOOR.SYS, read as DOOR.SYS", lines)
+        self.assertIn('  port "1" (read "COM1:"), baud "11520" (read "115200"), time "60", '
+                      'first "John Smith", last "", extra ""', lines)
+        self.assertIn('the game would receive: "/C" "11520" "1" "60" "John" "Smith"', lines)
+        self.assertIn(f"WARNING: both DOOR.SYS and DOOR32.SYS in {node}, DOOR.SYS is read", lines)
+
+    def test_drop_file_option_in_the_command_line_form(self):
+        lines = self.check(["--drop-file=/nowhere"] + be.GAME_ARGS, 0)
+        self.assertIn("drop file: not read in the command-line form, --drop-file ignored", lines)
+
+    def test_where_a_run_would_exit_2(self):
+        before = self.sb.tree()
+        r = self.run_logged(["--check"] + be.GAME_ARGS, drives="C=relative")
+        self.assertEqual(r.code, 2)
+        self.assertIn(b"ZENTU_DRIVES", r.stdout)
+        self.assertNoRun()
+        self.assertEqual(self.sb.tree(), before)
+
+    def test_broken_setups(self):
+        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
+        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
+        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
+            f.write("not a program\n")
+        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
+        cases = [
+            ("missing game", ["C:\\KDV\\GAME"] + CALLER,
+             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\GAME" can be started',
+             f"  candidate {self.h('C', 'KDV')}/GAME.exe: missing"),
+            ("not executable", ["C:\\KDV\\REFUSED.EXE"] + CALLER,
+             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\REFUSED.EXE" can be started',
+             f"  candidate {self.h('C', 'KDV/REFUSED.EXE')}: may not be executed"),
+            ("refused by the host", ["C:\\KDV\\NOTPROG.EXE"] + CALLER,
+             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\NOTPROG.EXE" can be started',
+             f"  candidate {self.h('C', 'KDV/NOTPROG.EXE')}: not a program this host can execute"),
+            ("tail of 126", ["C:\\KDV\\KDV"] + tail_126,
+             "PROBLEM: the game cannot be started: the command tail has 126 characters, at most 125 fit",
+             None),
+        ]
+        for label, args, problem, detail in cases:
+            with self.subTest(label):
+                lines = self.check(args, 1)
+                self.assertIn(problem, lines)
+                if detail:
+                    self.assertIn(detail, lines)
+                self.assertEqual(lines[-1], "result: 1 problem")
+        with self.subTest("missing zentu.cfg"):
+            self.sb.remove("C", "KDV/zentu.cfg")
+            lines = self.check(be.GAME_ARGS, 1)
+            self.assertIn(f"PROBLEM: zentu.cfg missing in {self.h('C', 'KDV')}", lines)
+            self.assertEqual(lines[-1], "result: 1 problem")
+
+    def test_unwritable_bulletin_directory(self):
+        prefix = unprivileged()
+        if prefix is None:
+            self.skipTest("running as root without setpriv(1) to drop privileges")
+        self.b.config_with(line_6="C:\\BBS\\RO\\RANKS.TXT", line_7="C:\\BBS\\RO\\RANKS.ANS",
+                           line_10="C:\\BBS\\NOWHERE\\FAME.TXT")
+        ro = self.sb.mkdir("C", "BBS/RO")
+        open_to_nobody(self.sb, "log", "c/BBS/BULL", "c/BBS/TEXT")
+        os.chmod(ro, 0o555)
+        lines = self.check(be.GAME_ARGS, 1, prefix=prefix)
+        self.assertIn(f"PROBLEM: ranks-plain (zentu.cfg line 6): directory {self.h('C', 'BBS/RO')} "
+                      "may not be written", lines)
+        self.assertIn(f"PROBLEM: ranks-ansi (zentu.cfg line 7): directory {self.h('C', 'BBS/RO')} "
+                      "may not be written", lines)
+        self.assertIn('PROBLEM: fame-plain (zentu.cfg line 10): directory of '
+                      '"C:\\BBS\\NOWHERE\\FAME.TXT" cannot be entered', lines)
+        self.assertEqual(lines[-1], "result: 3 problems")
+
+    def test_root_with_the_whole_host_as_drive_c(self):
+        if os.geteuid() != 0:
+            self.skipTest("only a run as root is warned")
+        game = self.h("C", "KDV/KDV")
+        r = self.run_logged(["--check", game] + CALLER, drives=UNSET)
+        self.assertIn(b"\nWARNING: running as root with the whole host as drive C:\n", r.stdout)
+        self.assertNoRun()
+
+
+# ---------------------------------------------------------------------------
+# Recipes: each package's drop file and door command line
+# ---------------------------------------------------------------------------
+
+# package: (fixture below fixtures/, where the package writes it, the
+# command line with the package's own specifier, the specifier's value, the
+# directory the package starts the door in, the words the game receives).
+RECIPES = {
+    "synchronet": ("synchronet/door.sys", "sbbs/node1/door.sys",
+                   "zentu --drop-file=%f GAME /C", ("%f", "sbbs/node1/door.sys"),
+                   "sbbs/xtrn/kdv",
+                   [b"/C", b"38400", b"0", b"60", b"Sam", b"Sysop"]),
+    "enigma": ("enigma/DOOR.SYS", "enigma-bbs/drop/node1/DOOR.SYS",
+               ["zentu", "--drop-file={dropFilePath}", "GAME", "/C"],
+               ("{dropFilePath}", "enigma-bbs/drop/node1/DOOR.SYS"),
+               "c/srv/kdv",
+               [b"/C", b"57600", b"1", b"256", b"Ann", b"Lee"]),
+    "mystic": ("mystic/DOOR.SYS", "mystic/temp1/DOOR.SYS",
+               "zentu --drop-file=%P GAME /C", ("%P", "mystic/temp1/"),
+               "mystic",
+               [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"]),
+    "wwiv": ("wwiv/door.sys", "wwiv/e/1/temp/door.sys",
+             "zentu --drop-file=%R GAME /C", ("%R", "wwiv/e/1/temp/door.sys"),
+             "wwiv",
+             [b"/C", b"38400", b"1", b"59", b"Lee", b"Chan"]),
+}
+
+
+class Recipes(E2ETest):
+    """Each package's fixture, written where the package writes it, and its
+    door command line with the specifier filled in as the package fills it;
+    ZENTU_DRIVES unset, so the game is named by its host path."""
+
+    def test_each_package(self):
+        game = self.sb.install_game("C", "srv/kdv/kdv")
+        for package, (fixture, place, command, (spec, value), start, words) in RECIPES.items():
+            with self.subTest(package):
+                with open(os.path.join(FIXTURES, fixture), "rb") as f:
+                    data = f.read()
+                target = os.path.join(self.sb.root, place)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                with open(target, "wb") as f:
+                    f.write(data)
+                os.makedirs(os.path.join(self.sb.root, start), exist_ok=True)
+                filled = os.path.join(self.sb.root, value)   # keeps a final "/"
+                # Words as the package passes them: a string split on blanks,
+                # or (ENiGMA's args) a list taken as it stands.
+                argv = command.split(" ") if isinstance(command, str) else list(command)
+                argv = [w.replace(spec, filled).replace("GAME", game) for w in argv[1:]]
+                r = self.sb.run(argv, cwd=os.path.join(self.sb.root, start), drives=UNSET)
+                self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, 0, b""))
+                _where, run = self.sole_run()
+                self.assertEqual(run["cwd"], os.path.realpath(os.path.dirname(game)))
+                self.assertEqual(run["args"], words)
+
+    def test_fixtures_are_as_the_packages_write_them(self):
+        # Line ends, the port line and the name, as each package writes them.
+        expect = {
+            "synchronet/door.sys": (b"\n", b"COM0:", b"Sam Sysop"),
+            "enigma/DOOR.SYS": (b"\r\n", b"COM1:", b"Ann Lee"),
+            "mystic/DOOR.SYS": (b"\n", b"COM1:", b"Kim Park"),
+            "wwiv/door.sys": (b"\n", b"COM1", b"Lee Chan"),
+        }
+        for fixture, (end, port, name) in expect.items():
+            with self.subTest(fixture):
+                with open(os.path.join(FIXTURES, fixture), "rb") as f:
+                    data = f.read()
+                self.assertTrue(data.endswith(end))
+                lines = data.split(end)[:-1]
+                self.assertEqual(len(lines), 52)
+                if end == b"\n":
+                    self.assertNotIn(b"\r", data)
+                else:
+                    self.assertEqual(data.count(b"\n"), data.count(b"\r\n"))
+                self.assertEqual((lines[0], lines[9]), (port, name))
+                baud = b"57600" if fixture.startswith("enigma") else b"38400"
+                self.assertEqual((lines[1], lines[4]), (baud, baud))
+
+
+if __name__ == "__main__":
+    unittest.main()
