@@ -27,6 +27,10 @@ void carry_digits(PositionDigits& d) {
   }
 }
 
+void show_control_bytes(char* row, std::size_t column, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) row[column + i] = shown_byte(text[i]);
+}
+
 }  // namespace row_parts
 
 void write_row(TextWriter& out, const RowVersion& version, std::string_view title,

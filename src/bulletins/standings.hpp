@@ -11,6 +11,7 @@
 #include "text/dos_text_writer.hpp"
 #include "text/field_limits.hpp"
 #include "text/short_copy.hpp"
+#include "text/shown_text.hpp"
 
 namespace zentu {
 
@@ -32,8 +33,9 @@ inline constexpr RowVersion plain_row_version{plain_row_template, {4, 9, 36, 46}
 static_assert(ansi_row_template.size() + 10 + 2 <= text_writer_buffer_size);
 
 // Writes one row; nothing when out is not open. The texts are written as
-// they stand (a row's fields are blank in its template, so a shorter text
-// leaves blanks); a position of more digits than its field takes the whole
+// they stand, but for the control bytes of name and points, shown as "?"
+// (text/shown_text.hpp) (a row's fields are blank in its template, so a
+// shorter text leaves blanks); a position of more digits than its field takes the whole
 // field and the row grows, so no frame character is overwritten. The
 // version's fields all lie after its position's field, and its row goes on
 // for at least 7 bytes after it.
@@ -107,6 +109,40 @@ inline void put_text(char* row, std::size_t length, std::size_t column, std::str
   copy_short(row + column, text.data(), n);
 }
 
+// Whether text holds a byte below 32 (a control byte or a NUL), looked at a
+// machine word at a time: a word holds one when this flags any byte.
+inline bool has_low_byte(const char* text, std::size_t n) {
+  using Word = std::uintptr_t;
+  constexpr std::size_t w = sizeof(Word);
+  constexpr Word ones = ~Word{0} / 0xff;
+  const auto low = [&](std::size_t at) {
+    Word x;
+    std::memcpy(&x, text + at, w);
+    return ((x - ones * 32) & ~x & (ones * 0x80)) != 0;
+  };
+  if (n < w) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(text[i]) < 32) return true;
+    return false;
+  }
+  for (std::size_t i = 0; i + w <= n; i += w)
+    if (low(i)) return true;
+  return low(n - w);  // the last bytes, in a word that may overlap the one before
+}
+
+// Shows the row's copy of text from column on as shown_byte shows it.
+void show_control_bytes(char* row, std::size_t column, std::string_view text);
+
+// put_text for a text read from a game file: its control bytes are shown
+// as shown_byte shows them.
+inline void put_shown_text(char* row, std::size_t length, std::size_t column,
+                           std::string_view text) {
+  if (column >= length) return;
+  const std::size_t n = text.size() < length - column ? text.size() : length - column;
+  copy_short(row + column, text.data(), n);
+  if (has_low_byte(text.data(), n)) show_control_bytes(row, column, text.substr(0, n));
+}
+
 // The row is made in the bulletin's buffer itself: the template before the
 // position's field, the digits, the template after the field, the texts.
 // Inlined with a version known when compiled, the template's copies are of
@@ -128,9 +164,9 @@ inline void put_text(char* row, std::size_t length, std::size_t column, std::str
   std::memcpy(row, v.row_template.data(), after);
   std::memcpy(row + at.position, shown.digits, position_digits_size);
   std::memcpy(row + after + growth, v.row_template.data() + after, blank - after);
-  put_text(row, length, at.name + growth, name);
+  put_shown_text(row, length, at.name + growth, name);
   put_text(row, length, at.title + growth, title);
-  put_text(row, length, at.points + growth, points);
+  put_shown_text(row, length, at.points + growth, points);
   row[length] = '\r';
   row[length + 1] = '\n';
   out.commit(length + 2);

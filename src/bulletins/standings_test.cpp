@@ -123,6 +123,19 @@ TEST(StandingsRow, EachTextAtItsFieldInBothVersions) {
   }
 }
 
+TEST(StandingsRow, ControlBytesOfNameAndPointsShowAsQuestionMarks) {
+  for (const RowVersion* v : {&ansi_row_version, &plain_row_version}) {
+    const std::string r = row(*v, "Captian", "Eve\x1b[2J\b\a\r", "1\x1f" "2", 1);
+    expect_fields(*v, r, {"1", "Eve?[2J???", "1?2", "Captian"});
+    EXPECT_EQ(r.find_first_of("\b\a\r\x1f"), std::string::npos);
+  }
+  // The ANSI row's own escapes are the template's alone.
+  const std::string plain_escapes = row(ansi_row_version, "", "", "", 1);
+  const std::string with_name = row(ansi_row_version, "", "\x1b[0;59;\"x\"p", "", 1);
+  EXPECT_EQ(std::count(with_name.begin(), with_name.end(), '\x1b'),
+            std::count(plain_escapes.begin(), plain_escapes.end(), '\x1b'));
+}
+
 TEST(StandingsRow, PositionsOfMoreDigitsGrowTheRow) {
   for (std::uint32_t position : {999u, 1000u, 4294967295u}) {
     const std::string digits = std::to_string(position);

@@ -2,10 +2,24 @@
 #include "config/game_settings.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/text_fields.hpp"
 
 namespace zentu {
+namespace {
+
+// A value is the start of its line up to the line end (never the line end
+// itself), padded with blanks to its field's width, so that an information
+// row keeps its columns whether the line is short, holds only its line end,
+// or is the file's last without one.
+void take_value(const char* line, char* field, std::size_t width) {
+  copy_span(line, field, 0, static_cast<std::uint16_t>(width));
+  field[std::strcspn(field, "\n")] = '\0';
+  pad_right(field, ' ', static_cast<int>(width));
+}
+
+}  // namespace
 
 GameSettings read_game_settings(TextReader& in) {
   GameSettings s;
@@ -44,7 +58,7 @@ GameSettings read_game_settings(TextReader& in) {
   for (int read = 1; read <= settings_lines_read; ++read) {
     bool got = in.read_line(line, sizeof line);
     if (next < sizeof map / sizeof map[0] && map[next].line == read) {
-      if (got) copy_span(line, map[next].field, 0, static_cast<std::uint16_t>(map[next].width));
+      if (got) take_value(line, map[next].field, map[next].width);
       ++next;
     }
   }

@@ -71,26 +71,31 @@ TEST(GameSettings, ShortLinesMissingLinesAndShifts) {
   EXPECT_STREQ(s.points_surrendering, "");
   EXPECT_STREQ(s.promotion_step, "");
 
-  // A line holding one digit keeps its line end in the value; an empty line
-  // gives the line end alone; the last line without one gives the digit.
+  // A value ends at its line end and is padded with blanks to its field:
+  // a line of one digit, an empty line and the last line without its line
+  // end all fill the field's width.
   s = read("1\r\n2\r\n7\r\n4 \r\n\r\n6\r\n9");
-  EXPECT_STREQ(s.max_games, "7\n");
+  EXPECT_STREQ(s.max_games, "7  ");
   EXPECT_STREQ(s.max_games_per_player, "4 ");
-  EXPECT_STREQ(s.max_game_minutes, "\n");
-  EXPECT_STREQ(s.min_hours_between_turns, "6\n");
-  EXPECT_STREQ(s.days_delete_completed, "9");
+  EXPECT_STREQ(s.max_game_minutes, "   ");
+  EXPECT_STREQ(s.min_hours_between_turns, "6 ");
+  EXPECT_STREQ(s.days_delete_completed, "9 ");
+  // Longer values are cut to the field as before.
+  s = read("1\r\n2\r\n1234\r\n567\r\n");
+  EXPECT_STREQ(s.max_games, "123");
+  EXPECT_STREQ(s.max_games_per_player, "56");
 }
 
 TEST(GameSettings, ReadsOfTheLimitAroundLongLines) {
   // Line 3 of settings_read - 2 .. settings_read + 1 characters, ending in
   // "AB": a read takes settings_read - 1 of them at most, and what is left of
-  // the line is read as line 4.
+  // the line is read as line 4 (a value up to its line end, padded).
   struct Case {
     std::size_t length;
     const char* line4_start;
   } cases[] = {{settings_read - 2, "40"},  // the whole line and its end in one read
-               {settings_read - 1, "\n"},  // its line end alone
-               {settings_read, "B\n"},
+               {settings_read - 1, "  "},  // its line end alone, a blank value
+               {settings_read, "B "},
                {settings_read + 1, "AB"}};
   for (const Case& c : cases) {
     std::string line3 = "120" + std::string(c.length - 5, 'x') + "AB";

@@ -169,6 +169,7 @@ bool DriveHost::change_directory(const char* dos_path) {
 }
 
 bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
+  out.given_host_path = false;
   if (dos_directory[0] == '\0') {
     if (working_[0] == '\0') return false;
     std::memcpy(out.path, working_, std::strlen(working_) + 1);
@@ -183,6 +184,7 @@ bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
 bool DriveHost::place_in(const HostDirectory& dir, const char* name, Place& out) {
   if (!join(dir.path, name, out.path, sizeof out.path)) return false;
   out.name_at = std::strlen(out.path) - std::strlen(name);
+  out.given_host_path = dir.given_host_path;
   return true;
 }
 
@@ -230,6 +232,7 @@ bool DriveHost::find_command(const char* word, Place& out) {
     if (word[0] != '/' || !is_entry_name(name) || !copy_host_path(word, out.path, sizeof out.path))
       return false;
     out.name_at = static_cast<std::size_t>(name - word);
+    out.given_host_path = true;  // a variable's host path, found through no drive
     return true;
   }
   if (!is_entry_name(word)) return false;
@@ -242,6 +245,7 @@ bool DriveHost::find_command(const char* word, Place& out) {
     char* end = std::strchr(entry, ':');
     if (end != nullptr) *end = '\0';
     HostDirectory dir;
+    dir.given_host_path = true;  // PATH's entries are host paths too
     if (entry[0] == '/' && copy_host_path(entry, dir.path, sizeof dir.path) &&
         place_in(dir, word, out) && !may_execute(out).failed())
       return true;

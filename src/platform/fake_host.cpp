@@ -140,6 +140,7 @@ long FakeHost::read(FileHandle file, char* buf, std::size_t size) {
   if (n > size) n = size;
   std::memcpy(buf, bytes.data() + it->second.offset, n);
   it->second.offset += n;
+  bytes_read += n;
   return static_cast<long>(n);
 }
 

@@ -49,6 +49,7 @@ class FakeHost final : public DriveHost {
   std::map<std::string, std::string> environment_values;
   int exit_status = 0;
   bool fail_writes = false;
+  std::size_t bytes_read = 0;  // by every read so far
   // Directories this process may not write, and files that open for
   // reading nowhere.
   std::set<std::string> read_only_dirs;

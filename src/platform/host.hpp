@@ -53,6 +53,9 @@ struct HostError {
 // "C:\BBS"). Made by the host; the run only hands it back.
 struct HostDirectory {
   char path[host_path_size] = {};
+  // Named by a host path given by an option or a variable (host_directory),
+  // not found through a drive; the places in it are such paths too.
+  bool given_host_path = false;
 };
 
 // The resolved place of a file: the host directory it lies in and the name of
@@ -62,6 +65,10 @@ struct HostDirectory {
 struct Place {
   char path[host_path_size] = {};  // the whole host path: directory, separator, name
   std::size_t name_at = 0;         // where the entry's name begins in path
+  // A host path given by an option or a variable (host_file_place, or an
+  // entry of a host_directory), not found through a drive: links on its
+  // way are trusted by their owner alone, never by where they lead.
+  bool given_host_path = false;
   std::string_view directory() const { return std::string_view(path, name_at); }
   std::string_view name() const { return std::string_view(path + name_at); }
 };

@@ -37,6 +37,23 @@ PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
   map_from_setting(drive_map);
   if (drive_map_problem() == nullptr && start_directory != nullptr)
     choose_starting_drive(start_directory);
+  make_link_rules();
+}
+
+void PosixHost::make_link_rules() {
+  user_ = ::geteuid();
+  std::size_t n = 0;
+  for (int drive = 1; drive <= drive_count; ++drive)
+    if (const char* root = drive_root(drive)) roots_[n++] = root;
+  drive_rule_ = LinkRule{user_, roots_, n};
+  owner_rule_ = LinkRule{user_, nullptr, 0};
+}
+
+const LinkRule& PosixHost::rule_for(const Place& place) const {
+  if (place.given_host_path) return owner_rule_;
+  for (std::size_t i = 0; i < drive_rule_.root_count; ++i)
+    if (path_inside(place.path, drive_rule_.roots[i])) return drive_rule_;
+  return owner_rule_;
 }
 
 PosixHost::~PosixHost() { close_all(); }
@@ -49,7 +66,19 @@ bool PosixHost::host_directory(const char* host_path, HostDirectory& out) {
   if (::realpath(host_path, resolved) == nullptr) return false;
   struct stat st;
   if (::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return copy_host_path(resolved, out.path, sizeof out.path);
+  // Every link on the way must be one its owner lets this process follow.
+  char absolute[host_path_size];
+  if (host_path[0] == '/') {
+    if (!copy_host_path(host_path, absolute, sizeof absolute)) return false;
+  } else {
+    char cwd[host_path_size];
+    if (::getcwd(cwd, sizeof cwd) == nullptr || !join_host_path(cwd, host_path, absolute, sizeof absolute))
+      return false;
+  }
+  if (!trusted_directory(absolute, owner_rule_)) return false;
+  if (!copy_host_path(resolved, out.path, sizeof out.path)) return false;
+  out.given_host_path = true;
+  return true;
 }
 
 void PosixHost::map_from_setting(const char* drive_map) {
@@ -129,10 +158,12 @@ HostError host_error_from_errno(int error) {
       break;
     case EACCES:
     case EPERM:
+    case ELOOP:  // a link that may not be followed
     case EROFS:
       e.kind = HostError::denied;
       break;
     case EISDIR:
+    case ENXIO:  // a FIFO, device or socket in a file's place
       e.kind = HostError::not_a_file;
       break;
     case ENOEXEC:

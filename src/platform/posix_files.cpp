@@ -1,4 +1,5 @@
-// The POSIX host: files at resolved places, and bulletins replaced whole.
+// The POSIX host: files at resolved places, opened under the link and
+// file-kind rules of posix_safe_open, and bulletins replaced whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,12 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
-#include "platform/host_path.hpp"
 #include "platform/posix_host.hpp"
+#include "platform/posix_temp_files.hpp"
 
 namespace zentu {
 namespace {
@@ -20,23 +19,25 @@ Opened failed(int error) { return {no_file, host_error_from_errno(error)}; }
 
 Opened failed(HostError::Kind kind) { return {no_file, {kind, 0}}; }
 
+// A safe open that did not open: the host's reason when it gave one, else a
+// refused link or a file of another kind.
+Opened refused_open() { return errno != 0 ? failed(errno) : failed(HostError::denied); }
+
 }  // namespace
 
-Opened PosixHost::open_read(const Place& place) {
-  int fd;
-  do fd = ::open(place.path, O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failed(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return failed(HostError::not_a_file);
-  }
+void PosixHost::remember(FileHandle file) {
   for (FileHandle& f : open_files_)
     if (f == no_file) {
-      f = fd;
-      break;
+      f = file;
+      return;
     }
+}
+
+Opened PosixHost::open_read(const Place& place) {
+  errno = 0;
+  const int fd = open_regular(place.path, OpenFor::reading, rule_for(place));
+  if (fd < 0) return refused_open();
+  remember(fd);
   return {fd, {}};
 }
 
@@ -59,36 +60,20 @@ long PosixHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::s
 }
 
 Opened PosixHost::open_append(const Place& place) {
-  int fd;
-  do fd = ::open(place.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failed(errno);
-  for (FileHandle& f : open_files_)
-    if (f == no_file) {
-      f = fd;
-      break;
-    }
+  errno = 0;
+  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place));
+  if (fd < 0) return refused_open();
+  remember(fd);
   return {fd, {}};
 }
 
 Opened PosixHost::open_log(const Place& place) {
-  int fd;
-  // O_NONBLOCK: opening a FIFO without a reader fails at once instead of
-  // waiting; the file's kind is checked before anything is written.
-  do fd = ::open(place.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                 0644);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failed(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return failed(HostError::not_a_file);
-  }
-  for (FileHandle& f : open_files_)
-    if (f == no_file) {
-      f = fd;
-      break;
-    }
+  // As open_append, but a new log is readable by all and writable by its
+  // owner only (the umask applies as well).
+  errno = 0;
+  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644);
+  if (fd < 0) return refused_open();
+  remember(fd);
   return {fd, {}};
 }
 
@@ -102,66 +87,39 @@ HostError PosixHost::may_write_directory(const HostDirectory& dir) {
 }
 
 Opened PosixHost::open_replacement(const Place& place) {
-  const char* path = place.path;
   Replacement* r = replacement(no_file);  // a free slot
   if (r == nullptr) return failed(HostError::other);
-
-  // The file replaced: the one found, or through a symbolic link the file
-  // it points to (the link stays), or a new one under the name as given.
-  char target[host_path_size];
-  mode_t mode = new_file_mode_;
-  struct stat st;
-  if (::lstat(path, &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      char resolved[PATH_MAX];
-      if (::realpath(path, resolved) == nullptr) return failed(errno);
-      if (!copy_host_path(resolved, target, sizeof target)) return failed(HostError::too_long);
-      if (::stat(target, &st) != 0) return failed(errno);
-    } else if (!copy_host_path(path, target, sizeof target)) {
-      return failed(HostError::too_long);
-    }
-    if (!S_ISREG(st.st_mode)) return failed(HostError::not_a_file);
-    mode = static_cast<mode_t>(st.st_mode & 07777);
-  } else if (errno != ENOENT) {
-    return failed(errno);
-  } else if (!copy_host_path(path, target, sizeof target)) {
-    return failed(HostError::too_long);
-  }
-
-  // The new file goes in the target's own directory, so that rename can
-  // put it in place in one step.
-  static constexpr char temp_name[] = "/.zentu-XXXXXX";
-  char temp[host_path_size];
-  const char* slash = std::strrchr(target, '/');
-  if (slash == nullptr) return failed(HostError::other);
-  std::size_t dir_length = static_cast<std::size_t>(slash - target);
-  if (dir_length + sizeof temp_name > sizeof temp) return failed(HostError::too_long);
-  std::memcpy(temp, target, dir_length);
-  std::memcpy(temp + dir_length, temp_name, sizeof temp_name);
-
-  int fd;
+  // The file replaced is the one the name resolves to under the link rule;
+  // its directory stays held until the new file has taken its place, and
+  // leftovers of runs that ended without cleaning up go first.
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &r->place)) return refused_open();
+  sweep_stale_temp_files(r->place.directory, now());
   int slot;
   {
     SignalBlock block;
-    fd = ::mkostemp(temp, O_CLOEXEC);
-    if (fd < 0) return failed(errno);
-    slot = register_temp_file(temp);
+    errno = 0;
+    if (!create_replacement(r->place, user_, new_file_mode_, &r->made)) {
+      release_place(&r->place);
+      return refused_open();
+    }
+    // The handler removes it by this name: the directory's descriptor stays
+    // open for as long as the file is registered.
+    char temp[host_path_size];
+    const int n = std::snprintf(temp, sizeof temp, "/proc/self/fd/%d/%s", r->place.directory,
+                                r->made.temp_name);
+    slot = n > 0 && static_cast<std::size_t>(n) < sizeof temp ? register_temp_file(temp) : -1;
     if (slot < 0) {
-      ::close(fd);
-      ::unlink(temp);
+      ::close(r->made.file);
+      discard_replacement_at(r->place, r->made);
+      release_place(&r->place);
       return failed(HostError::other);
     }
   }
-  r->file = fd;
+  r->file = r->made.file;
   r->temp_slot = slot;
   r->written = r->handed = 0;
-  std::memcpy(r->target, target, std::strlen(target) + 1);
-  if (::fchmod(fd, mode) != 0) {
-    const int error = errno;
-    discard_replacement(fd);
-    return failed(error);
-  }
-  return {fd, {}};
+  return {r->file, {}};
 }
 
 bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
@@ -192,12 +150,12 @@ PosixHost::Replacement* PosixHost::replacement(FileHandle file) {
 }
 
 void PosixHost::drop(Replacement* r) {
-  const char* temp = temp_file_path(r->temp_slot);
   {
     SignalBlock block;
-    if (temp != nullptr) ::unlink(temp);
+    discard_replacement_at(r->place, r->made);
     forget_temp_file(r->temp_slot);
   }
+  release_place(&r->place);
   r->file = no_file;
   r->temp_slot = -1;
 }
@@ -207,12 +165,13 @@ bool PosixHost::commit_replacement(FileHandle file) {
   if (r == nullptr) return false;
   // A complete file takes the old one's place in one rename; readers see
   // either the old bulletin or the new one, never a part.
-  bool ok = ::close(file) == 0;
-  const char* temp = temp_file_path(r->temp_slot);
-  ok = ok && temp != nullptr && ::rename(temp, r->target) == 0;
+  const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
-    SignalBlock block;
-    forget_temp_file(r->temp_slot);
+    {
+      SignalBlock block;
+      forget_temp_file(r->temp_slot);
+    }
+    release_place(&r->place);
     r->file = no_file;
     r->temp_slot = -1;
     return true;
@@ -250,8 +209,14 @@ void PosixHost::close_all() {
 }
 
 bool PosixHost::modified_time(const Place& place, Seconds* out) {
+  // Under the same link rule as the opens: a file linked elsewhere tells
+  // no time either.
+  HeldPlace held;
+  if (!resolve_place(place.path, rule_for(place), &held)) return false;
   struct stat st;
-  if (::stat(place.path, &st) != 0) return false;
+  const bool found = ::fstatat(held.directory, held.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  release_place(&held);
+  if (!found) return false;
   *out = static_cast<Seconds>(st.st_mtime);
   return true;
 }

@@ -1,4 +1,6 @@
 // The POSIX host: files at their places, and replacements.
+#include <sys/resource.h>
+
 #include "platform/posix_test_tree.hpp"
 
 namespace zentu {
@@ -8,7 +10,12 @@ using PosixFiles = PosixHostTest;
 
 TEST_F(PosixFiles, OpenReadTellsWhyItFails) {
   put("c/BBS/DOOR.SYS", "COM1:\r\n");
-  PosixHost& host = start_in_bbs();
+  ASSERT_EQ(::mkfifo(path("c/BBS/FIFO").c_str(), 0644), 0);
+  put("OUTSIDE.SYS", "secret\r\n");
+  ASSERT_EQ(::symlink(path("OUTSIDE.SYS").c_str(), path("c/BBS/OUTSIDE").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", path("c/BBS/NULL").c_str()), 0);
+  // N: maps /dev, so the link to /dev/null leads into a drive.
+  PosixHost& host = start("C=@/c,D=@/d,N=/dev", "c/BBS");
   const Opened ok = host.open_read(here(host, "door.sys"));
   ASSERT_NE(ok.file, no_file);
   char buf[16];
@@ -17,12 +24,24 @@ TEST_F(PosixFiles, OpenReadTellsWhyItFails) {
   struct Case {
     const char* name;
     HostError::Kind why;
-  } cases[] = {{"missing", HostError::missing}, {"DOORS", HostError::not_a_file}};
+  } cases[] = {{"missing", HostError::missing},
+               {"DOORS", HostError::not_a_file},
+               {"fifo", HostError::not_a_file},   // refused without blocking
+               {"outside", HostError::denied},    // a link out of every drive
+               {"null", HostError::not_a_file}};  // a device through an allowed link
   for (const Case& c : cases) {
     const Opened o = host.open_read(here(host, c.name));
     EXPECT_EQ(o.file, no_file) << c.name;
     EXPECT_EQ(o.error.kind, c.why) << c.name;
   }
+  // The same link as a host path given by an option or a variable: its
+  // owner is trusted, wherever it leads.
+  Place given = here(host, "outside");
+  given.given_host_path = true;
+  const Opened o = host.open_read(given);
+  ASSERT_NE(o.file, no_file);
+  EXPECT_EQ(host.read(o.file, buf, sizeof buf), 8);
+  host.close(o.file);
 }
 
 TEST_F(PosixFiles, AppendWritesTheFileFoundOrCreatesTheNameAsGiven) {
@@ -205,8 +224,11 @@ TEST_F(PosixFiles, CloseAllDiscardsOpenReplacements) {
 TEST_F(PosixFiles, EndingSignalRemovesTemporaryFilesFirst) {
   put("c/BBS/BULL.ANS", "old");
   start_in_bbs();
-  for (int sig : {SIGTERM, SIGINT, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGPROF, SIGSYS, SIGSEGV,
+                  SIGRTMIN + 1, SIGRTMAX}) {
     int status = in_child([&] {
+      struct rlimit no_core = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       FileHandle f = host_->open_replacement(here(*host_, "BULL.ANS")).file;
       if (f == no_file || !host_->write(f, "new", 3)) return 1;
       ::kill(::getpid(), sig);
@@ -217,6 +239,39 @@ TEST_F(PosixFiles, EndingSignalRemovesTemporaryFilesFirst) {
     EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");
     EXPECT_TRUE(temps("c/BBS").empty()) << sig;
   }
+}
+
+TEST_F(PosixFiles, ReplacementSweepsStaleTemporaryFilesOnly) {
+  // Left by a run that was killed: older than a minute and held by no one.
+  // Recent ones, and names of other patterns, stay.
+  put("c/BBS/.zentu-Old123", "left over");
+  put("c/BBS/.zentu-New456", "being written");
+  put("c/BBS/.zentu-old", "not the pattern");
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const char* name : {"c/BBS/.zentu-Old123", "c/BBS/.zentu-old"})
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), old, 0), 0);
+  PosixHost& host = start_in_bbs();
+  const FileHandle f = host.open_replacement(here(host, "BULL.ANS")).file;
+  ASSERT_NE(f, no_file);
+  EXPECT_FALSE(exists("c/BBS/.zentu-Old123"));
+  EXPECT_TRUE(exists("c/BBS/.zentu-New456"));
+  EXPECT_TRUE(exists("c/BBS/.zentu-old"));
+  host.discard_replacement(f);
+}
+
+TEST_F(PosixFiles, AFileSizeLimitIsAWriteError) {
+  PosixHost& host = start_in_bbs();
+  int status = in_child([&] {
+    struct rlimit limit = {4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    FileHandle f = host.open_replacement(here(host, "BIG.ANS")).file;
+    if (f == no_file) return 2;
+    const std::string block(8192, 'x');
+    return host.write(f, block.data(), block.size()) ? 3 : 7;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_FALSE(exists("c/BBS/BIG.ANS"));
 }
 
 TEST_F(PosixFiles, HangupAndBrokenPipeDoNotEndTheRun) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/drive_host.hpp"
+#include "platform/posix_safe_open.hpp"
 #include "platform/posix_signals.hpp"
 
 namespace zentu {
@@ -75,16 +76,27 @@ class PosixHost final : public DriveHost {
     int temp_slot = -1;
     off_t written = 0;  // bytes written so far
     off_t handed = 0;   // bytes already handed to the disk
-    char target[host_path_size];  // written when the replacement is opened
+    HeldPlace place;    // the directory and name of the file replaced
+    ReplacementFile made;
   };
   void map_from_setting(const char* drive_map);
+  void make_link_rules();
+  // The rule for a place: found inside a mapped drive's root, links must
+  // also lead into one; a host path given by an option or a variable, or
+  // one outside every drive, follows the ownership rule alone.
+  const LinkRule& rule_for(const Place& place) const;
   void choose_starting_drive(const char* start_directory);
   Replacement* replacement(FileHandle file);
+  void remember(FileHandle file);
   void drop(Replacement* r);
 
   Replacement replacements_[temp_file_slots];
   FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
+  uid_t user_ = 0;
+  const char* roots_[drive_count] = {};
+  LinkRule drive_rule_;
+  LinkRule owner_rule_;
   bool default_map_ = false;
 };
 

@@ -40,6 +40,39 @@ TEST_F(PosixHostPaths, HostDirectoryResolvesLinksAndRelativePaths) {
   }
 }
 
+TEST_F(PosixHostPaths, HostPathsFollowLinksOfTrustedOwnersOnly) {
+  // A link out of every drive, of this user: a host path through it is
+  // followed (the ownership rule alone), and the places found there are
+  // host paths as well, so their own links are judged the same way.
+  make_dirs("outside");
+  put("outside/DOOR.SYS", "COM1:\r\n");
+  ASSERT_EQ(::symlink(path("outside").c_str(), path("c/BBS/NODE").c_str()), 0);
+  ASSERT_EQ(::symlink(path("outside/DOOR.SYS").c_str(), path("c/BBS/LINKED.SYS").c_str()), 0);
+  PosixHost& host = start_in_bbs();
+  HostDirectory dir;
+  ASSERT_TRUE(host.host_directory(path("c/BBS/NODE").c_str(), dir));
+  EXPECT_TRUE(dir.given_host_path);
+  Place place;
+  ASSERT_TRUE(host.find_entry(dir, "door.sys", EntryKind::any, place));
+  EXPECT_TRUE(place.given_host_path);
+  ASSERT_TRUE(host.host_file_place(path("c/BBS/LINKED.SYS").c_str(), place));
+  EXPECT_TRUE(place.given_host_path);
+  const Opened o = host.open_read(place);
+  EXPECT_NE(o.file, no_file);
+  host.close(o.file);
+  // The same file found through drive C: is refused: the link leads out.
+  EXPECT_EQ(host.open_read(here(host, "LINKED.SYS")).file, no_file);
+  // Another user's link is followed by no path at all.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another user";
+  ASSERT_EQ(::lchown(path("c/BBS/NODE").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::lchown(path("c/BBS/LINKED.SYS").c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(host.host_directory(path("c/BBS/NODE").c_str(), dir));
+  EXPECT_FALSE(host.host_directory(path("c/BBS/NODE/..").c_str(), dir));
+  ASSERT_TRUE(host.host_file_place(path("c/BBS/LINKED.SYS").c_str(), place));
+  EXPECT_EQ(host.open_read(place).error.kind, HostError::denied);
+  EXPECT_EQ(host.open_log(place).error.kind, HostError::denied);
+}
+
 TEST_F(PosixHostPaths, HostFilePlaceKeepsTheNameAsGiven) {
   PosixHost& host = start_in_bbs();
   struct Case {
@@ -120,7 +153,9 @@ TEST_F(PosixHostPaths, MayStartLooksAtTheFirstBytes) {
   put("c/BBS/TEXT", "not a program\n", 0755);
   put("c/BBS/SHORT", "#", 0755);
   put("c/BBS/DATA", "#!/bin/sh\n", 0644);
-  ASSERT_EQ(::symlink("/proc/self/exe", path("c/BBS/ELF").c_str()), 0);
+  // An ELF header in the drive (a link to /proc/self/exe would lead out of
+  // every drive, and such a link is not read).
+  put("c/BBS/ELF", std::string("\x7f" "ELF\x02\x01\x01\x00", 8), 0755);
   PosixHost& host = start_in_bbs();
   struct Case {
     const char* name;

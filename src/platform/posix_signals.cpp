@@ -7,16 +7,13 @@
 #include <cstring>
 
 #include "platform/host.hpp"
+#include "platform/posix_ending_signals.hpp"
 
 namespace zentu {
 namespace {
 
 // Passed on to the game while it runs.
 constexpr int forwarded_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-// Every signal the handler takes: the forwarded ones and the other catchable
-// signals whose default is to end the process.
-constexpr int handled_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
-                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 volatile std::sig_atomic_t forward_target = 0;
 // Whether this process leads its session: a hang-up then reaches it alone.
@@ -38,9 +35,13 @@ bool sent_by_process(int code) {
   return code == SI_USER || code == SI_QUEUE;
 }
 
+// Every signal the handler takes: the forwarded ones and the other catchable
+// signals whose default is to end the process.
 void handled_set(sigset_t* set) {
   sigemptyset(set);
-  for (int s : handled_signals) sigaddset(set, s);
+  int list[max_ending_signals];
+  const std::size_t n = ending_signals(list);
+  for (std::size_t i = 0; i < n; ++i) sigaddset(set, list[i]);
 }
 
 // Async-signal-safe throughout.
@@ -64,17 +65,7 @@ void on_signal(int sig, siginfo_t* info, void*) {
   }
   for (int i = 0; i < temp_file_slots; ++i)
     if (temp_used[i]) ::unlink(temp_paths[i]);
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
-  ::_exit(128 + sig);
+  end_by_signal(sig);
 }
 
 }  // namespace
@@ -84,8 +75,7 @@ void install_signal_handling() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &sa, nullptr);
+  ignore_write_error_signals();
   sa.sa_handler = SIG_DFL;
   ::sigaction(SIGCHLD, &sa, nullptr);  // an inherited ignore would reap the game unseen
 
@@ -93,7 +83,9 @@ void install_signal_handling() {
   sa.sa_sigaction = on_signal;
   sa.sa_flags = SA_SIGINFO | SA_RESTART;
   handled_set(&sa.sa_mask);
-  for (int s : handled_signals) ::sigaction(s, &sa, nullptr);
+  int list[max_ending_signals];
+  const std::size_t n = ending_signals(list);
+  for (std::size_t i = 0; i < n; ++i) ::sigaction(list[i], &sa, nullptr);
 }
 
 int register_temp_file(const char* path) {

@@ -12,11 +12,16 @@ namespace zentu {
 // Temporary files that a run-ending signal removes before the process ends.
 inline constexpr int temp_file_slots = 8;
 
-// SIGPIPE ignored, SIGCHLD at its default, and the handler for SIGHUP,
-// SIGINT, SIGQUIT, SIGTERM and the other catchable signals that end a process.
+// SIGPIPE and SIGXFSZ ignored (write errors), SIGCHLD at its default, and
+// the handler for every catchable signal that ends a process
+// (posix_ending_signals.hpp): it removes the temporary files and then ends
+// the process by the same signal.
 void install_signal_handling();
 
 // Takes a slot for path (copied into static storage); -1 when all are taken.
+// A replacement registers its file as /proc/self/fd/N/NAME, N the descriptor
+// of the directory it holds, so the name never depends on a path that could
+// change.
 // Call with the signals blocked (SignalBlock) from the file's creation on.
 int register_temp_file(const char* path);
 const char* temp_file_path(int slot);

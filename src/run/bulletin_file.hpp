@@ -21,6 +21,8 @@ class BulletinFile {
   BulletinFile& operator=(const BulletinFile&) = delete;
 
   bool is_open() const { return file_ != no_file; }
+  // Open and not failed: what is written still reaches the file.
+  bool is_live() const { return is_open() && !writer_.failed(); }
   TextWriter& writer() { return writer_; }
   // Enters the location of path and opens a replacement of its bare name.
   // Stop::bad_path when the location cannot be entered, Stop::quiet when

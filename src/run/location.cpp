@@ -23,7 +23,8 @@ PathParts split_path(const char* path) {
   for (const char* q = p; *q; ++q)
     if (*q == '\\' || *q == '/') last_separator = q;
   const char* rest = last_separator ? last_separator + 1 : p;
-  cut_to_field(parts.directory, std::string_view(p, static_cast<std::size_t>(rest - p)));
+  parts.directory_length = static_cast<std::size_t>(rest - p);
+  cut_to_field(parts.directory, std::string_view(p, parts.directory_length));
   const char* dot = std::strrchr(rest, '.');
   const char* end = rest + std::strlen(rest);
   const char* name_end = dot ? dot : end;
@@ -31,6 +32,13 @@ PathParts split_path(const char* path) {
   cut_to_field(parts.extension,
                std::string_view(name_end, static_cast<std::size_t>(end - name_end)));
   return parts;
+}
+
+bool directory_part_too_long(const PathParts& parts) {
+  // A directory part that is not empty ends in its separator.
+  const std::size_t without_separator =
+      parts.directory_length > 0 ? parts.directory_length - 1 : 0;
+  return without_separator > directory_part_chars;
 }
 
 bool save_location(Host& host, Location& location) {
@@ -48,6 +56,10 @@ bool enter_location(Host& host, Location& loc, const char* path) {
   std::size_t n = std::strlen(parts.name);
   std::memcpy(loc.bare_file_name, parts.name, n);
   std::memcpy(loc.bare_file_name + n, parts.extension, std::strlen(parts.extension) + 1);
+  // A selection that did not take would leave the path on the current
+  // drive.
+  if (host.current_drive() != loc.location_drive) return false;
+  if (directory_part_too_long(parts)) return false;
   return host.change_directory(parts.directory);
 }
 

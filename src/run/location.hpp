@@ -25,19 +25,29 @@ struct Location {
 bool save_location(Host& host, Location& location);
 // Selects the path's drive and makes its directory current; bare_file_name
 // then holds the path's file name. False when the directory could not be
-// entered (the location is then wherever it was).
+// entered (the location is then wherever it was), when the drive selected
+// (named by the prefix, or kept as the location drive) is not there, and
+// when the path's directory part is too long: a path never lands on another
+// drive or directory than the one it names.
 bool enter_location(Host& host, Location& location, const char* path);
 // Selects the saved drive and makes the saved directory current again (or
 // returns to the saved host directory); false when it cannot be entered.
 bool restore_location(Host& host, const Location& location);
 
-// The four parts of a path, cut as entering a location cuts them.
+// The four parts of a path, cut as entering a location cuts them. The
+// directory part holds one more character than its limit: a part of
+// directory_part_chars that ends in a separator keeps it (it is the same
+// directory), and a longer one is refused, never cut.
 struct PathParts {
-  FieldText<directory_part_chars> directory = {};
+  FieldText<directory_part_chars + 1> directory = {};
+  std::size_t directory_length = 0;  // before any cut, its final separator included
   FieldText<name_part_chars> name = {};
   FieldText<extension_part_chars> extension = {};
 };
 PathParts split_path(const char* path);
+// More than directory_part_chars characters, a final backslash or slash not
+// counted: a cut part would name another directory (often a parent).
+bool directory_part_too_long(const PathParts& parts);
 // The drive number of a recognised "C:" to "Z:" prefix, in either case;
 // 0 for none (A: and B: are not recognised).
 int drive_prefix_number(const char* path);

@@ -33,12 +33,15 @@ TEST(SplitPath, FourParts) {
     EXPECT_STREQ(p.name, c.name) << c.path;
     EXPECT_STREQ(p.extension, c.extension) << c.path;
   }
-  // Parts around their limits: directory_part_chars - 2 .. + 1 and the same
-  // for the name and the extension.
-  for (std::size_t n = directory_part_chars - 2; n <= directory_part_chars + 1; ++n) {
+  // Parts around their limits: directory_part_chars - 1 .. + 2 and the same
+  // for the name and the extension. A directory part keeps one character
+  // more than its limit (a final separator past it) and tells its whole
+  // length.
+  for (std::size_t n = directory_part_chars - 1; n <= directory_part_chars + 2; ++n) {
     const std::string dir = "\\" + std::string(n - 2, 'd') + "\\";  // n characters
     const PathParts p = split_path(("C:" + dir + "F.X").c_str());
-    EXPECT_EQ(std::string(p.directory), dir.substr(0, directory_part_chars)) << n;
+    EXPECT_EQ(std::string(p.directory), dir.substr(0, directory_part_chars + 1)) << n;
+    EXPECT_EQ(p.directory_length, n);
   }
   for (std::size_t n = name_part_chars - 2; n <= name_part_chars + 1; ++n) {
     const std::string ext = "." + std::string(n - 1, 'e');  // n characters
@@ -46,6 +49,24 @@ TEST(SplitPath, FourParts) {
     EXPECT_EQ(std::string(p.name), std::string(std::min(n, name_part_chars), 'n')) << n;
     EXPECT_EQ(std::string(p.extension), ext.substr(0, extension_part_chars)) << n;
   }
+}
+
+TEST(SplitPath, DirectoryPartLimitBeforeItsFinalSeparator) {
+  struct Case {
+    std::string directory;
+    bool too_long;
+  } cases[] = {
+      {"\\" + std::string(128, 'A') + "\\", false},  // 130, 129 before the separator
+      {"/" + std::string(128, 'A') + "/", false},
+      {"\\" + std::string(129, 'A') + "\\", true},   // 131, 130 before it
+      {"\\" + std::string(128, 'A') + "\\\\", true},  // only one separator is not counted
+      {"\\", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(directory_part_too_long(split_path(("D:" + c.directory + "KDV").c_str())),
+              c.too_long)
+        << c.directory.size();
 }
 
 TEST(DrivePrefix, CToZOnly) {
@@ -100,6 +121,38 @@ TEST(Location, PathsThatCannotBeEntered) {
     ASSERT_TRUE(save_location(f.host, f.location));
     EXPECT_FALSE(enter_location(f.host, f.location, path)) << path;
     EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
+  }
+}
+
+TEST(Location, ADriveThatIsNotThereIsNoLocation) {
+  // Only D: mapped: C:\KDV is not D:\KDV, named by its prefix or kept as the
+  // location drive for a path without one (or with A: or B:).
+  for (const char* path : {"C:\\KDV\\KDV", "\\KDV\\KDV", "A:\\KDV\\KDV", "Q:\\KDV\\X"}) {
+    FakeHost host;
+    host.map(4, "/d");
+    host.add_dir("/d/KDV");
+    host.start(4, "");
+    Location location;
+    ASSERT_TRUE(save_location(host, location));
+    EXPECT_FALSE(enter_location(host, location, path)) << path;
+    EXPECT_EQ(host.current_drive(), 4) << path;
+    EXPECT_EQ(host.working(), "/d") << path;
+  }
+}
+
+TEST(Location, ALongDirectoryPartIsNeverCut) {
+  // The game's directory of 129 characters below a parent of 1: a part that
+  // only loses its final separator enters it; one character more is refused
+  // instead of entering the parent.
+  const std::string deep(128, 'K');
+  for (const std::string& part : {"\\" + deep + "\\", "\\" + deep + "K\\"}) {
+    FakeRun f;
+    f.host.add_dir("/c/" + deep);
+    f.host.add_dir("/c/" + deep + "K");
+    ASSERT_TRUE(save_location(f.host, f.location));
+    const bool fits = part.size() == 130;
+    EXPECT_EQ(enter_location(f.host, f.location, ("C:" + part + "KDV").c_str()), fits);
+    EXPECT_EQ(f.host.working(), fits ? "/c/" + deep : "/c/BBS/NODE1");
   }
 }
 

@@ -56,7 +56,10 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
   char title[rank_title_width + 2];
   int title_level = -1 - 32768;  // no title made yet
   StandingsRecord record;
-  while (read_standings_record(source.reader, record)) {
+  // Once every bulletin of the listing has failed (a full disk) or none is
+  // written, nothing more can come of the standings file.
+  while ((out.ansi.is_live() || out.plain.is_live()) &&
+         read_standings_record(source.reader, record)) {
     const std::int16_t level = promotion_level(decimal_value(record.points), step);
     // Neighbouring players mostly share a rank: the title is made anew only
     // when the level changes.

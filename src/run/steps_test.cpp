@@ -173,6 +173,23 @@ TEST(WriteStandings, OneRowPerRecordInFileOrderInBothVersions) {
   EXPECT_STREQ(f.stamp.text, "Mon Jan 05 07:08:09 2026");
 }
 
+TEST(WriteStandings, StopsReadingOnceEveryBulletinHasFailed) {
+  // Two megabytes of records: read whole while the bulletins take them, but
+  // on a full disk the listing ends soon after both writes have failed.
+  std::string standings;
+  while (standings.size() < (2u << 20)) standings += "120\r\nA player of the game\r\n";
+  for (bool full : {false, true}) {
+    StandingsRun f(standings);
+    f.host.fail_writes = full;
+    ASSERT_EQ(f.write(), Stop::none);
+    EXPECT_EQ(f.host.open_files(), 0);
+    if (full)
+      EXPECT_LT(f.host.bytes_read, standings.size() / 4);
+    else
+      EXPECT_EQ(f.host.bytes_read, standings.size());
+  }
+}
+
 TEST(WriteStandings, StaleMissingOrSwitchedOffWritesNothing) {
   {
     StandingsRun f("1\r\nA\r\n", freshness_window + 1);

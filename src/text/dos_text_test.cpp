@@ -185,5 +185,21 @@ TEST(TextWriter, RemembersAFailedWrite) {
   EXPECT_TRUE(writer->failed());
 }
 
+TEST(TextWriter, TakesNothingMoreAfterAFailedWrite) {
+  // A full disk: the first write fails, and however much follows, the sink
+  // is not asked again and no room is given.
+  StringSink sink;
+  auto writer = std::make_unique<TextWriter>();
+  writer->attach(sink);
+  sink.fail = true;
+  writer->put(std::string(text_writer_buffer_size + 1, 'z'));
+  ASSERT_EQ(sink.failed_writes, 1u);
+  for (int i = 0; i < 100; ++i) writer->put(std::string(text_writer_buffer_size, 'y'));
+  EXPECT_EQ(writer->reserve(10), nullptr);
+  EXPECT_FALSE(writer->flush());
+  EXPECT_EQ(sink.failed_writes, 1u);
+  EXPECT_TRUE(sink.writes.empty());
+}
+
 }  // namespace
 }  // namespace zentu

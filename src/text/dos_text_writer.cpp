@@ -24,13 +24,15 @@ bool TextWriter::flush() {
 }
 
 char* TextWriter::reserve_after_flush(std::size_t size) {
-  if (sink_ == nullptr || size > text_writer_buffer_size) return nullptr;
+  // After a failed write nothing more is made: a full disk ends the work
+  // on this file instead of filling the buffer again and again.
+  if (sink_ == nullptr || failed_ || size > text_writer_buffer_size) return nullptr;
   flush();
   return buffer_ + used_;
 }
 
 void TextWriter::put(std::string_view text) {
-  if (sink_ == nullptr) return;
+  if (sink_ == nullptr || failed_) return;
   while (!text.empty()) {
     // Copy the run up to the next line end in one piece.
     std::size_t run = text.find('\n');

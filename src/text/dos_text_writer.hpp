@@ -20,13 +20,16 @@ class TextWriter {
   void put(const char* text) { put(std::string_view(text)); }
   // Room for size bytes of output, made in the buffer itself; the caller
   // fills them as they go to the sink (no conversion) and counts them with
-  // commit. Null when not open or size is beyond the buffer.
+  // commit. Null when not open, after a failed write, or when size is
+  // beyond the buffer.
   char* reserve(std::size_t size) {
-    if (sink_ != nullptr && size <= text_writer_buffer_size - used_) return buffer_ + used_;
+    if (sink_ != nullptr && !failed_ && size <= text_writer_buffer_size - used_)
+      return buffer_ + used_;
     return reserve_after_flush(size);
   }
   void commit(std::size_t size) { used_ += size; }
-  // Writes out what is buffered; false when any write so far failed.
+  // Writes out what is buffered; false when any write so far failed. After
+  // a failed write, put and reserve take nothing more.
   bool flush();
   bool failed() const { return failed_; }
   // Forgets the sink, dropping what is buffered (its owner closes it).

@@ -39,7 +39,10 @@ class StringSource final : public ByteSource {
 class StringSink final : public ByteSink {
  public:
   bool write(const char* buf, std::size_t size) override {
-    if (fail) return false;
+    if (fail) {
+      ++failed_writes;
+      return false;
+    }
     bytes.append(buf, size);
     writes.push_back(size);
     return true;
@@ -47,6 +50,7 @@ class StringSink final : public ByteSink {
   std::string bytes;
   std::vector<std::size_t> writes;  // sizes of every write, in order
   bool fail = false;
+  std::size_t failed_writes = 0;  // writes refused while fail was set
 };
 
 }  // namespace zentu

@@ -388,7 +388,8 @@ def game_settings(data):
     for field, number, width, *_ in SETTINGS:
         line = lines[number - 1]
         if line is not None:
-            settings[field] = copy_span(line, 0, width)
+            # A value ends at its line end and is padded to its field.
+            settings[field] = pad_right(copy_span(copy_until(line, "\n"), 0, width), " ", width)
     return settings
 
 
@@ -486,12 +487,18 @@ def standings_records(data):
     return records
 
 
+def shown(text):
+    """A name or points text as a bulletin shows it: control bytes 1 to 31
+    as "?"."""
+    return "".join("?" if 1 <= ord(c) <= 31 else c for c in text)
+
+
 def standings_rows(version, data, step_text):
     rows = []
     for position, (points, name) in enumerate(standings_records(data), 1):
         title = rank_title(level_of(points, step_text))
-        rows.append(row(version, title, pad_right(name, " ", 23),
-                        pad_right(points, " ", 3), position))
+        rows.append(row(version, title, pad_right(shown(name), " ", 23),
+                        pad_right(shown(points), " ", 3), position))
     return rows
 
 

@@ -64,31 +64,34 @@ class InformationBulletin(InformationCase):
         self.assertEqual(plain[12][31:42], "  103 │ Num".encode("cp437"))
         self.assertEqual(plain[8][24:38], b"  -28 points  ")
 
-    def test_values_holding_a_line_end(self):
-        # A line holding only a digit (or nothing) gives a value with the
-        # line end in it: the body line is broken at the value's place.
+    def test_values_end_at_their_line_end(self):
+        # A line holding only a digit (or nothing) gives that digit padded
+        # with blanks to its field: every body line keeps its 75 columns.
         cases = (
-            ("3-character value", 3, "7"),
-            ("3-character value before another", 5, "7"),
-            ("2-character value", 17, "7"),
-            ("empty line", 26, ""),
-            ("right-hand value", 13, "7"),
+            ("3-character value", 3, "7", "7  "),
+            ("3-character value before another", 5, "7", "7  "),
+            ("2-character value", 17, "7", "7 "),
+            ("empty line", 26, "", "  "),
+            ("right-hand value", 13, "7", "7 "),
         )
-        for label, number, text in cases:
+        for label, number, text, value in cases:
             with self.subTest(label):
                 kdv = list(be.FULL_KDV)
                 kdv[number - 1] = text
                 self.run_information(kdv)
                 field = next(f for f, n, *_ in be.SETTINGS if n == number)
-                self.assertEqual(self.board.settings()[field], text + "\n")
+                self.assertEqual(self.board.settings()[field], value)
+                plain = self.body_lines("info_plain")
+                for line in plain[:17]:
+                    self.assertEqual(len(line.decode("cp437")), 75, line)
 
     def test_last_line_without_line_end(self):
-        # kdv.cfg of 20 lines, the last one "9" with no line end: the fields
-        # of lines 21 to 34 stay empty.
+        # kdv.cfg of 20 lines, the last one "9" with no line end: the value
+        # is padded like any other; the fields of lines 21 to 34 stay empty.
         kdv = be.lines_to_file(be.FULL_KDV[:19] + ["9"], final_line_end=False)
         self.run_information(kdv)
         settings = self.board.settings()
-        self.assertEqual(settings["points_6_players"], "9")
+        self.assertEqual(settings["points_6_players"], "9 ")
         self.assertEqual(settings["one_survivor_alive"], "")
 
 

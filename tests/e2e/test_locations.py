@@ -55,15 +55,11 @@ class GamePath(E2ETest):
             with self.subTest(path=path):
                 self.check_ran(path, ("D", "NODE"), record_dir, cwd)
 
-    def test_unmapped_drive_prefix_selects_nothing(self):
-        # E: is not mapped: the run stays on the starting drive D: and enters
-        # \KDV there; the program file on E: cannot be found.
+    def test_unmapped_drive_prefix_is_an_incorrect_path(self):
+        # E: is not mapped: the run does not stay on the starting drive D:,
+        # whether \KDV is there or only on C:.
         self.sb.install_game("D", "KDV/GAME.EXE")
-        r = self.zentu(["E:\\KDV\\GAME.EXE"] + CALLER, cwd=("D", "NODE"))
-        self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0)
-        self.assertNoRun()
-        # With \KDV only on C:, the directory cannot be entered on D:.
+        self.check_refused("E:\\KDV\\GAME.EXE", ("D", "NODE"), MSG_BAD_PATH)
         shutil.rmtree(self.sb.path("D", "KDV"))
         self.sb.install_game("C", "KDV/GAME.EXE")
         self.check_refused("E:\\KDV\\GAME.EXE", ("D", "NODE"), MSG_BAD_PATH)
@@ -107,7 +103,7 @@ class GamePath(E2ETest):
             "C:",
             "C:\\NOWHERE\\GAME.EXE",      # no such directory
             "C:\\KDV/SUB/GAME.EXE",       # cut at its only backslash: nothing left
-            "C:\\" + "A" * 130 + "\\GAME.EXE",  # directory cut to 129: nothing left
+            "C:\\" + "A" * 130 + "\\GAME.EXE",  # directory part of 131 characters
         ]
         for path in cases:
             with self.subTest(path=path):

@@ -74,11 +74,11 @@ class Reliability(unittest.TestCase):
             board.config()
         return board
 
-    def start(self, board, command=None, **popen):
-        """The program started on the board with the default arguments,
-        without waiting for it; command goes before the program's argv (a
-        shell of the test's own, for example)."""
-        argv = (command or []) + [harness.BIN] + be.GAME_ARGS
+    def start(self, board, command=None, args=None, **popen):
+        """The program started on the board with the default arguments (or
+        args), without waiting for it; command goes before the program's
+        argv (a shell of the test's own, for example)."""
+        argv = (command or []) + [harness.BIN] + (be.GAME_ARGS if args is None else args)
         popen.setdefault("stdin", subprocess.DEVNULL)
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
@@ -102,6 +102,44 @@ class Reliability(unittest.TestCase):
         if fail:
             self.fail(f"never came: {what}")
         return False
+
+    def catch_writing(self, board, proc, before):
+        """Stops the run (SIGSTOP) as soon as both ranks bulletins have
+        their temporary files (the first two beside those of before, taken
+        before the run started: a run that got that far before the first
+        look would otherwise be caught at its hall-of-fame bulletins); those
+        files, or None when the run finished them before it could be
+        stopped. The directory is looked at without a pause, so that a
+        large bulletin is caught while it is written."""
+        bull = board.box.path("C", "BBS/BULL")
+        deadline = time.monotonic() + WAIT
+        while len(set(temp_files(bull)) - before) < 2:
+            if proc.poll() is not None:
+                return None
+            if time.monotonic() > deadline:
+                self.fail("both ranks bulletins were never opened")
+        os.kill(proc.pid, signal.SIGSTOP)
+        mine = sorted(set(temp_files(bull)) - before)
+        if len(mine) < 2:
+            os.kill(proc.pid, signal.SIGCONT)
+            proc.communicate(timeout=WAIT)
+            return None
+        return mine
+
+    def start_stopped(self, prepare, attempts=5, **popen):
+        """A run started on the board that prepare() gives, stopped while it
+        writes both ranks bulletins: (board, process, its temporary files).
+        A run that finishes too soon to be caught (on a busy machine) is
+        tried again on a board prepared anew."""
+        for _ in range(attempts):
+            board = prepare()
+            before = set(temp_files(board.box.path("C", "BBS/BULL")))
+            proc = self.start(board, **popen)
+            temps = self.catch_writing(board, proc, before)
+            if temps is not None:
+                return board, proc, temps
+            proc.communicate(timeout=WAIT)
+        self.fail(f"no run of {attempts} was caught writing its ranks bulletins")
 
     @staticmethod
     def stop(proc):
@@ -358,44 +396,39 @@ def open_gate(fifo):
 class SignalsWhileBulletinsAreWritten(Reliability):
     PREVIOUS = {"ranks_plain": b"Previous plain ranks.\r\n",
                 "ranks_ansi": b"\x1b[0;31mPrevious ANSI ranks.\r\n"}
+    # Enough records that the ranks bulletins take a while to write.
+    LARGE = "".join(f"{n % 500}\n" f"Player number {n}\n" for n in range(300_000))
 
     def test_signal_while_the_ranks_bulletins_are_open(self):
-        # winners.kdv is a named pipe that the test feeds: the run opens it,
-        # writes both ranks headers into their temporary files and then
-        # waits for the records, and the signal comes at that point.
+        # winners.kdv is large: the run is stopped (SIGSTOP) once both ranks
+        # bulletins have their temporary files, the signal is sent, and the
+        # run goes on (SIGCONT) with the signal pending.
         cases = (("HUP", signal.SIGHUP, False), ("INT", signal.SIGINT, True),
                  ("QUIT", signal.SIGQUIT, True), ("TERM", signal.SIGTERM, True))
+        data = be.to_dos(self.LARGE)
         for name, sig, ends in cases:
             with self.subTest(signal=name):
-                board = self.new_board()
-                board.all_sources()
-                board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
-                board.box.remove("C", "KDV/winners.kdv")
-                os.mkfifo(board.box.path("C", "KDV/winners.kdv"))
-                for output, data in self.PREVIOUS.items():
-                    board.box.write("C", be.DEFAULT_FILES[output], data, mtime=1_000_000_000)
+                def prepare():
+                    board = self.new_board()
+                    board.all_sources()
+                    board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
+                    board.source("winners.kdv", data)
+                    for output, previous in self.PREVIOUS.items():
+                        board.box.write("C", be.DEFAULT_FILES[output], previous,
+                                        mtime=1_000_000_000)
+                    return board
+
                 t0 = harness.start_second()
-                proc = self.start(board, preexec_fn=no_core_files)
-                feed = self.open_feed(board, proc)
-                try:
-                    bull = board.box.path("C", "BBS/BULL")
-                    self.wait_for(proc, lambda: len(temp_files(bull)) >= 2,
-                                  "both ranks bulletins opened")
-                    os.kill(proc.pid, sig)
-                    if not ends:
-                        try:
-                            os.write(feed, be.RANKS_DATA.encode("cp437"))
-                        except BrokenPipeError:
-                            pass  # the run has ended; the checks below say how
-                finally:
-                    os.close(feed)
+                board, proc, _temps = self.start_stopped(prepare, preexec_fn=no_core_files)
+                os.kill(proc.pid, sig)
+                os.kill(proc.pid, signal.SIGCONT)
                 run = finish(proc, t0)
                 self.assertEqual(run.stderr, b"")
                 self.assertNoTempFiles(board)
                 if ends:
-                    self.assertIn(run.code, (-sig, 128 + sig), run.stdout)
-                    for output, data in self.PREVIOUS.items():
-                        self.assertEqual(board.read(be.DEFAULT_FILES[output]), data, output)
+                    self.assertEqual(run.code, -sig, run.stdout)
+                    for output, previous in self.PREVIOUS.items():
+                        self.assertEqual(board.read(be.DEFAULT_FILES[output]), previous, output)
                     self.assertEqual(board.listing("C", "BBS/BULL"), ["RANKS.ANS", "RANKS.TXT"])
                     self.assertFalse(board.exists(NOTE))
                     continue
@@ -403,26 +436,10 @@ class SignalsWhileBulletinsAreWritten(Reliability):
                 step = board.settings()["promotion_step"]
                 for output in ("ranks_ansi", "ranks_plain"):
                     expected = be.standings_bulletin(version_of(output), be.KIND_RANKS, board.cfg,
-                                                     be.RANKS_DATA, step)
+                                                     self.LARGE, step)
                     be.assert_bulletin(self, board.read(be.DEFAULT_FILES[output]), expected, run)
                 self.assertBulletins(board, run, ("fame_plain", "fame_ansi"))
                 self.assertEqual(board.read(NOTE), NOTE_LINE)
-
-    def open_feed(self, board, proc):
-        """The pipe's writing end, once the run has opened it for reading."""
-        fifo = board.box.path("C", "KDV/winners.kdv")
-        fd = []
-
-        def opened():
-            try:
-                fd.append(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
-                return True
-            except OSError:
-                return False
-
-        self.wait_for(proc, opened, "winners.kdv opened")
-        os.set_blocking(fd[0], True)
-        return fd[0]
 
 
 def no_core_files():

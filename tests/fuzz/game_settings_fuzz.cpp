@@ -61,7 +61,14 @@ void check_settings(const GameSettings& s, const std::string& bytes) {
   for (int read = 1; read <= 34; ++read) {
     const bool delivered = in.read(83, line);
     if (next < 23 && places[next].line == read) {
-      const std::string want = delivered ? cut(c_text(line), places[next].width) : "";
+      // Up to the line end, never the line end itself, padded with blanks
+      // to the field's width; a line that is not there gives nothing.
+      std::string want;
+      if (delivered) {
+        want = cut(c_text(line), places[next].width);
+        want = want.substr(0, want.find('\n'));
+        want.resize(places[next].width, ' ');
+      }
       check_equal(got[next], want, "a setting from its kdv.cfg line");
       ++next;
     }

@@ -57,6 +57,13 @@ std::string bare_name_of(const std::string& path) {
   return cut(rest.substr(0, dot), 8) + cut(rest.substr(dot), 4);
 }
 
+// The directory part's length, its final separator not counted.
+std::size_t directory_length(const std::string& path) {
+  const std::string rest = path.substr(path.size() >= 2 && path[1] == ':' ? 2 : 0);
+  const std::size_t separator = rest.find_last_of("\\/");
+  return separator == std::string::npos ? 0 : separator;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_equal(host.working(), "/c/BBS/NODE1", "the restore enters the starting directory");
       break;
     }
+    check(is_mapped(location_drive), "a path on a drive that is not there is no location");
+    check(directory_length(path) <= 129, "a directory part beyond its limit is no location");
     check(location.location_drive == location_drive, "location drive");
     check(host.current_drive() == current, "the selected drive");
     check_equal(field_text(location.bare_file_name, "bare_file_name"), bare_name_of(path),

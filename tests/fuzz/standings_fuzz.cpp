@@ -54,6 +54,13 @@ std::vector<Record> records_of(const std::string& bytes) {
   return records;
 }
 
+// Control bytes 1 to 31 show as "?"; the values use the text as read.
+std::string shown(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 31) c = '?';
+  return text;
+}
+
 struct Columns {
   std::size_t position, name, points, title;
 };
@@ -73,9 +80,9 @@ std::string row_of(std::string_view row_template, const Columns& at, const Recor
   auto put = [&](std::size_t column, const std::string& text) {
     row.replace(column, text.size(), text);
   };
-  put(at.name, padded(r.name, 23));
+  put(at.name, padded(shown(r.name), 23));
   put(at.title, title);
-  put(at.points, padded(r.points, 3));
+  put(at.points, padded(shown(r.points), 3));
   const std::string digits = std::to_string(position);
   if (digits.size() <= 3)
     put(at.position, digits);

@@ -1,0 +1,324 @@
+// Walking host paths with openat under the link rule, opening regular files
+// without blocking, and replacement files that respect the file replaced.
+#include "platform/posix_safe_open.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.hpp"
+
+namespace zentu {
+namespace {
+
+#ifdef O_PATH
+constexpr int directory_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+int open_host_root() { return ::open("/", directory_flags); }
+
+void close_quietly(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+// Drops the last component of an absolute path held without a final '/'
+// ("" is the root).
+void drop_last(char* path) {
+  char* slash = std::strrchr(path, '/');
+  if (slash != nullptr) *slash = '\0';
+}
+
+bool append_component(char* path, std::size_t size, const char* name, std::size_t length) {
+  std::size_t n = std::strlen(path);
+  if (n + 1 + length + 1 > size) return false;
+  path[n] = '/';
+  std::memcpy(path + n + 1, name, length);
+  path[n + 1 + length] = '\0';
+  return true;
+}
+
+// The next component of *rest (separators skipped); false at the end.
+bool next_component(const char** rest, const char** begin, std::size_t* length) {
+  const char* p = *rest;
+  while (*p == '/') ++p;
+  if (*p == '\0') return false;
+  const char* q = p;
+  while (*q != '\0' && *q != '/') ++q;
+  *begin = p;
+  *length = static_cast<std::size_t>(q - p);
+  *rest = q;
+  return true;
+}
+
+bool only_separators(const char* text) {
+  while (*text == '/') ++text;
+  return *text == '\0';
+}
+
+}  // namespace
+
+bool link_owner_trusted(uid_t owner, uid_t user) { return owner == user || owner == 0; }
+
+bool path_inside(const char* path, const char* root) {
+  std::size_t n = std::strlen(root);
+  if (n > 0 && root[n - 1] == '/') --n;
+  if (std::strncmp(path, root, n) != 0) return false;
+  return path[n] == '\0' || path[n] == '/';
+}
+
+bool target_allowed(const char* normalised_target, const LinkRule& rule) {
+  if (rule.root_count == 0) return true;
+  for (std::size_t i = 0; i < rule.root_count; ++i)
+    if (path_inside(normalised_target, rule.roots[i])) return true;
+  return false;
+}
+
+bool join_normalised(const char* base, const char* rel, char* out, std::size_t size) {
+  if (size == 0) return false;
+  out[0] = '\0';
+  const char* sources[2] = {rel[0] == '/' ? "" : base, rel};
+  for (const char* source : sources) {
+    const char* rest = source;
+    const char* begin;
+    std::size_t length;
+    while (next_component(&rest, &begin, &length)) {
+      if (length == 1 && begin[0] == '.') continue;
+      if (length == 2 && begin[0] == '.' && begin[1] == '.') {
+        drop_last(out);
+        continue;
+      }
+      if (!append_component(out, size, begin, length)) return false;
+    }
+  }
+  return true;
+}
+
+bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out) {
+  out->directory = -1;
+  out->name[0] = '\0';
+  if (path[0] != '/') return false;
+  // The rest of the walk, rebuilt whenever a link's target takes the place
+  // of a component, and the real path of the directory held.
+  char work[host_path_size];
+  char spare[host_path_size];
+  char real[host_path_size] = "";
+  if (std::strlen(path) + 1 > sizeof work) return false;
+  std::memcpy(work, path, std::strlen(path) + 1);
+  const char* rest = work;
+  int dir = open_host_root();
+  if (dir < 0) return false;
+  int links = 0;
+  // The final name comes from a link's target: a dangling link is never
+  // made into a file.
+  bool final_from_link = false;
+  const char* begin;
+  std::size_t length;
+  while (next_component(&rest, &begin, &length)) {
+    if (length + 1 > place_name_size) break;
+    char name[place_name_size];
+    std::memcpy(name, begin, length);
+    name[length] = '\0';
+    const bool last = only_separators(rest);
+    if (std::strcmp(name, ".") == 0) {
+      if (last) break;
+      continue;
+    }
+    if (std::strcmp(name, "..") == 0) {
+      if (last) break;
+      int up = ::openat(dir, "..", directory_flags);
+      if (up < 0) break;
+      ::close(dir);
+      dir = up;
+      drop_last(real);
+      continue;
+    }
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last && !final_from_link) {
+        out->directory = dir;
+        std::memcpy(out->name, name, length + 1);
+        return true;
+      }
+      break;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > max_links_followed || !link_owner_trusted(st.st_uid, rule.user)) {
+        errno = ELOOP;
+        break;
+      }
+      char target[host_path_size];
+      ssize_t n = ::readlinkat(dir, name, target, sizeof target - 1);
+      if (n <= 0) break;
+      target[n] = '\0';
+      char where[host_path_size];
+      if (!join_normalised(real, target, where, sizeof where) || !target_allowed(where, rule)) {
+        errno = ELOOP;
+        break;
+      }
+      if (last) final_from_link = true;
+      // The walk goes on with the target, then the rest of the path.
+      std::size_t lt = static_cast<std::size_t>(n);
+      std::size_t lr = std::strlen(rest);
+      if (lt + lr + 1 > sizeof spare) break;
+      std::memcpy(spare, target, lt);
+      std::memcpy(spare + lt, rest, lr + 1);
+      std::memcpy(work, spare, lt + lr + 1);
+      rest = work;
+      if (target[0] == '/') {
+        int top = open_host_root();
+        if (top < 0) break;
+        ::close(dir);
+        dir = top;
+        real[0] = '\0';
+      }
+      continue;
+    }
+    if (last) {
+      out->directory = dir;
+      std::memcpy(out->name, name, length + 1);
+      return true;
+    }
+    int sub = ::openat(dir, name, directory_flags);
+    if (sub < 0) break;
+    ::close(dir);
+    dir = sub;
+    if (!append_component(real, sizeof real, name, length)) break;
+  }
+  close_quietly(dir);
+  return false;
+}
+
+void release_place(HeldPlace* place) {
+  close_quietly(place->directory);
+  place->directory = -1;
+}
+
+int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode) {
+  // Looked at before it is opened, so that no device is ever opened, and
+  // opened without blocking, so that a FIFO put there meanwhile cannot hold
+  // the run; the descriptor must then be the same regular file.
+  struct stat before;
+  const bool exists = ::fstatat(place.directory, place.name, &before, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(before.st_mode)) {
+    errno = S_ISDIR(before.st_mode) ? EISDIR : ENXIO;
+    return -1;
+  }
+  if (!exists && (errno != ENOENT || purpose == OpenFor::reading)) return -1;
+  int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  flags |= purpose == OpenFor::reading ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);
+  int fd;
+  do fd = ::openat(place.directory, place.name, flags, create_mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    (!exists || (st.st_dev == before.st_dev && st.st_ino == before.st_ino));
+  int fl = same ? ::fcntl(fd, F_GETFL) : -1;
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode) {
+  HeldPlace place;
+  if (!resolve_place(path, rule, &place)) return -1;
+  int fd = open_regular_at(place, purpose, create_mode);
+  release_place(&place);
+  return fd;
+}
+
+bool trusted_directory(const char* path, const LinkRule& rule) {
+  char work[host_path_size];
+  const std::size_t n = std::strlen(path);
+  if (path[0] != '/' || n + 1 > sizeof work) return false;
+  std::memcpy(work, path, n + 1);
+  // The last component that is a name: what follows it ("/", ".", "..")
+  // walks no link, and the links before it are all on the walk to it.
+  for (;;) {
+    std::size_t end = std::strlen(work);
+    while (end > 1 && work[end - 1] == '/') work[--end] = '\0';
+    char* slash = std::strrchr(work, '/');
+    const char* last = slash + 1;
+    if (std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0) break;
+    *slash = '\0';
+  }
+  if (work[0] == '\0' || std::strcmp(work, "/") == 0) return true;
+  HeldPlace place;
+  if (!resolve_place(work, rule, &place)) return false;
+  struct stat st;
+  const bool is_directory =
+      ::fstatat(place.directory, place.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  release_place(&place);
+  return is_directory;
+}
+
+bool root_may_replace(mode_t mode) { return (mode & 0222) != 0; }
+
+mode_t replacement_mode(mode_t old_mode) { return static_cast<mode_t>(old_mode & 0777); }
+
+namespace {
+
+// mkstemp in the directory held: through its /proc entry, so that no path
+// that could change is named.
+int make_temp_file(int directory, char* name, std::size_t size) {
+  static constexpr char pattern[] = ".zentu-XXXXXX";
+  char path[64];
+  int n = std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", directory, pattern);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof path || sizeof pattern > size) return -1;
+  int fd = ::mkostemp(path, O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::memcpy(name, path + n - (sizeof pattern - 1), sizeof pattern);
+  return fd;
+}
+
+}  // namespace
+
+bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode,
+                        ReplacementFile* out) {
+  out->file = -1;
+  out->temp_name[0] = '\0';
+  struct stat old;
+  mode_t mode = new_file_mode;
+  const bool exists = ::fstatat(place.directory, place.name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) return false;
+    const bool may = user == 0 ? root_may_replace(old.st_mode)
+                               : ::faccessat(place.directory, place.name, W_OK, AT_EACCESS) == 0;
+    if (!may) return false;
+    mode = replacement_mode(old.st_mode);
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  int fd = make_temp_file(place.directory, out->temp_name, sizeof out->temp_name);
+  if (fd < 0) return false;
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (ok && exists && user == 0) ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  ok = ok && ::fchmod(fd, mode) == 0;
+  if (!ok) {
+    ::unlinkat(place.directory, out->temp_name, 0);
+    ::close(fd);
+    out->temp_name[0] = '\0';
+    return false;
+  }
+  out->file = fd;
+  return true;
+}
+
+bool commit_replacement_at(const HeldPlace& place, const ReplacementFile& file) {
+  return ::renameat(place.directory, file.temp_name, place.directory, place.name) == 0;
+}
+
+void discard_replacement_at(const HeldPlace& place, const ReplacementFile& file) {
+  if (file.temp_name[0] != '\0') ::unlinkat(place.directory, file.temp_name, 0);
+}
+
+}  // namespace zentu

@@ -1,0 +1,67 @@
+// Recognising, locking and sweeping leftover temporary files.
+#include "platform/posix_temp_files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace zentu {
+namespace {
+
+bool is_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Locks and removes one candidate; the lock is taken on the file opened, and
+// the name must still be that file when it is removed.
+bool remove_if_unheld(int directory, const char* name, std::int64_t now) {
+  struct stat st;
+  if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      !is_stale_age(static_cast<std::int64_t>(st.st_mtime), now))
+    return false;
+  int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held;
+  bool removed = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+      held.st_ino == st.st_ino && held.st_dev == st.st_dev)
+    removed = ::unlinkat(directory, name, 0) == 0;
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+bool is_temp_file_name(const char* name) {
+  constexpr std::size_t prefix_length = sizeof temp_file_prefix - 1;
+  if (std::strncmp(name, temp_file_prefix, prefix_length) != 0) return false;
+  const char* rest = name + prefix_length;
+  for (int i = 0; i < temp_file_random_length; ++i)
+    if (!is_letter_or_digit(rest[i])) return false;
+  return rest[temp_file_random_length] == '\0';
+}
+
+bool is_stale_age(std::int64_t modified, std::int64_t now) { return now - modified > stale_after; }
+
+bool lock_temp_file(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+int sweep_stale_temp_files(int directory, std::int64_t now) {
+  int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir))
+    if (is_temp_file_name(e->d_name) && remove_if_unheld(directory, e->d_name, now)) ++removed;
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace zentu

@@ -1,0 +1,28 @@
+// Temporary files of replaced bulletins: ".zentu-" and the six characters
+// that mkstemp chooses. A writer holds an flock on its temporary file for as
+// long as it writes it; one that is older than stale_after and that no one
+// holds is left over from a run that ended without cleaning up (SIGKILL, a
+// power loss), and the next run writing into its directory removes it.
+#pragma once
+
+#include <cstdint>
+
+namespace zentu {
+
+inline constexpr char temp_file_prefix[] = ".zentu-";
+inline constexpr int temp_file_random_length = 6;
+// Seconds after its last change that an unlocked temporary file is stale.
+inline constexpr std::int64_t stale_after = 60;
+
+// ".zentu-" and exactly six letters or digits.
+bool is_temp_file_name(const char* name);
+// Older than stale_after at now (whole seconds of the calendar clock).
+bool is_stale_age(std::int64_t modified, std::int64_t now);
+// Takes the writer's lock on a temporary file just made; false when another
+// process holds it.
+bool lock_temp_file(int fd);
+// Removes from the directory held open as directory every stale temporary
+// file that can be locked; the number removed.
+int sweep_stale_temp_files(int directory, std::int64_t now);
+
+}  // namespace zentu
