@@ -23,27 +23,4 @@ void rank_title(std::int16_t level, char* title) {
   pad_right(title, ' ', rank_title_width);
 }
 
-std::int16_t decimal_value(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > 32768) value = 32768;  // beyond every 16-bit value; stays clamped
-  }
-  if (negative) value = -value;
-  if (value > 32767) value = 32767;
-  if (value < -32768) value = -32768;
-  return static_cast<std::int16_t>(value);
-}
-
-std::int16_t promotion_level(std::int16_t points, std::int16_t step) {
-  if (step == 0) return 0;
-  int level = points / step;  // in int: -32768 / -1 does not overflow
-  if (level > 32767) level = 32767;
-  return static_cast<std::int16_t>(level);
-}
-
 }  // namespace zentu

@@ -22,6 +22,15 @@ struct StandingsRecord {
 // The next record: a read of points_read_chars, then one of name_read_chars,
 // each without its line end and up to a NUL byte read from the file. False
 // at the end of the data; a points line without its name is no record.
-bool read_standings_record(TextReader& in, StandingsRecord& record);
+// Inline: it runs for every record.
+inline bool read_standings_record(TextReader& in, StandingsRecord& record) {
+  // Each line as text: its line end cut off (a read line holds one only at
+  // its end) and its length up to a NUL byte read from the file.
+  if (in.read_line(record.points, sizeof record.points) == 0) return false;
+  record.points_length = in.text_length();
+  if (in.read_line(record.name, sizeof record.name) == 0) return false;
+  record.name_length = in.text_length();
+  return true;
+}
 
 }  // namespace zentu

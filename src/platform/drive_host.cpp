@@ -23,7 +23,10 @@ bool is_entry_name(const char* name) {
 
 }  // namespace
 
-DriveHost::DriveHost() = default;
+DriveHost::DriveHost() {
+  working_[0] = '\0';
+  problem_[0] = '\0';
+}
 
 void DriveHost::map_drive(int drive, const char* root) {
   if (drive < 1 || drive > drive_count) return;
@@ -32,11 +35,11 @@ void DriveHost::map_drive(int drive, const char* root) {
   if (n >= sizeof d.root) return;
   std::memcpy(d.root, root, n + 1);
   d.relative[0] = '\0';
-  d.mapped = true;
+  mapped_[drive] = true;
 }
 
 bool DriveHost::is_mapped(int drive) const {
-  return drive >= 1 && drive <= drive_count && drives_[drive].mapped;
+  return drive >= 1 && drive <= drive_count && mapped_[drive];
 }
 
 const char* DriveHost::drive_root(int drive) const {

@@ -62,15 +62,19 @@ class DriveHost : public Host {
   bool build_working();
   static bool place_in(const HostDirectory& dir, const char* name, Place& out);
 
+  // The paths are large and mostly unused (a run maps a drive or two): they
+  // are not cleared on construction, and each is written before it is read
+  // (a drive's when it is mapped, the working directory's and the problem
+  // line's first bytes by the constructor).
   struct Drive {
-    bool mapped = false;
-    char root[host_path_size] = {};
-    char relative[host_path_size] = {};
+    char root[host_path_size];
+    char relative[host_path_size];
   };
-  Drive drives_[drive_count + 1];
+  bool mapped_[drive_count + 1] = {};
   int current_ = 0;
-  char working_[host_path_size] = {};
-  char problem_[drive_map_problem_size] = {};
+  Drive drives_[drive_count + 1];
+  char working_[host_path_size];
+  char problem_[drive_map_problem_size];
 };
 
 }  // namespace zentu

@@ -26,6 +26,7 @@ bool is_kind(const char* path, EntryKind kind) {
 }  // namespace
 
 PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
+  entered_[0] = '\0';
   for (FileHandle& f : open_files_) f = no_file;
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -143,7 +144,14 @@ bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind
   return best[0] != '\0' && copy_host_path(best, found, size);
 }
 
-bool PosixHost::enter_host_directory(const char* host_dir) { return ::chdir(host_dir) == 0; }
+bool PosixHost::enter_host_directory(const char* host_dir) {
+  // Only the run moves its own working directory: entering the one it is
+  // already in again changes nothing.
+  if (entered_[0] != '\0' && std::strcmp(entered_, host_dir) == 0) return true;
+  if (::chdir(host_dir) != 0) return false;
+  if (!copy_host_path(host_dir, entered_, sizeof entered_)) entered_[0] = '\0';
+  return true;
+}
 
 HostError host_error_from_errno(int error) {
   HostError e;

@@ -35,7 +35,7 @@ void PosixHost::remember(FileHandle file) {
 
 Opened PosixHost::open_read(const Place& place) {
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::reading, rule_for(place));
+  const int fd = open_regular(place.path, OpenFor::reading, rule_for(place), 0666, &walks_);
   if (fd < 0) return refused_open();
   remember(fd);
   return {fd, {}};
@@ -61,7 +61,7 @@ long PosixHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::s
 
 Opened PosixHost::open_append(const Place& place) {
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place));
+  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0666, &walks_);
   if (fd < 0) return refused_open();
   remember(fd);
   return {fd, {}};
@@ -71,7 +71,7 @@ Opened PosixHost::open_log(const Place& place) {
   // As open_append, but a new log is readable by all and writable by its
   // owner only (the umask applies as well).
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644);
+  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644, &walks_);
   if (fd < 0) return refused_open();
   remember(fd);
   return {fd, {}};
@@ -86,6 +86,20 @@ HostError PosixHost::may_write_directory(const HostDirectory& dir) {
   return {};
 }
 
+void PosixHost::sweep_once(int directory) {
+  // Leftovers of earlier runs are looked for once in each directory a run
+  // replaces files in: later ones could only be this run's own.
+  struct stat st;
+  if (::fstat(directory, &st) != 0) {
+    sweep_stale_temp_files(directory, now());
+    return;
+  }
+  for (int i = 0; i < swept_count_; ++i)
+    if (swept_[i].dev == st.st_dev && swept_[i].ino == st.st_ino) return;
+  sweep_stale_temp_files(directory, now());
+  if (swept_count_ < temp_file_slots) swept_[swept_count_++] = {st.st_dev, st.st_ino};
+}
+
 Opened PosixHost::open_replacement(const Place& place) {
   Replacement* r = replacement(no_file);  // a free slot
   if (r == nullptr) return failed(HostError::other);
@@ -93,8 +107,8 @@ Opened PosixHost::open_replacement(const Place& place) {
   // its directory stays held until the new file has taken its place, and
   // leftovers of runs that ended without cleaning up go first.
   errno = 0;
-  if (!resolve_place(place.path, rule_for(place), &r->place)) return refused_open();
-  sweep_stale_temp_files(r->place.directory, now());
+  if (!resolve_place(place.path, rule_for(place), &r->place, &walks_)) return refused_open();
+  sweep_once(r->place.directory);
   int slot;
   {
     SignalBlock block;
@@ -167,10 +181,9 @@ bool PosixHost::commit_replacement(FileHandle file) {
   // either the old bulletin or the new one, never a part.
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
-    {
-      SignalBlock block;
-      forget_temp_file(r->temp_slot);
-    }
+    // No signal block: forgetting is one store the handler reads whole, and
+    // a handler that runs before it finds the temporary name gone.
+    forget_temp_file(r->temp_slot);
     release_place(&r->place);
     r->file = no_file;
     r->temp_slot = -1;
@@ -212,9 +225,10 @@ bool PosixHost::modified_time(const Place& place, Seconds* out) {
   // Under the same link rule as the opens: a file linked elsewhere tells
   // no time either.
   HeldPlace held;
-  if (!resolve_place(place.path, rule_for(place), &held)) return false;
-  struct stat st;
-  const bool found = ::fstatat(held.directory, held.name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_)) return false;
+  // The walk has just looked at the name.
+  const bool found = held.looked && held.found;
+  const struct stat st = held.seen;
   release_place(&held);
   if (!found) return false;
   *out = static_cast<Seconds>(st.st_mtime);

@@ -89,6 +89,7 @@ class PosixHost final : public DriveHost {
   Replacement* replacement(FileHandle file);
   void remember(FileHandle file);
   void drop(Replacement* r);
+  void sweep_once(int directory);
 
   Replacement replacements_[temp_file_slots];
   FileHandle open_files_[temp_file_slots * 2];
@@ -97,6 +98,19 @@ class PosixHost final : public DriveHost {
   const char* roots_[drive_count] = {};
   LinkRule drive_rule_;
   LinkRule owner_rule_;
+  // The directories of earlier places, held for the next walks; forgotten
+  // before a program starts.
+  WalkCache walks_;
+  // The directories swept of stale temporary files in this run.
+  struct Swept {
+    dev_t dev;
+    ino_t ino;
+  };
+  Swept swept_[temp_file_slots] = {};
+  int swept_count_ = 0;
+  // The host directory last entered by chdir ("" when not known); written
+  // before it is read.
+  char entered_[host_path_size];
   bool default_map_ = false;
 };
 

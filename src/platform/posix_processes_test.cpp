@@ -55,6 +55,29 @@ TEST_F(PosixProcesses, StartGivesTheArgvUnchangedInTheDirectoryGiven) {
   EXPECT_EQ(cwd(), "c/BBS");  // this process stays where it was
 }
 
+// A started program may change any directory: the walks the host kept from
+// before it are not used after it. Here the program puts a link that leads
+// out of every drive where a directory was.
+TEST_F(PosixProcesses, DirectoriesAreWalkedAnewAfterAProgramRan) {
+  make_dirs("c/BBS/NEWS");
+  make_dirs("outside");
+  put("c/BBS/NEWS/TODAY.TXT", "today\n");
+  put("outside/TODAY.TXT", "outside\n");
+  put_script("c/BBS/SWAP", "mv NEWS OLDNEWS && ln -s " + path("outside") + " NEWS\n");
+  PosixHost& host = start_in_bbs();
+  HostDirectory news;
+  ASSERT_TRUE(host.find_directory("NEWS", news));
+  Place today;
+  ASSERT_TRUE(host.place_as_given(news, "TODAY.TXT", today));
+  const Opened before = host.open_read(today);
+  ASSERT_NE(before.file, no_file);
+  host.close(before.file);
+  ASSERT_EQ(run_argv(host, {path("c/BBS/SWAP").c_str()}).how, Ended::exited);
+  const Opened after = host.open_read(today);
+  EXPECT_EQ(after.file, no_file);
+  if (after.file != no_file) host.close(after.file);
+}
+
 TEST_F(PosixProcesses, StartReportsHowTheProgramEnded) {
   put_script("c/BBS/THREE", "exit 3\n");
   put_script("c/BBS/KILLED", "kill -TERM $$\nsleep 5\n");

@@ -62,7 +62,76 @@ bool only_separators(const char* text) {
   return *text == '\0';
 }
 
+// The length of path's text before its final name when the final name is
+// an ordinary one (not "", "." or ".."): the key of its directory in a
+// WalkCache. 0 when there is none to use.
+std::size_t directory_key_length(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return 0;
+  const char* name = slash + 1;
+  if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
+  const std::size_t n = static_cast<std::size_t>(slash - path);
+  return n < WalkCache::path_size ? n + 1 : 0;  // the final '/' included
+}
+
+const WalkCache::Entry* held_walk(const WalkCache* cache, const LinkRule& rule, const char* path,
+                                  std::size_t key_length) {
+  if (cache == nullptr || key_length == 0) return nullptr;
+  for (const WalkCache::Entry& e : cache->entry)
+    if (e.directory >= 0 && e.rule == &rule && std::strncmp(e.path, path, key_length) == 0 &&
+        e.path[key_length] == '\0')
+      return &e;
+  return nullptr;
+}
+
+void keep_walk(WalkCache* cache, const LinkRule& rule, const char* path, std::size_t key_length,
+               int directory, const char* real, int links) {
+  if (cache == nullptr || key_length == 0 || std::strlen(real) + 1 > WalkCache::path_size)
+    return;
+  WalkCache::Entry* e = nullptr;
+  for (WalkCache::Entry& f : cache->entry)
+    if (f.directory < 0) {
+      e = &f;
+      break;
+    }
+  if (e == nullptr) {
+    e = &cache->entry[cache->next];
+    cache->next = (cache->next + 1) % WalkCache::entries;
+    ::close(e->directory);
+    e->directory = -1;
+  }
+  const int held = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return;
+  e->rule = &rule;
+  e->directory = held;
+  e->links = links;
+  std::memcpy(e->path, path, key_length);
+  e->path[key_length] = '\0';
+  std::memcpy(e->real, real, std::strlen(real) + 1);
+}
+
+// lstat of the place's name, or what its walk saw there just before: true
+// when there is an entry (st filled), false with errno set when there is
+// none or it cannot be looked at.
+bool looked_at(const HeldPlace& place, struct stat* st) {
+  if (!place.looked) return ::fstatat(place.directory, place.name, st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!place.found) {
+    errno = ENOENT;
+    return false;
+  }
+  *st = place.seen;
+  return true;
+}
+
 }  // namespace
+
+void forget_walks(WalkCache* cache) {
+  for (WalkCache::Entry& e : cache->entry) {
+    close_quietly(e.directory);
+    e.directory = -1;
+  }
+  cache->next = 0;
+}
 
 bool link_owner_trusted(uid_t owner, uid_t user) { return owner == user || owner == 0; }
 
@@ -100,21 +169,37 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
   return true;
 }
 
-bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out) {
+bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cache) {
   out->directory = -1;
   out->name[0] = '\0';
+  out->looked = false;
   if (path[0] != '/') return false;
   // The rest of the walk, rebuilt whenever a link's target takes the place
   // of a component, and the real path of the directory held.
   char work[host_path_size];
   char spare[host_path_size];
-  char real[host_path_size] = "";
+  char real[host_path_size];
+  real[0] = '\0';
   if (std::strlen(path) + 1 > sizeof work) return false;
   std::memcpy(work, path, std::strlen(path) + 1);
   const char* rest = work;
-  int dir = open_host_root();
-  if (dir < 0) return false;
   int links = 0;
+  int dir = -1;
+  const std::size_t key_length = cache != nullptr ? directory_key_length(path) : 0;
+  if (const WalkCache::Entry* e = held_walk(cache, rule, path, key_length)) {
+    // The directory was walked before: only the final name is left.
+    dir = ::fcntl(e->directory, F_DUPFD_CLOEXEC, 0);
+    if (dir >= 0) {
+      std::memcpy(real, e->real, std::strlen(e->real) + 1);
+      links = e->links;
+      rest = work + key_length - 1;
+    }
+  }
+  // Whether the directory held at the end is the one of path's own text
+  // before its final name, walked whole, so that it can be kept.
+  const bool walked_whole = dir < 0;
+  if (dir < 0) dir = open_host_root();
+  if (dir < 0) return false;
   // The final name comes from a link's target: a dangling link is never
   // made into a file.
   bool final_from_link = false;
@@ -142,6 +227,9 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out) {
     struct stat st;
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT && last && !final_from_link) {
+        if (walked_whole) keep_walk(cache, rule, path, key_length, dir, real, links);
+        out->looked = true;
+        out->found = false;
         out->directory = dir;
         std::memcpy(out->name, name, length + 1);
         return true;
@@ -181,6 +269,11 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out) {
       continue;
     }
     if (last) {
+      if (walked_whole && !final_from_link)
+        keep_walk(cache, rule, path, key_length, dir, real, links);
+      out->looked = true;
+      out->found = true;
+      out->seen = st;
       out->directory = dir;
       std::memcpy(out->name, name, length + 1);
       return true;
@@ -205,7 +298,7 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
   // opened without blocking, so that a FIFO put there meanwhile cannot hold
   // the run; the descriptor must then be the same regular file.
   struct stat before;
-  const bool exists = ::fstatat(place.directory, place.name, &before, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists = looked_at(place, &before);
   if (exists && !S_ISREG(before.st_mode)) {
     errno = S_ISDIR(before.st_mode) ? EISDIR : ENXIO;
     return -1;
@@ -220,17 +313,18 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
   struct stat st;
   const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                     (!exists || (st.st_dev == before.st_dev && st.st_ino == before.st_ino));
-  int fl = same ? ::fcntl(fd, F_GETFL) : -1;
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+  // The status flags are the ones asked for, less O_NONBLOCK.
+  if (!same || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode) {
+int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode,
+                 WalkCache* cache) {
   HeldPlace place;
-  if (!resolve_place(path, rule, &place)) return -1;
+  if (!resolve_place(path, rule, &place, cache)) return -1;
   int fd = open_regular_at(place, purpose, create_mode);
   release_place(&place);
   return fd;
@@ -288,7 +382,7 @@ bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode
   out->temp_name[0] = '\0';
   struct stat old;
   mode_t mode = new_file_mode;
-  const bool exists = ::fstatat(place.directory, place.name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists = looked_at(place, &old);
   if (exists) {
     if (!S_ISREG(old.st_mode)) return false;
     const bool may = user == 0 ? root_may_replace(old.st_mode)

@@ -48,12 +48,43 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
 struct HeldPlace {
   int directory = -1;
   char name[place_name_size] = {};
+  // What the walk found at the name when it looked (lstat), so that the
+  // open that follows need not look again: known, and whether it was there.
+  bool looked = false;
+  bool found = false;
+  struct stat seen = {};
 };
+// Directories held by earlier walks, each under the path that led to it as
+// it was given (a path's text before its final name) and the rule it was
+// walked under: a later path in the same directory starts its walk there
+// instead of at the host's root. What is held stays valid only while
+// nothing but the run itself changes the tree, so its holder forgets it
+// (forget_walks) before anything else may run, such as a started program.
+struct WalkCache {
+  static constexpr int entries = 8;
+  // Longer directory paths are walked every time.
+  static constexpr std::size_t path_size = 512;
+  struct Entry {
+    const LinkRule* rule = nullptr;
+    int directory = -1;
+    int links = 0;  // followed on the way
+    // Written when the entry is taken (the large buffers are not cleared).
+    char path[path_size];
+    char real[path_size];
+  };
+  Entry entry[entries];
+  int next = 0;  // the entry taken next when all are in use
+};
+void forget_walks(WalkCache* cache);
+
 // path is an absolute host path ending in a file name. False (and nothing
 // held) when a component is missing or not a directory, a link is refused,
 // the final name is a link to nothing, or there are too many links (errno
-// ELOOP for a refused link or too many).
-bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out);
+// ELOOP for a refused link or too many). With a cache, the walk starts at a
+// directory held there for the path's directory, and one walked whole is
+// kept there.
+bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out,
+                   WalkCache* cache = nullptr);
 void release_place(HeldPlace* place);
 
 enum class OpenFor { reading, appending };
@@ -64,7 +95,7 @@ enum class OpenFor { reading, appending };
 // kind of file). The open never blocks; the descriptor returned blocks.
 // create_mode is the mode a file created for appending asks for.
 int open_regular(const char* path, OpenFor purpose, const LinkRule& rule,
-                 mode_t create_mode = 0666);
+                 mode_t create_mode = 0666, WalkCache* cache = nullptr);
 int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode = 0666);
 
 // Whether the absolute path names a directory reached only through links

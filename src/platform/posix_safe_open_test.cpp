@@ -234,6 +234,69 @@ TEST_F(SafeOpenTest, PlaceOfAMissingNameAndOfAMissingDirectory) {
   EXPECT_EQ(place.directory, -1);
 }
 
+// A walk that starts at a directory kept from an earlier walk ends where a
+// whole walk ends, under each rule; a name is looked at anew every time.
+TEST_F(SafeOpenTest, WalksKeptInACacheEndWhereWholeWalksEnd) {
+  link("INFO.TXT", drive_ + "/BULL/SAME.TXT", ::geteuid());
+  link(drive_ + "/BULL", drive_ + "/DIRLINK", ::geteuid());
+  link("../../outside", drive_ + "/BULL/OUTDIR", ::geteuid());
+  link(root_ + "/outside/secret", drive_ + "/BULL/OUT.TXT", ::geteuid());
+  const std::string paths[] = {
+      drive_ + "/BULL/INFO.TXT",      drive_ + "/BULL/SAME.TXT",   drive_ + "/DIRLINK/INFO.TXT",
+      drive_ + "/DIRLINK/SAME.TXT",   drive_ + "/BULL/OUT.TXT",    drive_ + "/BULL/OUTDIR/secret",
+      drive_ + "/BULL/../BULL/INFO.TXT", drive_ + "/BULL/NEW.TXT", drive_ + "/GONE/INFO.TXT",
+      drive_ + "/BULL/INFO.TXT/",     drive_ + "/BULL/.",          drive_ + "/BULL/..",
+  };
+  WalkCache cache;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& path : paths) {
+      for (const LinkRule* rule : {&mapped_, &owner_only_}) {
+        HeldPlace whole, kept;
+        const bool w = resolve_place(path.c_str(), *rule, &whole);
+        const bool k = resolve_place(path.c_str(), *rule, &kept, &cache);
+        ASSERT_EQ(k, w) << path << " in round " << round;
+        if (w) {
+          EXPECT_STREQ(kept.name, whole.name) << path;
+          struct stat a, b;
+          ASSERT_EQ(::fstat(whole.directory, &a), 0);
+          ASSERT_EQ(::fstat(kept.directory, &b), 0);
+          EXPECT_EQ(a.st_ino, b.st_ino) << path;
+          EXPECT_EQ(kept.found, whole.found) << path;
+        }
+        release_place(&whole);
+        release_place(&kept);
+        const int fd = open_regular(path.c_str(), OpenFor::reading, *rule, 0666, &cache);
+        EXPECT_EQ(fd >= 0, read_via(path, *rule) != "<refused>") << path;
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  }
+  forget_walks(&cache);
+  for (const WalkCache::Entry& e : cache.entry) EXPECT_EQ(e.directory, -1);
+}
+
+// What is kept stays the directory walked to, whatever takes its name
+// meanwhile; once forgotten, the next walk sees the tree as it is now.
+TEST_F(SafeOpenTest, AForgottenCacheSeesTheTreeAsItIs) {
+  write(root_ + "/outside/INFO.TXT", "outside\n");
+  WalkCache cache;
+  const std::string path = drive_ + "/BULL/INFO.TXT";
+  HeldPlace place;
+  ASSERT_TRUE(resolve_place(path.c_str(), mapped_, &place, &cache));
+  release_place(&place);
+  ASSERT_EQ(::rename((drive_ + "/BULL").c_str(), (drive_ + "/OLD").c_str()), 0);
+  link("../outside", drive_ + "/BULL", ::geteuid());
+  int fd = open_regular(path.c_str(), OpenFor::reading, mapped_, 0666, &cache);
+  ASSERT_GE(fd, 0);
+  char buf[16] = {};
+  EXPECT_EQ(::read(fd, buf, sizeof buf - 1), 7);
+  EXPECT_STREQ(buf, "inside\n");
+  ::close(fd);
+  forget_walks(&cache);
+  EXPECT_EQ(open_regular(path.c_str(), OpenFor::reading, mapped_, 0666, &cache), -1);
+  EXPECT_EQ(read_via(path, owner_only_), "outside\n");
+}
+
 class ReplacementTest : public SafeOpenTest {
  protected:
   // A replacement of the place of path, written with text and committed.

@@ -3,9 +3,7 @@
 
 namespace zentu {
 
-namespace {
-constexpr char ctrl_z = 26;
-}
+using namespace line_scan;
 
 void TextReader::attach(ByteSource& source) {
   source_ = &source;
@@ -31,49 +29,43 @@ bool TextReader::fill() {
   return true;
 }
 
-int TextReader::peek_byte() {
-  if (pos_ == end_ && !fill()) return -1;
-  char c = buffer_[pos_];
-  if (c == ctrl_z) {
-    ended_ = true;
-    pos_ = end_ = 0;
-    return -1;
-  }
-  return static_cast<unsigned char>(c);
-}
-
-int TextReader::next_byte() {
-  int c = peek_byte();
-  if (c >= 0) ++pos_;
-  return c;
-}
-
-std::size_t TextReader::read_line(char* out, std::size_t limit) {
-  std::size_t n = 0;
+std::size_t TextReader::read_line_from(char* out, std::size_t limit, std::size_t n,
+                                       std::size_t first_nul) {
+  text_length_ = 0;
   if (limit == 0) return 0;
-  while (n + 1 < limit) {
-    // Ordinary bytes are copied straight from the buffer.
-    while (n + 1 < limit && pos_ < end_) {
-      const char c = buffer_[pos_];
-      if (c == '\r' || c == ctrl_z) break;
-      out[n++] = c;
-      ++pos_;
-      if (c == '\n') {
-        out[n] = '\0';
-        return n;
-      }
+  const std::size_t most = limit - 1;
+  while (n < most) {
+    if (pos_ == end_ && !fill()) break;
+    const char* run = buffer_ + pos_;
+    const std::size_t left = end_ - pos_;
+    const std::size_t room = left < most - n ? left : most - n;
+    const std::size_t k = copy_run(run, room, out + n, n, first_nul);
+    n += k;
+    pos_ += k;
+    if (k == room) continue;  // the buffer or the line is used up
+    const char c = run[k];
+    if (c == ctrl_z) {  // the end of the data, whatever follows
+      ended_ = true;
+      pos_ = end_ = 0;
+      break;
     }
-    if (n + 1 >= limit) break;
-    int c = next_byte();
-    if (c < 0) break;
-    if (c == '\r' && peek_byte() == '\n') {
-      ++pos_;
-      c = '\n';
+    ++pos_;
+    if (c == '\n') {
+      out[n++] = '\n';
+      break;
     }
-    out[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+    // A CR: with an LF after it, even one in the next read, a line end;
+    // alone it stays.
+    if (pos_ == end_) fill();
+    if (pos_ < end_ && buffer_[pos_] == '\n') {
+      ++pos_;
+      out[n++] = '\n';
+      break;
+    }
+    out[n++] = '\r';
   }
   out[n] = '\0';
+  text_length_ = first_nul != no_nul ? first_nul : n > 0 && out[n - 1] == '\n' ? n - 1 : n;
   return n;
 }
 

@@ -47,7 +47,39 @@ TEST(TextReader, DosTextMode) {
       {"a\r\r\n", 80, {"a\r\n"}},
       {std::string("a\0b\n", 4), 80, {"a"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes, c.limit), c.want) << c.bytes;
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines_of(c.bytes, c.limit), c.want) << c.bytes;
+    // The same data ended by a Ctrl-Z and followed by more bytes than any
+    // line takes, so that each line lies whole in the reader's buffer.
+    EXPECT_EQ(lines_of(c.bytes + "\x1a" + std::string(300, 'z'), c.limit), c.want) << c.bytes;
+  }
+}
+
+TEST(TextReader, TextLengthStopsAtTheLineEndOrTheFirstNul) {
+  struct Case {
+    std::string bytes;
+    std::size_t limit, taken, text;
+  } cases[] = {
+      {"abc\r\n", 80, 4, 3},
+      {"abc", 80, 3, 3},
+      {"a\rb\r\n", 80, 4, 3},
+      {std::string("ab\0c\0d\r\n", 9), 80, 7, 2},
+      {std::string("\0abc\n", 5), 80, 5, 0},
+      {std::string("abcdefgh\0ijklmnop\r\n", 20), 80, 18, 8},
+      {std::string("abcdefghijklmnopq\0\n", 19), 80, 19, 17},
+      {"abcdefghij", 5, 4, 4},
+      {"\r\n", 80, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& bytes : {c.bytes, c.bytes + "\x1a" + std::string(300, 'z')}) {
+      StringSource source(bytes);
+      auto reader = std::make_unique<TextReader>();
+      reader->attach(source);
+      char line[256];
+      EXPECT_EQ(reader->read_line(line, c.limit), c.taken) << c.bytes;
+      EXPECT_EQ(reader->text_length(), c.text) << c.bytes;
+    }
+  }
 }
 
 TEST(TextReader, LinesAcrossManyBuffers) {

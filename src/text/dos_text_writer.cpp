@@ -23,11 +23,11 @@ bool TextWriter::flush() {
   return !failed_;
 }
 
-char* TextWriter::reserve(std::size_t size) {
+char* TextWriter::reserve_after_flush(std::size_t size) {
   // After a failed write nothing more is made: a full disk ends the work
   // on this file instead of filling the buffer again and again.
   if (sink_ == nullptr || failed_ || size > text_writer_buffer_size) return nullptr;
-  if (text_writer_buffer_size - used_ < size) flush();
+  flush();
   return buffer_ + used_;
 }
 

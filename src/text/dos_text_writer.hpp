@@ -22,7 +22,11 @@ class TextWriter {
   // fills them as they go to the sink (no conversion) and counts them with
   // commit. Null when not open, after a failed write, or when size is
   // beyond the buffer.
-  char* reserve(std::size_t size);
+  char* reserve(std::size_t size) {
+    if (sink_ != nullptr && !failed_ && size <= text_writer_buffer_size - used_)
+      return buffer_ + used_;
+    return reserve_after_flush(size);
+  }
   void commit(std::size_t size) { used_ += size; }
   // Writes out what is buffered; false when any write so far failed. After
   // a failed write, put and reserve take nothing more.
@@ -32,6 +36,8 @@ class TextWriter {
   void detach();
 
  private:
+  char* reserve_after_flush(std::size_t size);
+
   ByteSink* sink_ = nullptr;
   std::size_t used_ = 0;
   bool failed_ = false;
