@@ -35,7 +35,9 @@ void show_control_bytes(char* row, std::size_t column, std::string_view text) {
 
 void write_row(TextWriter& out, const RowVersion& version, std::string_view title,
                std::string_view name, std::string_view points, std::uint32_t position) {
-  row_parts::write_row_of(out, version, title, name, points, position);
+  PositionDigits d;
+  set_position(d, position);
+  row_parts::write_row_of(out, version, title, name, points, d);
 }
 
 }  // namespace zentu

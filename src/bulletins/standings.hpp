@@ -74,33 +74,11 @@ struct PositionDigits {
   char digits[position_digits_size] = {'0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
 
-// The digits of the position written last. Rows come in order and both
-// versions of a row show the same position, so a row's digits are mostly
-// the last ones again or the last ones counted up by one; any other
-// position is formatted anew.
-inline PositionDigits last_position;
-
 // d := the digits of v.
 void format_digits(std::uint32_t v, PositionDigits& d);
 // d := the digits of d's value + 1, its last digit being 9: a carry, or one
 // digit more.
 void carry_digits(PositionDigits& d);
-
-inline const PositionDigits& digits_of(std::uint32_t position) {
-  PositionDigits& d = last_position;
-  if (position == d.value) return d;
-  if (position == d.value + 1 && position != 0) {
-    char& last = d.digits[d.count - 1];
-    if (last != '9')
-      ++last;
-    else
-      carry_digits(d);
-  } else {
-    format_digits(position, d);
-  }
-  d.value = position;
-  return d;
-}
 
 // Writes text over row from column on, within the row's length.
 inline void put_text(char* row, std::size_t length, std::size_t column, std::string_view text) {
@@ -150,9 +128,8 @@ inline void put_shown_text(char* row, std::size_t length, std::size_t column,
 [[gnu::always_inline]] inline void write_row_of(TextWriter& out, const RowVersion& v,
                                                 std::string_view title, std::string_view name,
                                                 std::string_view points,
-                                                std::uint32_t position) {
+                                                const PositionDigits& shown) {
   const RowColumns& at = v.columns;
-  const PositionDigits& shown = digits_of(position);
   const std::size_t digits = shown.count;
   const std::size_t growth = digits > position_chars ? digits - position_chars : 0;
   // The template's line end is the row's only one; it goes out as CR LF.
@@ -174,14 +151,47 @@ inline void put_shown_text(char* row, std::size_t length, std::size_t column,
 
 }  // namespace row_parts
 
+using row_parts::PositionDigits;
+
+// d := the digits of position. A listing keeps one PositionDigits for its
+// rows, which come in order: then the digits are mostly d's own counted up by
+// one; any other position is formatted anew.
+inline void set_position(PositionDigits& d, std::uint32_t position) {
+  if (position == d.value) return;
+  if (position == d.value + 1 && position != 0) {
+    char& last = d.digits[d.count - 1];
+    if (last != '9')
+      ++last;
+    else
+      row_parts::carry_digits(d);
+  } else {
+    row_parts::format_digits(position, d);
+  }
+  d.value = position;
+}
+
 inline void write_ansi_row(TextWriter& out, std::string_view title, std::string_view name,
-                           std::string_view points, std::uint32_t position) {
+                           std::string_view points, const PositionDigits& position) {
   row_parts::write_row_of(out, ansi_row_version, title, name, points, position);
 }
 
 inline void write_plain_row(TextWriter& out, std::string_view title, std::string_view name,
-                            std::string_view points, std::uint32_t position) {
+                            std::string_view points, const PositionDigits& position) {
   row_parts::write_row_of(out, plain_row_version, title, name, points, position);
+}
+
+inline void write_ansi_row(TextWriter& out, std::string_view title, std::string_view name,
+                           std::string_view points, std::uint32_t position) {
+  PositionDigits d;
+  set_position(d, position);
+  write_ansi_row(out, title, name, points, d);
+}
+
+inline void write_plain_row(TextWriter& out, std::string_view title, std::string_view name,
+                            std::string_view points, std::uint32_t position) {
+  PositionDigits d;
+  set_position(d, position);
+  write_plain_row(out, title, name, points, d);
 }
 
 }  // namespace zentu

@@ -154,29 +154,21 @@ TEST(StandingsRow, PositionsOfMoreDigitsGrowTheRow) {
   }
 }
 
-// Rows come in order, each position in both versions; then any position.
+// A listing's digits are counted up row by row; any other position is
+// formatted anew. Each time they are the decimal digits, then blanks.
 TEST(StandingsRow, PositionsInOrderAndOutOfOrder) {
   std::vector<std::uint32_t> positions;
   for (std::uint32_t p = 1; p <= 10001; ++p) positions.push_back(p);
   for (std::uint32_t p : {7u, 7u, 99999u, 100000u, 100001u, 4294967294u, 4294967295u, 0u, 1u,
                           999u, 1000u, 10u, 9u})
     positions.push_back(p);
+  PositionDigits d;
   for (std::uint32_t position : positions) {
-    const std::string digits = std::to_string(position);
-    const std::size_t growth = digits.size() > position_chars ? digits.size() - position_chars : 0;
-    for (const RowVersion* v : {&ansi_row_version, &plain_row_version}) {
-      const std::string r = row(*v, "", "", "", position);
-      ASSERT_EQ(r.size(), v->row_template.size() - 1 + growth) << position;
-      const std::size_t at = v->columns.position;
-      std::string field = digits;
-      field.resize(std::max(digits.size(), position_chars), ' ');
-      ASSERT_EQ(r.substr(at, field.size()), field) << position;
-      ASSERT_EQ(r.substr(0, at), v->row_template.substr(0, at)) << position;
-      ASSERT_EQ(r.substr(at + field.size()),
-                v->row_template.substr(at + position_chars,
-                                       v->row_template.size() - 1 - at - position_chars))
-          << position;
-    }
+    set_position(d, position);
+    std::string want = std::to_string(position);
+    want.resize(row_parts::position_digits_size, ' ');
+    ASSERT_EQ(std::string(d.digits, row_parts::position_digits_size), want) << position;
+    ASSERT_EQ(d.count, std::to_string(position).size()) << position;
   }
 }
 

@@ -53,6 +53,7 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
 
   const std::int16_t step = decimal_value(promotion_step);
   std::uint32_t position = 1;
+  PositionDigits digits;  // the row's position, counted up from the last one
   char title[rank_title_width + 2];
   int title_level = -1 - 32768;  // no title made yet
   StandingsRecord record;
@@ -68,8 +69,9 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
       title_level = level;
     }
     const std::string_view t(title, rank_title_width);
-    write_ansi_row(out.ansi.writer(), t, record.name_text(), record.points_text(), position);
-    write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), position);
+    set_position(digits, position);
+    write_ansi_row(out.ansi.writer(), t, record.name_text(), record.points_text(), digits);
+    write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), digits);
     ++position;
   }
   const bool ansi_done = finish_bulletin(out.ansi, ansi_frame_version, values);
