@@ -41,6 +41,7 @@ demo:
 	sh demo/run-demo.sh build/demo
 
 test: deps
+	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory unit-test
 	$(MAKE) --no-print-directory e2e-test
 	$(MAKE) --no-print-directory sanitize-test

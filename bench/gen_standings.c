@@ -5,12 +5,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static const char *const first[] = {"Maren", "Tobias", "Idris", "Juno", "Ada", "Elias",
-                                    "Noor", "Pia", "Rafe", "Saoirse", "Ilse", "Omar",
-                                    "Kit", "Vera", "Hugo", "Lena"};
-static const char *const last[] = {"Oakes", "Wren", "Callow", "Farr", "Quinlan", "Moss",
-                                   "Hale", "Ruiz", "Novak", "Brandt", "Iyer", "Keane",
-                                   "Lund", "Price", "Szabo", "Tull"};
+static const char *const first[] = {"Maren", "Tobias", "Idris", "Juno",    "Ada",  "Elias",
+                                    "Noor",  "Pia",    "Rafe",  "Saoirse", "Ilse", "Omar",
+                                    "Kit",   "Vera",   "Hugo",  "Lena"};
+static const char *const last[] = {"Oakes", "Wren",  "Callow", "Farr",   "Quinlan", "Moss",
+                                   "Hale",  "Ruiz",  "Novak",  "Brandt", "Iyer",    "Keane",
+                                   "Lund",  "Price", "Szabo",  "Tull"};
 
 int main(int argc, char **argv) {
   unsigned long count, i, seed;
@@ -32,8 +32,8 @@ int main(int argc, char **argv) {
     unsigned long points = (count - i) * 300UL / count;
     seed = seed * 1103515245UL + 12345UL;
     /* at most 7 + 1 + 7 + 1 + 7 = 22 characters before the line end */
-    fprintf(out, "%lu\r\n%s %s %lu\r\n", points, first[(seed >> 16) & 15],
-            last[(seed >> 20) & 15], i + 1);
+    fprintf(out, "%lu\r\n%s %s %lu\r\n", points, first[(seed >> 16) & 15], last[(seed >> 20) & 15],
+            i + 1);
   }
   if (fclose(out) != 0) {
     perror(argv[3]);

@@ -115,12 +115,23 @@ std::string escaped(const char* text) {
 BOOL WINAPI on_console_event(DWORD event) {
   const char* line = "signal ?\n";
   switch (event) {
-    case CTRL_C_EVENT: line = "signal INT\n"; break;
-    case CTRL_BREAK_EVENT: line = "signal BREAK\n"; break;
-    case CTRL_CLOSE_EVENT: line = "signal CLOSE\n"; break;
-    case CTRL_LOGOFF_EVENT: line = "signal LOGOFF\n"; break;
-    case CTRL_SHUTDOWN_EVENT: line = "signal SHUTDOWN\n"; break;
-    default: break;
+    case CTRL_C_EVENT:
+      line = "signal INT\n";
+      break;
+    case CTRL_BREAK_EVENT:
+      line = "signal BREAK\n";
+      break;
+    case CTRL_CLOSE_EVENT:
+      line = "signal CLOSE\n";
+      break;
+    case CTRL_LOGOFF_EVENT:
+      line = "signal LOGOFF\n";
+      break;
+    case CTRL_SHUTDOWN_EVENT:
+      line = "signal SHUTDOWN\n";
+      break;
+    default:
+      break;
   }
   put(line, std::strlen(line));
   return TRUE;
@@ -133,11 +144,20 @@ extern "C" void on_signal(int sig) {
   int saved = errno;
   const char* line = "signal ?\n";
   switch (sig) {
-    case SIGHUP: line = "signal HUP\n"; break;
-    case SIGINT: line = "signal INT\n"; break;
-    case SIGQUIT: line = "signal QUIT\n"; break;
-    case SIGTERM: line = "signal TERM\n"; break;
-    default: break;
+    case SIGHUP:
+      line = "signal HUP\n";
+      break;
+    case SIGINT:
+      line = "signal INT\n";
+      break;
+    case SIGQUIT:
+      line = "signal QUIT\n";
+      break;
+    case SIGTERM:
+      line = "signal TERM\n";
+      break;
+    default:
+      break;
   }
   put(line, std::strlen(line));
   errno = saved;
@@ -342,7 +362,8 @@ void record_start() {
   put_line("start");
   wchar_t cwd[MAX_PATH * 4];
   DWORD c = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
-  put_line("cwd " + (c > 0 && c < MAX_PATH * 4 ? escaped(narrow(cwd, c).c_str()) : std::string("?")));
+  put_line("cwd " +
+           (c > 0 && c < MAX_PATH * 4 ? escaped(narrow(cwd, c).c_str()) : std::string("?")));
   const wchar_t* tail = command_tail(GetCommandLineW());
   std::string text = narrow(tail, std::wcslen(tail));
   put_line("tail " + escaped(text.c_str()));
@@ -381,12 +402,14 @@ int main(int argc, char** argv) {
   std::filesystem::path base = std::filesystem::absolute(home, ec);
   if (ec) base = home;
 
-  record_fd = ::open((base / "standin.rec").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  record_fd =
+      ::open((base / "standin.rec").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   put_line("start");
   char cwd[PATH_MAX];
   put_line(std::string("cwd ") + (::getcwd(cwd, sizeof cwd) != nullptr ? escaped(cwd) : "?"));
   put_line("argc " + std::to_string(argc));
-  for (int i = 1; i < argc; ++i) put_line(std::string("arg ") + escaped(argv[i] != nullptr ? argv[i] : ""));
+  for (int i = 1; i < argc; ++i)
+    put_line(std::string("arg ") + escaped(argv[i] != nullptr ? argv[i] : ""));
 
   run_control((base / "standin.ctl").string());
   finish(0);

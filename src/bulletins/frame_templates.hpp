@@ -62,7 +62,8 @@ inline constexpr std::string_view ansi_frame[frame_line_count] = {
     // frame_footer_title: ├─\e[1m┤    \e[32mZentu v2.03 \e[0;36m- BBS Interface Package for Kardovances         \e[5C\e[1;31m├\e[0;31m─┤\n
     "\xc3\xc4\x1b[1m\xb4    \x1b[32mZentu v2.03 \x1b[0;36m- BBS Interface Package for Kardovances         \x1b[5C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
     // frame_notice_line: ├─\e[1m┤    \e[0;36m(c) 2026 The Zentu developers - free software under MIT terms\e[4C\e[1;31m├\e[0;31m─┤\n
-    "\xc3\xc4\x1b[1m\xb4    \x1b[0;36m" ZENTU_FOOTER_NOTICE "\x1b[4C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
+    "\xc3\xc4\x1b[1m\xb4    \x1b[0;36m" ZENTU_FOOTER_NOTICE
+    "\x1b[4C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
     // frame_footer_rule: ├─\e[1m┼─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┼\e[0;31m─┤\n
     "\xc3\xc4\x1b[1m\xc5\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc2\xc4\xc5\x1b[0;31m\xc4\xb4\n",
     // frame_bottom_border: └─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┴─┘\n

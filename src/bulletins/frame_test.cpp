@@ -37,9 +37,8 @@ TEST(Frame, HeaderOfEachKindAndFooter) {
     std::vector<L> lines;
   } cases[] = {
       {kind_ranks,
-       {frame_top_border, frame_title_rule, frame_ranks_title, frame_separator,
-        frame_system_line, frame_updated_line, frame_table_top_rule, frame_column_captions,
-        frame_table_rule}},
+       {frame_top_border, frame_title_rule, frame_ranks_title, frame_separator, frame_system_line,
+        frame_updated_line, frame_table_top_rule, frame_column_captions, frame_table_rule}},
       {kind_information,
        {frame_top_border, frame_title_rule, frame_information_title, frame_separator,
         frame_system_line, frame_updated_line, frame_empty_line}},

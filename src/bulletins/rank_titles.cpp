@@ -7,11 +7,11 @@ namespace zentu {
 namespace {
 
 constexpr const char* titles[] = {
-    "Civilian",           "Private",         "Private First Class", "Lance Corporal",
-    "Corporal",           "Sergeant",        "Staff Sergeant",      "Sergeant First Class",
-    "Master Sergeant",    "Sergeant Major",  "Second Lieutenant",   "First Lieutenant",
-    "Captian",            "Major",           "Lieutenant Colonel",  "Colonel",
-    "Brigadier General",  "Major General",   "Lieutenant General",  "Five Star General",
+    "Civilian",          "Private",        "Private First Class", "Lance Corporal",
+    "Corporal",          "Sergeant",       "Staff Sergeant",      "Sergeant First Class",
+    "Master Sergeant",   "Sergeant Major", "Second Lieutenant",   "First Lieutenant",
+    "Captian",           "Major",          "Lieutenant Colonel",  "Colonel",
+    "Brigadier General", "Major General",  "Lieutenant General",  "Five Star General",
 };
 constexpr int top_level = 19;
 

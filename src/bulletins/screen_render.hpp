@@ -31,7 +31,8 @@ inline std::string render(std::string_view line) {
       ADD_FAILURE() << "unfinished escape sequence at byte " << i;
       return shown;
     }
-    if (line[end] == 'C') shown.append(std::stoul(std::string(line.substr(i + 2, end - i - 2))), ' ');
+    if (line[end] == 'C')
+      shown.append(std::stoul(std::string(line.substr(i + 2, end - i - 2))), ' ');
     i = end + 1;
   }
   return shown;

@@ -20,18 +20,24 @@ TEST(RankTitle, ByPromotionLevel) {
     const char* step;
     const char* title;
   } cases[] = {
-      {0, "10", "Civilian"},         {9, "10", "Civilian"},
-      {10, "10", "Private"},         {19, "10", "Private"},
-      {120, "10", "Captian"},        {189, "10", "Lieutenant General"},
-      {190, "10", "Five Star General"}, {500, "10", "Five Star General"},
-      {-15, "10", "Civilian"},       {75, "", "Civilian"},
-      {75, "0", "Civilian"},         {75, "x", "Civilian"},
-      {-20, "-5", "Corporal"},       {32767, " 1", "Five Star General"},
+      {0, "10", "Civilian"},
+      {9, "10", "Civilian"},
+      {10, "10", "Private"},
+      {19, "10", "Private"},
+      {120, "10", "Captian"},
+      {189, "10", "Lieutenant General"},
+      {190, "10", "Five Star General"},
+      {500, "10", "Five Star General"},
+      {-15, "10", "Civilian"},
+      {75, "", "Civilian"},
+      {75, "0", "Civilian"},
+      {75, "x", "Civilian"},
+      {-20, "-5", "Corporal"},
+      {32767, " 1", "Five Star General"},
   };
   for (const Case& c : cases) {
     char title[26];
-    rank_title(promotion_level(static_cast<std::int16_t>(c.points), decimal_value(c.step)),
-               title);
+    rank_title(promotion_level(static_cast<std::int16_t>(c.points), decimal_value(c.step)), title);
     std::string want = c.title;
     want.resize(24, ' ');
     EXPECT_EQ(title, want) << c.points << " / " << c.step;
@@ -43,9 +49,9 @@ TEST(DecimalValue, SixteenBitsClamped) {
     const char* text;
     int value;
   } cases[] = {
-      {"42", 42},    {"  -7x", -7},   {"\t+3", 3},     {"abc", 0},        {"", 0},
-      {"- 5", 0},    {"99999", 32767}, {"-99999", -32768}, {"32767", 32767},
-      {"-32768", -32768}, {"007", 7}, {"12 34", 12},
+      {"42", 42},       {"  -7x", -7},      {"\t+3", 3},      {"abc", 0},
+      {"", 0},          {"- 5", 0},         {"99999", 32767}, {"-99999", -32768},
+      {"32767", 32767}, {"-32768", -32768}, {"007", 7},       {"12 34", 12},
   };
   for (const Case& c : cases) EXPECT_EQ(decimal_value(c.text), c.value) << c.text;
 }
@@ -113,8 +119,10 @@ TEST(StandingsRow, EachTextAtItsFieldInBothVersions) {
       std::string blanked = render(r);
       for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t at = screen_column(v->row_template, v->columns.*fields[i].column);
-        const std::string text =
-            i == 0 ? std::to_string(c.position) : i == 1 ? c.name : i == 2 ? c.points : c.title;
+        const std::string text = i == 0   ? std::to_string(c.position)
+                                 : i == 1 ? c.name
+                                 : i == 2 ? c.points
+                                          : c.title;
         blanked.replace(at, text.size(), std::string(text.size(), ' '));
       }
       const std::string blank_row = render(v->row_template);
@@ -125,7 +133,10 @@ TEST(StandingsRow, EachTextAtItsFieldInBothVersions) {
 
 TEST(StandingsRow, ControlBytesOfNameAndPointsShowAsQuestionMarks) {
   for (const RowVersion* v : {&ansi_row_version, &plain_row_version}) {
-    const std::string r = row(*v, "Captian", "Eve\x1b[2J\b\a\r", "1\x1f" "2", 1);
+    const std::string r = row(*v, "Captian", "Eve\x1b[2J\b\a\r",
+                              "1\x1f"
+                              "2",
+                              1);
     expect_fields(*v, r, {"1", "Eve?[2J???", "1?2", "Captian"});
     EXPECT_EQ(r.find_first_of("\b\a\r\x1f"), std::string::npos);
   }
@@ -159,8 +170,8 @@ TEST(StandingsRow, PositionsOfMoreDigitsGrowTheRow) {
 TEST(StandingsRow, PositionsInOrderAndOutOfOrder) {
   std::vector<std::uint32_t> positions;
   for (std::uint32_t p = 1; p <= 10001; ++p) positions.push_back(p);
-  for (std::uint32_t p : {7u, 7u, 99999u, 100000u, 100001u, 4294967294u, 4294967295u, 0u, 1u,
-                          999u, 1000u, 10u, 9u})
+  for (std::uint32_t p :
+       {7u, 7u, 99999u, 100000u, 100001u, 4294967294u, 4294967295u, 0u, 1u, 999u, 1000u, 10u, 9u})
     positions.push_back(p);
   PositionDigits d;
   for (std::uint32_t position : positions) {

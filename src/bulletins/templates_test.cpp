@@ -76,11 +76,12 @@ TEST(FrameTemplates, AnsiFooterTextsStandOneColumnLeftOfThePlainOnes) {
 
 TEST(FrameTemplates, NoticeLinesCarryTheNoticeText) {
   EXPECT_EQ(footer_notice_text.size(), 61u);
-  EXPECT_EQ(plain_frame[frame_notice_line],
-            std::string("\xc3\xc4\xb4     ") + std::string(footer_notice_text) + "   \xc3\xc4\xb4\n");
-  EXPECT_EQ(ansi_frame[frame_notice_line],
-            std::string("\xc3\xc4\x1b[1m\xb4    \x1b[0;36m") + std::string(footer_notice_text) +
-                "\x1b[4C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n");
+  EXPECT_EQ(
+      plain_frame[frame_notice_line],
+      std::string("\xc3\xc4\xb4     ") + std::string(footer_notice_text) + "   \xc3\xc4\xb4\n");
+  EXPECT_EQ(ansi_frame[frame_notice_line], std::string("\xc3\xc4\x1b[1m\xb4    \x1b[0;36m") +
+                                               std::string(footer_notice_text) +
+                                               "\x1b[4C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n");
 }
 
 TEST(FrameTemplates, WritableFieldsAreBlankAndShowAtTheirPlainColumns) {
@@ -88,11 +89,10 @@ TEST(FrameTemplates, WritableFieldsAreBlankAndShowAtTheirPlainColumns) {
     FrameLine line;
     std::size_t ansi_column, plain_column, width;
   } cases[] = {
-      {frame_system_line, ansi_frame_version.system_column, plain_frame_version.system_column,
-       27},
+      {frame_system_line, ansi_frame_version.system_column, plain_frame_version.system_column, 27},
       {frame_system_line, ansi_frame_version.sysop_column, plain_frame_version.sysop_column, 23},
-      {frame_updated_line, ansi_frame_version.updated_column,
-       plain_frame_version.updated_column, std::string_view("Www Mmm dd hh:mm:ss yyyy").size()},
+      {frame_updated_line, ansi_frame_version.updated_column, plain_frame_version.updated_column,
+       std::string_view("Www Mmm dd hh:mm:ss yyyy").size()},
   };
   for (const Case& c : cases) {
     const std::string_view ansi = ansi_frame[c.line];
@@ -136,7 +136,8 @@ TEST(InformationTemplates, ValuePlacesAreBlankAndShowAtTheirPlainColumns) {
     EXPECT_EQ(blank_run(plain, f.plain_column) > f.width, true) << "line " << f.line;
     const std::size_t ansi_blanks = blank_run(ansi, f.ansi_column);
     const bool stored_digit = ansi[f.ansi_column] >= '0' && ansi[f.ansi_column] <= '9';
-    EXPECT_TRUE(ansi_blanks > f.width || (stored_digit && blank_run(ansi, f.ansi_column + 1) >= f.width))
+    EXPECT_TRUE(ansi_blanks > f.width ||
+                (stored_digit && blank_run(ansi, f.ansi_column + 1) >= f.width))
         << "line " << f.line;
     EXPECT_EQ(screen_column(ansi, f.ansi_column), f.plain_column) << "line " << f.line;
   }

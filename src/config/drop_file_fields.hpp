@@ -70,7 +70,7 @@ struct DropValue {
 
 struct DropFields {
   DropValue<port_chars> port;
-  DropValue<baud_chars> baud;  // the game reads a 16-bit number: 5 digits
+  DropValue<baud_chars> baud;    // the game reads a 16-bit number: 5 digits
   DropValue<first_chars> first;  // the whole name; the last name stays empty
   DropValue<time_chars> time;
 };

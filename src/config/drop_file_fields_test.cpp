@@ -50,7 +50,7 @@ TEST(Door32Sys, FieldsOfTheFourLines) {
       {"2", "\n", {"1", "38400", "Ann Lee", "45"}},    // telnet, LF line ends
       {"02", "\n", {"0", "38400", "Ann Lee", "45"}},   // only the first character counts
       {"x", "\n", {"1", "38400", "Ann Lee", "45"}},
-      {"", "\n", {"1", "38400", "Ann Lee", "45"}},     // an empty line is a line
+      {"", "\n", {"1", "38400", "Ann Lee", "45"}},  // an empty line is a line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comm);
@@ -67,9 +67,13 @@ TEST(Door32Sys, ShortFilesLeaveLaterFieldsEmpty) {
     std::size_t lines;
     Passed expected;
   } cases[] = {
-      {0, {"", "", "", ""}},  {1, {"1", "", "", ""}},        {2, {"1", "", "", ""}},
-      {3, {"1", "38400", "", ""}}, {5, {"1", "38400", "", ""}},
-      {6, {"1", "38400", "Ann Lee", ""}}, {8, {"1", "38400", "Ann Lee", ""}},
+      {0, {"", "", "", ""}},
+      {1, {"1", "", "", ""}},
+      {2, {"1", "", "", ""}},
+      {3, {"1", "38400", "", ""}},
+      {5, {"1", "38400", "", ""}},
+      {6, {"1", "38400", "Ann Lee", ""}},
+      {8, {"1", "38400", "Ann Lee", ""}},
       {9, {"1", "38400", "Ann Lee", "45"}},
   };
   for (const Case& c : cases) {
@@ -89,8 +93,8 @@ TEST(Door32Sys, ShortFilesLeaveLaterFieldsEmpty) {
 
 TEST(Door32Sys, ValuesAreCutToTheirFieldsAndKeptAsRead) {
   const std::string name = std::string(30, 'A') + " " + std::string(40, 'B');
-  DropFields f = read_bytes(lines(door32("2", "115200", name, "12345678")),
-                            DropFileKind::door32_sys);
+  DropFields f =
+      read_bytes(lines(door32("2", "115200", name, "12345678")), DropFileKind::door32_sys);
   EXPECT_EQ(passed(f), (Passed{"1", "11520", name.substr(0, 59), "1234567"}));
   EXPECT_STREQ(f.baud.read, "115200");
   EXPECT_TRUE(f.baud.differs());
@@ -121,7 +125,7 @@ TEST(Door32Sys, OverlongLinesShiftLaterFields) {
   } cases[] = {
       {0, 0, {"1", "L3", "L6", "L9"}},
       {2, 48, {"1", "L3", "L6", "L9"}},  // 48 and the line end fit a read of 50
-      {2, 49, {"1", "", "L5", "L8"}},  // the line end alone is line 3
+      {2, 49, {"1", "", "L5", "L8"}},    // the line end alone is line 3
       {2, 60, {"1", "xxxxx", "L5", "L8"}},
       {4, 78, {"1", "L3", "L6", "L9"}},  // 78 and the line end fit a read of 80
       {4, 79, {"1", "L3", "L5", "L8"}},
@@ -156,8 +160,7 @@ TEST(DoorSys, TheSameGroupsAsTheCallerIntake) {
   l[0] = "COM1:";
   for (std::size_t n = 2; n <= 20; ++n) l[n - 1] = "L" + std::to_string(n);
   l[1] = std::string(49, 'x');
-  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)),
-            (Passed{"1", "L4", "L9", "L18"}));
+  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)), (Passed{"1", "L4", "L9", "L18"}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ DropFileKind kind_of_named_file(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   return same_ignoring_case(name, door32_sys_name) ? DropFileKind::door32_sys
-                                                        : DropFileKind::door_sys;
+                                                   : DropFileKind::door_sys;
 }
 
 }  // namespace zentu

@@ -1,11 +1,11 @@
 #include "config/drop_file_name.hpp"
 
-#include "text/ascii_case.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "text/ascii_case.hpp"
 
 namespace zentu {
 namespace {

@@ -37,13 +37,12 @@ std::vector<std::pair<std::string, std::size_t>> fields(const GameSettings& s) {
   auto add = [&](const auto& field) { out.emplace_back(field, sizeof field - 1); };
   add(s.max_games), add(s.max_games_per_player), add(s.max_game_minutes),
       add(s.min_hours_between_turns), add(s.days_delete_completed),
-      add(s.max_countries_transferred), add(s.days_max_turns_missed),
-      add(s.days_delete_forgotten), add(s.points_3_players), add(s.points_4_players),
-      add(s.points_5_players), add(s.points_6_players), add(s.one_survivor_alive),
-      add(s.one_survivor_dead), add(s.two_survivors_winner), add(s.two_survivors_other),
-      add(s.points_eliminating), add(s.team_eliminator_points), add(s.team_partner_points),
-      add(s.points_eliminated), add(s.promotion_step), add(s.days_play_partner_turns),
-      add(s.points_surrendering);
+      add(s.max_countries_transferred), add(s.days_max_turns_missed), add(s.days_delete_forgotten),
+      add(s.points_3_players), add(s.points_4_players), add(s.points_5_players),
+      add(s.points_6_players), add(s.one_survivor_alive), add(s.one_survivor_dead),
+      add(s.two_survivors_winner), add(s.two_survivors_other), add(s.points_eliminating),
+      add(s.team_eliminator_points), add(s.team_partner_points), add(s.points_eliminated),
+      add(s.promotion_step), add(s.days_play_partner_turns), add(s.points_surrendering);
   return out;
 }
 

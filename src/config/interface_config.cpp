@@ -43,9 +43,9 @@ InterfaceConfig read_interface_lines(TextReader& in) {
   store(c.system_name, line, false);
   if (!in.read_line(line, config_short_read)) return c;
   store(c.sysop_name, line, false);
-  char* fields[] = {c.note_path,       c.note_text,       c.ranks_plain_path,
-                    c.ranks_ansi_path, c.info_plain_path, c.info_ansi_path,
-                    c.fame_plain_path, c.fame_ansi_path,  c.bulletin_start_text,
+  char* fields[] = {c.note_path,        c.note_text,       c.ranks_plain_path,
+                    c.ranks_ansi_path,  c.info_plain_path, c.info_ansi_path,
+                    c.fame_plain_path,  c.fame_ansi_path,  c.bulletin_start_text,
                     c.bulletin_end_text};
   for (std::size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
     if (!in.read_line(line, config_long_read)) return c;

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "text/memory_streams.hpp"
 
@@ -20,11 +19,20 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string> sample = {
-    "any text",           "Sample Board",          "Chris Sample",
-    "C:\\BBS\\TEXT\\DOOR.TXT", "Back from the game.",   "C:\\BBS\\BULL\\RANKS.TXT",
-    "C:\\BBS\\BULL\\RANKS.ANS", "C:\\BBS\\BULL\\INFO.TXT", "C:\\BBS\\BULL\\INFO.ANS",
-    "NO",                 "C:\\BBS\\BULL\\FAME.ANS", "",
-    "",                   "ignored",
+    "any text",
+    "Sample Board",
+    "Chris Sample",
+    "C:\\BBS\\TEXT\\DOOR.TXT",
+    "Back from the game.",
+    "C:\\BBS\\BULL\\RANKS.TXT",
+    "C:\\BBS\\BULL\\RANKS.ANS",
+    "C:\\BBS\\BULL\\INFO.TXT",
+    "C:\\BBS\\BULL\\INFO.ANS",
+    "NO",
+    "C:\\BBS\\BULL\\FAME.ANS",
+    "",
+    "",
+    "ignored",
 };
 
 InterfaceConfig read(const std::string& bytes) {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "text/memory_streams.hpp"
 
@@ -132,13 +131,16 @@ TEST(DropFile, ReadsAroundTheirLimits) {
 }
 
 TEST(CommandLine, FiveToNineArguments) {
-  const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "*B", "*P", "*T",
-                        "John",  "Smith",      "*M", "ignored"};
+  const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C",    "*B", "*P",
+                        "*T",    "John",         "Smith", "*M", "ignored"};
   struct Case {
     int argc;
     std::string first, last, extra;
-  } cases[] = {{6, "", "", ""}, {7, "John", "", ""}, {8, "John", "Smith", ""},
-               {9, "John", "Smith", "*M"}, {10, "John", "Smith", "*M"}};
+  } cases[] = {{6, "", "", ""},
+               {7, "John", "", ""},
+               {8, "John", "Smith", ""},
+               {9, "John", "Smith", "*M"},
+               {10, "John", "Smith", "*M"}};
   for (const Case& c : cases) {
     const LaunchArgs a = intake_command_line(c.argc, argv);
     EXPECT_STREQ(a.path, "C:\\KDV\\KDV");
@@ -153,9 +155,9 @@ TEST(CommandLine, FiveToNineArguments) {
 }
 
 TEST(CommandLine, LongValuesAreCutToTheirFields) {
-  std::string p(200, 'p'), o(5, 'o'), b(9, 'b'), po(3, 'q'), t(9, 't'), f(80, 'f'),
-      l(40, 'l'), e(40, 'e');
-  const char* argv[] = {"zentu", p.c_str(), o.c_str(), b.c_str(), po.c_str(),
+  std::string p(200, 'p'), o(5, 'o'), b(9, 'b'), po(3, 'q'), t(9, 't'), f(80, 'f'), l(40, 'l'),
+      e(40, 'e');
+  const char* argv[] = {"zentu",   p.c_str(), o.c_str(), b.c_str(), po.c_str(),
                         t.c_str(), f.c_str(), l.c_str(), e.c_str()};
   const LaunchArgs a = intake_command_line(9, argv);
   EXPECT_EQ(std::string(a.path), std::string(143, 'p'));

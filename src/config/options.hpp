@@ -10,8 +10,8 @@ namespace zentu {
 
 enum class OptionProblem {
   none,
-  unknown,           // not one of the options below, or not in its one form
-  empty_drop_file,   // "--drop-file=" without a path
+  unknown,          // not one of the options below, or not in its one form
+  empty_drop_file,  // "--drop-file=" without a path
 };
 
 struct Options {

@@ -67,8 +67,8 @@ TEST(Options, DoubleDashEndsTheOptions) {
 TEST(Options, UnknownFormsAreNamed) {
   // No abbreviations, no short forms, only --drop-file=PATH, case counts.
   const std::vector<const char*> unknown = {
-      "--chec", "--checks", "--CHECK", "--drop-file", "--Drop-File=/x", "--drop", "--h",
-      "--drop-file:/x", "---check", "--check=yes", "--version2"};
+      "--chec", "--checks",       "--CHECK",  "--drop-file", "--Drop-File=/x", "--drop",
+      "--h",    "--drop-file:/x", "---check", "--check=yes", "--version2"};
   for (const char* arg : unknown) {
     SCOPED_TRACE(arg);
     Parsed p = parse({"--check", arg, "GAME", "/C"});

@@ -16,8 +16,7 @@ bool join(const char* a, const char* b, char* out, std::size_t size) {
 
 // A name of one entry: not empty, not "." or "..", no separator.
 bool is_entry_name(const char* name) {
-  if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-    return false;
+  if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   return std::strchr(name, '/') == nullptr;
 }
 
@@ -75,8 +74,7 @@ int DriveHost::current_drive() { return current_; }
 
 bool DriveHost::build_working() {
   if (current_ == 0) return false;
-  return join(drives_[current_].root, drives_[current_].relative, working_,
-              sizeof working_);
+  return join(drives_[current_].root, drives_[current_].relative, working_, sizeof working_);
 }
 
 void DriveHost::select_drive(int drive) {
@@ -188,8 +186,7 @@ bool DriveHost::place_in(const HostDirectory& dir, const char* name, Place& out)
   return true;
 }
 
-bool DriveHost::find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
-                           Place& out) {
+bool DriveHost::find_entry(const HostDirectory& dir, const char* name, EntryKind kind, Place& out) {
   if (!is_entry_name(name)) return false;
   char found[host_name_size];
   return find_name(dir.path, name, kind, found, sizeof found) && place_in(dir, found, out);

@@ -21,8 +21,7 @@ class DriveHost : public Host {
   bool change_directory(const char* dos_path) override;
   const char* drive_map_problem() override;
   bool find_directory(const char* dos_directory, HostDirectory& out) override;
-  bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
-                  Place& out) override;
+  bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind, Place& out) override;
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
   bool return_to(const HostDirectory& dir) override;
   bool host_file_place(const char* host_path, Place& out) override;
@@ -49,8 +48,8 @@ class DriveHost : public Host {
   // The entry of host_dir named exactly name, else the first one in byte
   // order whose name equals it ignoring ASCII case, of the given kind;
   // its name goes to found.
-  virtual bool find_name(const char* host_dir, const char* name, EntryKind kind,
-                         char* found, std::size_t size) = 0;
+  virtual bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                         std::size_t size) = 0;
   // Moves the host's working directory; false when that is impossible.
   virtual bool enter_host_directory(const char* host_dir) = 0;
 

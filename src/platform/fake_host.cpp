@@ -69,9 +69,7 @@ bool FakeHost::find_name(const char* host_dir, const char* name, EntryKind kind,
   return true;
 }
 
-bool FakeHost::enter_host_directory(const char* host_dir) {
-  return dirs_.count(host_dir) != 0;
-}
+bool FakeHost::enter_host_directory(const char* host_dir) { return dirs_.count(host_dir) != 0; }
 
 HostError FakeHost::may_execute(const Place& program) {
   if (dirs_.count(program.path)) return {HostError::not_a_file, 0};
@@ -188,8 +186,10 @@ HostError FakeHost::may_write_directory(const HostDirectory& dir) {
 bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
   std::string p = host_path;
   if (p.empty()) return false;
-  if (p == ".") p = working_directory();
-  else if (p[0] != '/') p = std::string(working_directory()) + "/" + p;
+  if (p == ".")
+    p = working_directory();
+  else if (p[0] != '/')
+    p = std::string(working_directory()) + "/" + p;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   if (dirs_.count(p) == 0 || p.size() + 1 > sizeof out.path) return false;
   std::memcpy(out.path, p.c_str(), p.size() + 1);
@@ -197,8 +197,8 @@ bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
 }
 
 void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
-  static const char* const kinds[] = {"none",   "missing", "not a file", "denied",
-                                      "not executable", "refused", "too long", "other"};
+  static const char* const kinds[] = {"none",           "missing", "not a file", "denied",
+                                      "not executable", "refused", "too long",   "other"};
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }
 

@@ -93,12 +93,12 @@ struct Ended {
 
 // A program to start and wait for.
 struct StartRequest {
-  const char* const* argv = nullptr;  // null-terminated; argv[0] the program
+  const char* const* argv = nullptr;         // null-terminated; argv[0] the program
   const HostDirectory* directory = nullptr;  // its working directory
   // The command tail as built, for a program started directly; empty when
   // argv alone is the command (a runner, whose words come from its template).
   std::string_view tail;
-  FileHandle output = no_file;               // its standard output and error
+  FileHandle output = no_file;  // its standard output and error
 };
 
 class Host {

@@ -31,6 +31,5 @@ TEST_F(PosixClock, Clock) {
   ::tzset();
 }
 
-
 }  // namespace
 }  // namespace zentu

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix_drive_map.hpp"
 #include "platform/host_path.hpp"
+#include "platform/posix_drive_map.hpp"
 #include "platform/posix_host.hpp"
 #include "text/ascii_case.hpp"
 
@@ -73,7 +73,8 @@ bool PosixHost::host_directory(const char* host_path, HostDirectory& out) {
     if (!copy_host_path(host_path, absolute, sizeof absolute)) return false;
   } else {
     char cwd[host_path_size];
-    if (::getcwd(cwd, sizeof cwd) == nullptr || !join_host_path(cwd, host_path, absolute, sizeof absolute))
+    if (::getcwd(cwd, sizeof cwd) == nullptr ||
+        !join_host_path(cwd, host_path, absolute, sizeof absolute))
       return false;
   }
   if (!trusted_directory(absolute, owner_rule_)) return false;

@@ -115,7 +115,6 @@ TEST_F(PosixDrives, CurrentDirectoryNeedsRoomForItsTerminator) {
   EXPECT_FALSE(host.current_directory(out, 3));
 }
 
-
 TEST_F(PosixDrives, EntriesAreFoundIgnoringCase) {
   put("c/BBS/DOOR.SYS", "COM1:\r\n");
   put("c/BBS/NOTE.TXT", "upper");

@@ -288,6 +288,5 @@ TEST_F(PosixFiles, HangupAndBrokenPipeDoNotEndTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-
 }  // namespace
 }  // namespace zentu

@@ -24,10 +24,10 @@ TEST_F(PosixHostPaths, HostDirectoryResolvesLinksAndRelativePaths) {
   } cases[] = {
       {path("c/BBS"), true, path("c/BBS")},
       {path("c/BBS") + "/", true, path("c/BBS")},
-      {path("link"), true, path("c/BBS")},      // the link resolved
+      {path("link"), true, path("c/BBS")},           // the link resolved
       {"DOORS/kdv", true, path("c/BBS/DOORS/kdv")},  // from the working directory
       {"../case/..", true, path("c")},
-      {path("c/case/file.txt"), false, ""},     // a file names no directory
+      {path("c/case/file.txt"), false, ""},  // a file names no directory
       {path("none"), false, ""},
       {"", false, ""},
   };
@@ -155,13 +155,17 @@ TEST_F(PosixHostPaths, MayStartLooksAtTheFirstBytes) {
   put("c/BBS/DATA", "#!/bin/sh\n", 0644);
   // An ELF header in the drive (a link to /proc/self/exe would lead out of
   // every drive, and such a link is not read).
-  put("c/BBS/ELF", std::string("\x7f" "ELF\x02\x01\x01\x00", 8), 0755);
+  put("c/BBS/ELF",
+      std::string("\x7f"
+                  "ELF\x02\x01\x01\x00",
+                  8),
+      0755);
   PosixHost& host = start_in_bbs();
   struct Case {
     const char* name;
     HostError::Kind why;
-  } cases[] = {{"SCRIPT", HostError::none},       {"ELF", HostError::none},
-               {"TEXT", HostError::refused},      {"SHORT", HostError::refused},
+  } cases[] = {{"SCRIPT", HostError::none},         {"ELF", HostError::none},
+               {"TEXT", HostError::refused},        {"SHORT", HostError::refused},
                {"DATA", HostError::not_executable}, {"GONE", HostError::missing}};
   for (const Case& c : cases) EXPECT_EQ(host.may_start(here(host, c.name)).kind, c.why) << c.name;
 }

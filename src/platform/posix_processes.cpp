@@ -33,7 +33,10 @@ HostError PosixHost::may_start(const Place& program) {
   char head[4] = {};
   const long n = read(o.file, head, sizeof head);
   close(o.file);
-  const bool elf = n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+  const bool elf = n == 4 && std::memcmp(head,
+                                         "\x7f"
+                                         "ELF",
+                                         4) == 0;
   const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
   if (!elf && !script) return {HostError::refused, ENOEXEC};
   return {};
@@ -75,8 +78,8 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
   int failed;
   {
     SignalBlock block;  // no signal between the start and the forwarding set-up
-    failed = ::posix_spawn(&child, argv[0], &actions, &attr, const_cast<char* const*>(argv),
-                           environ);
+    failed =
+        ::posix_spawn(&child, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ);
     if (failed == 0) set_forward_target(child);
   }
   ::posix_spawn_file_actions_destroy(&actions);

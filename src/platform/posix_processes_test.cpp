@@ -43,15 +43,15 @@ TEST_F(PosixProcesses, StartGivesTheArgvUnchangedInTheDirectoryGiven) {
   const std::string program = path("c/BBS/DOORS/kdv/GAME");
   HostDirectory dir;
   ASSERT_TRUE(host.find_directory("DOORS\\KDV", dir));
-  const char* argv[] = {program.c_str(), "Bob;", "$(id)", "`id`", "\"q\"", "*", "|x", "a b", "",
-                        nullptr};
+  const char* argv[] = {program.c_str(), "Bob;", "$(id)", "`id`", "\"q\"", "*", "|x",
+                        "a b",           "",     nullptr};
   StartRequest request;
   request.argv = argv;
   request.directory = &dir;
   const Ended ended = host.start_and_wait(request);
   EXPECT_EQ(ended.how, Ended::exited);
-  EXPECT_EQ(slurp("args"), path("c/BBS/DOORS/kdv") +
-                               "\n[Bob;]\n[$(id)]\n[`id`]\n[\"q\"]\n[*]\n[|x]\n[a b]\n[]\n");
+  EXPECT_EQ(slurp("args"),
+            path("c/BBS/DOORS/kdv") + "\n[Bob;]\n[$(id)]\n[`id`]\n[\"q\"]\n[*]\n[|x]\n[a b]\n[]\n");
   EXPECT_EQ(cwd(), "c/BBS");  // this process stays where it was
 }
 
@@ -81,7 +81,10 @@ TEST_F(PosixProcesses, DirectoriesAreWalkedAnewAfterAProgramRan) {
 TEST_F(PosixProcesses, StartReportsHowTheProgramEnded) {
   put_script("c/BBS/THREE", "exit 3\n");
   put_script("c/BBS/KILLED", "kill -TERM $$\nsleep 5\n");
-  put("c/BBS/JUNK", "\x7f" "ELF not really", 0755);
+  put("c/BBS/JUNK",
+      "\x7f"
+      "ELF not really",
+      0755);
   PosixHost& host = start_in_bbs();
   Ended e = run_argv(host, {path("c/BBS/THREE").c_str()});
   EXPECT_EQ(e.how, Ended::exited);
@@ -131,13 +134,13 @@ TEST_F(PosixProcesses, SignalsSentWhileTheGameRunsGoToTheGame) {
                    " $PPID\nsleep 10 </dev/null >/dev/null 2>&1 &\nwait $!\necho none > " + got +
                    "\n");
     const std::string game = path("c/BBS/GAME");
-    int status = in_child([&] { return run_argv(*host_, {game.c_str()}).how == Ended::exited ? 7 : 1; });
+    int status =
+        in_child([&] { return run_argv(*host_, {game.c_str()}).how == Ended::exited ? 7 : 1; });
     ASSERT_TRUE(WIFEXITED(status)) << name;
     EXPECT_EQ(WEXITSTATUS(status), 7) << name;
     EXPECT_EQ(slurp(std::string("got-") + name), std::string(name) + "\n");
   }
 }
-
 
 TEST_F(PosixProcesses, OutputGoesToTheFileGivenAndAppends) {
   put("c/BBS/OUT.LOG", "before\n", 0644);
@@ -187,7 +190,7 @@ TEST_F(PosixProcesses, FindCommandSearchesTheAbsoluteEntriesOfPath) {
   make_dirs("p3/emu");
   put_script("p1/emu", "exit 0\n", 0644);  // may not be executed
   put_script("p2/emu", "exit 0\n");
-  put_script("p3/EMU", "exit 0\n");  // names are not found case-blind
+  put_script("p3/EMU", "exit 0\n");     // names are not found case-blind
   put_script("c/BBS/emu", "exit 0\n");  // the current directory is never searched
   PosixHost& host = start_in_bbs();
   Place place;

@@ -86,8 +86,7 @@ const WalkCache::Entry* held_walk(const WalkCache* cache, const LinkRule& rule, 
 
 void keep_walk(WalkCache* cache, const LinkRule& rule, const char* path, std::size_t key_length,
                int directory, const char* real, int links) {
-  if (cache == nullptr || key_length == 0 || std::strlen(real) + 1 > WalkCache::path_size)
-    return;
+  if (cache == nullptr || key_length == 0 || std::strlen(real) + 1 > WalkCache::path_size) return;
   WalkCache::Entry* e = nullptr;
   for (WalkCache::Entry& f : cache->entry)
     if (f.directory < 0) {

@@ -94,8 +94,8 @@ enum class OpenFor { reading, appending };
 // be opened (-1; errno ELOOP for a refused link, EISDIR or ENXIO for another
 // kind of file). The open never blocks; the descriptor returned blocks.
 // create_mode is the mode a file created for appending asks for.
-int open_regular(const char* path, OpenFor purpose, const LinkRule& rule,
-                 mode_t create_mode = 0666, WalkCache* cache = nullptr);
+int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode = 0666,
+                 WalkCache* cache = nullptr);
 int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode = 0666);
 
 // Whether the absolute path names a directory reached only through links

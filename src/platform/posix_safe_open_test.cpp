@@ -91,12 +91,17 @@ TEST(SafeOpenRules, PathInsideKeepsToComponentBoundaries) {
     const char* root;
     bool inside;
   } cases[] = {
-      {"/srv/bbs", "/srv/bbs", true},   {"/srv/bbs/BULL/x", "/srv/bbs", true},
-      {"/srv/bbsx", "/srv/bbs", false}, {"/srv", "/srv/bbs", false},
-      {"/etc/passwd", "", true},        {"/etc/passwd", "/", true},
-      {"", "", true},                   {"/srv/bb", "/srv/bbs", false},
+      {"/srv/bbs", "/srv/bbs", true},
+      {"/srv/bbs/BULL/x", "/srv/bbs", true},
+      {"/srv/bbsx", "/srv/bbs", false},
+      {"/srv", "/srv/bbs", false},
+      {"/etc/passwd", "", true},
+      {"/etc/passwd", "/", true},
+      {"", "", true},
+      {"/srv/bb", "/srv/bbs", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(path_inside(c.path, c.root), c.inside) << c.path << " in " << c.root;
+  for (const Case& c : cases)
+    EXPECT_EQ(path_inside(c.path, c.root), c.inside) << c.path << " in " << c.root;
 }
 
 TEST(SafeOpenRules, JoinWorksOutDotsTextually) {
@@ -105,8 +110,8 @@ TEST(SafeOpenRules, JoinWorksOutDotsTextually) {
     const char* rel;
     const char* out;
   } cases[] = {
-      {"/a/b", "../c", "/a/c"},     {"/a/b", "/x/./y/..", "/x"}, {"", "..", ""},
-      {"/a", "b//c/", "/a/b/c"},    {"/a/b", "../../..", ""},    {"/a", ".", "/a"},
+      {"/a/b", "../c", "/a/c"},  {"/a/b", "/x/./y/..", "/x"}, {"", "..", ""},
+      {"/a", "b//c/", "/a/b/c"}, {"/a/b", "../../..", ""},    {"/a", ".", "/a"},
   };
   for (const Case& c : cases) {
     char out[64];
@@ -151,8 +156,8 @@ TEST_F(SafeOpenTest, OnlyRegularFilesOpenAndNoneBlocks) {
   ASSERT_EQ(::listen(s, 1), 0);
 
   EXPECT_EQ(read_via(drive_ + "/BULL/INFO.TXT", mapped_), "inside\n");
-  for (const std::string& p : {fifo, sock, drive_ + "/BULL", std::string("/dev/null"),
-                               drive_ + "/BULL/MISSING"}) {
+  for (const std::string& p :
+       {fifo, sock, drive_ + "/BULL", std::string("/dev/null"), drive_ + "/BULL/MISSING"}) {
     EXPECT_EQ(open_regular(p.c_str(), OpenFor::reading, owner_only_), -1) << p;
     if (p != drive_ + "/BULL/MISSING") {
       EXPECT_EQ(open_regular(p.c_str(), OpenFor::appending, owner_only_), -1) << p;
@@ -242,10 +247,10 @@ TEST_F(SafeOpenTest, WalksKeptInACacheEndWhereWholeWalksEnd) {
   link("../../outside", drive_ + "/BULL/OUTDIR", ::geteuid());
   link(root_ + "/outside/secret", drive_ + "/BULL/OUT.TXT", ::geteuid());
   const std::string paths[] = {
-      drive_ + "/BULL/INFO.TXT",      drive_ + "/BULL/SAME.TXT",   drive_ + "/DIRLINK/INFO.TXT",
-      drive_ + "/DIRLINK/SAME.TXT",   drive_ + "/BULL/OUT.TXT",    drive_ + "/BULL/OUTDIR/secret",
-      drive_ + "/BULL/../BULL/INFO.TXT", drive_ + "/BULL/NEW.TXT", drive_ + "/GONE/INFO.TXT",
-      drive_ + "/BULL/INFO.TXT/",     drive_ + "/BULL/.",          drive_ + "/BULL/..",
+      drive_ + "/BULL/INFO.TXT",         drive_ + "/BULL/SAME.TXT", drive_ + "/DIRLINK/INFO.TXT",
+      drive_ + "/DIRLINK/SAME.TXT",      drive_ + "/BULL/OUT.TXT",  drive_ + "/BULL/OUTDIR/secret",
+      drive_ + "/BULL/../BULL/INFO.TXT", drive_ + "/BULL/NEW.TXT",  drive_ + "/GONE/INFO.TXT",
+      drive_ + "/BULL/INFO.TXT/",        drive_ + "/BULL/.",        drive_ + "/BULL/..",
   };
   WalkCache cache;
   for (int round = 0; round < 3; ++round) {

@@ -27,8 +27,8 @@ bool remove_if_unheld(int directory, const char* name, std::int64_t now) {
   if (fd < 0) return false;
   struct stat held;
   bool removed = false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-      held.st_ino == st.st_ino && held.st_dev == st.st_dev)
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_ino == st.st_ino &&
+      held.st_dev == st.st_dev)
     removed = ::unlinkat(directory, name, 0) == 0;
   ::close(fd);
   return removed;

@@ -23,9 +23,9 @@ TEST(TempFileNames, PrefixAndExactlySixLettersOrDigits) {
     const char* name;
     bool temp;
   } cases[] = {
-      {".zentu-a1B2c3", true}, {".zentu-ZZZZZZ", true},  {".zentu-abcde", false},
+      {".zentu-a1B2c3", true},   {".zentu-ZZZZZZ", true}, {".zentu-abcde", false},
       {".zentu-abcdefg", false}, {"zentu-abcdef", false}, {".Zentu-abcdef", false},
-      {".zentu-abc.ef", false}, {".zentu-", false},       {".zentu-ab_def", false},
+      {".zentu-abc.ef", false},  {".zentu-", false},      {".zentu-ab_def", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_temp_file_name(c.name), c.temp) << c.name;
 }

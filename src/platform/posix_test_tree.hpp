@@ -2,8 +2,6 @@
 // test, and a forked child to run what may end the process.
 #pragma once
 
-#include "platform/posix_host.hpp"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -124,8 +122,7 @@ class PosixHostTest : public ::testing::Test {
     // the directory the run starts in.
     install_signal_handling();
     char cwd[PATH_MAX];
-    host_ = std::make_unique<PosixHost>(std::getenv("ZENTU_DRIVES"),
-                                        ::getcwd(cwd, sizeof cwd));
+    host_ = std::make_unique<PosixHost>(std::getenv("ZENTU_DRIVES"), ::getcwd(cwd, sizeof cwd));
     return *host_;
   }
   PosixHost& start_in_bbs() { return start("C=@/c,D=@/d", "c/BBS"); }
@@ -177,7 +174,6 @@ int in_child(Body body) {
   ::waitpid(pid, &status, 0);
   return status;
 }
-
 
 }  // namespace
 }  // namespace zentu

@@ -22,10 +22,9 @@ bool look_in(Host& host, const HostDirectory& dir, SourceFile& file, CallerRepor
   {
     SourceFile door32(host);
     const bool door32_there = open_in(host, dir, door32_sys_name, door32);
-    const DropFileChoice choice =
-        choose_drop_file([&](std::string_view name) {
-          return name == door32_sys_name ? door32_there : open_in(host, dir, name, file);
-        });
+    const DropFileChoice choice = choose_drop_file([&](std::string_view name) {
+      return name == door32_sys_name ? door32_there : open_in(host, dir, name, file);
+    });
     r.kind = choice.kind;
     r.both_present = choice.both_present;
   }

@@ -36,8 +36,8 @@ class Report {
     char digits[24];
     int len = 0;
     const bool negative = n < 0;
-    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n)
-                                    : static_cast<unsigned long long>(n);
+    unsigned long long u =
+        negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     do digits[len++] = static_cast<char>('0' + u % 10);
     while ((u /= 10) != 0);
     if (negative) digits[len++] = '-';
@@ -82,7 +82,11 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
   }
   if (c.form != CallerReport::drop_file) {
     if (c.usage == CallerReport::too_few_arguments) {
-      r.text("drop file: ").value(c.file.path).text(", read as ").text(kind_name(c.kind)).text("\n");
+      r.text("drop file: ")
+          .value(c.file.path)
+          .text(", read as ")
+          .text(kind_name(c.kind))
+          .text("\n");
       r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
     } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
       r.text("drop file: ").value(c.file.path).text("\n");
@@ -147,17 +151,21 @@ void runner_lines(Report& r, const LaunchReport& report) {
       r.text("\n");
       return;
     case LaunchReport::bad_runner:
-      r.problem().text("the game cannot be started: ZENTU_RUNNER: ")
-          .text(runner_problem_text(report.runner_problem)).text("\n");
+      r.problem()
+          .text("the game cannot be started: ZENTU_RUNNER: ")
+          .text(runner_problem_text(report.runner_problem))
+          .text("\n");
       return;
     case LaunchReport::runner_not_found:
-      r.problem().text("the game cannot be started: the runner ")
+      r.problem()
+          .text("the game cannot be started: the runner ")
           .quoted(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH\n");
       return;
     case LaunchReport::bad_runner_log:
-      r.problem().text("the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
-                       "placed\n");
+      r.problem().text(
+          "the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
+          "placed\n");
       return;
     default:
       return;
@@ -193,12 +201,17 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     if (chosen) break;
   }
   if (!fits) {
-    r.problem().text("the game cannot be started: the command tail has ").number(
-        static_cast<long long>(n)).text(" characters, at most ").number(command_tail_limit)
+    r.problem()
+        .text("the game cannot be started: the command tail has ")
+        .number(static_cast<long long>(n))
+        .text(" characters, at most ")
+        .number(command_tail_limit)
         .text(" fit\n");
   } else if (report.result == LaunchReport::no_program ||
              report.result == LaunchReport::no_directory) {
-    r.problem().text("the game cannot be started: no candidate of ").quoted(args.path)
+    r.problem()
+        .text("the game cannot be started: no candidate of ")
+        .quoted(args.path)
         .text(" can be started\n");
   }
 }
@@ -220,8 +233,8 @@ void resolve(Host& host, Location& location, const char* path, PathLine& out) {
     return;
   }
   if (!enter_location(host, location, path)) return;
-  out.entered = host.find_directory("", out.dir) &&
-                place_to_write(host, location.bare_file_name, out.place);
+  out.entered =
+      host.find_directory("", out.dir) && place_to_write(host, location.bare_file_name, out.place);
   if (!out.entered) return;
   out.writable = host.may_write_directory(out.dir);
   Place found;
@@ -246,7 +259,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   r.text("  line 1 (unused)\n");
   r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
   r.text("  line 3 (sysop name): ").quoted(c.sysop_name).text("\n");
-  const Output by_line[] = {Output::note,      Output::note,       Output::ranks_plain,
+  const Output by_line[] = {Output::note,       Output::note,       Output::ranks_plain,
                             Output::ranks_ansi, Output::info_plain, Output::info_ansi,
                             Output::fame_plain, Output::fame_ansi};
   for (int n = 4; n <= 11; ++n) {
@@ -263,16 +276,27 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
     }
     if (!p.entered) {
       r.text(" -> directory cannot be entered\n");
-      r.problem().text(output_name(o)).text(" (zentu.cfg line ").number(n)
-          .text("): directory of ").quoted(p.path).text(" cannot be entered\n");
+      r.problem()
+          .text(output_name(o))
+          .text(" (zentu.cfg line ")
+          .number(n)
+          .text("): directory of ")
+          .quoted(p.path)
+          .text(" cannot be entered\n");
       continue;
     }
-    r.text(" -> ").value(p.place.path)
+    r.text(" -> ")
+        .value(p.place.path)
         .text(p.writable.failed() ? ", directory may not be written" : ", directory writable")
         .text(p.exists ? ", file exists\n" : ", no file yet\n");
     if (p.writable.failed())
-      r.problem().text(output_name(o)).text(" (zentu.cfg line ").number(n).text("): directory ")
-          .value(p.dir.path).text(" may not be written\n");
+      r.problem()
+          .text(output_name(o))
+          .text(" (zentu.cfg line ")
+          .number(n)
+          .text("): directory ")
+          .value(p.dir.path)
+          .text(" may not be written\n");
   }
   r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
   r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
@@ -289,8 +313,13 @@ void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) 
       continue;
     }
     const Freshness f = is_fresh(host, place);
-    r.value(place.path).text(", ").number(f.age).text(" seconds old, ")
-        .text(f.fresh ? "fresh" : "stale").text(" (window ").number(freshness_window)
+    r.value(place.path)
+        .text(", ")
+        .number(f.age)
+        .text(" seconds old, ")
+        .text(f.fresh ? "fresh" : "stale")
+        .text(" (window ")
+        .number(freshness_window)
         .text(" seconds)\n");
   }
 }
@@ -311,7 +340,8 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
   caller(r, c, args);
   if (c.both_present)
-    r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ").value(c.directory.path)
+    r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
+        .value(c.directory.path)
         .text(", DOOR.SYS is read\n");
   if (host.privileged() && host.default_drive_map())
     r.text("WARNING: running as root with the whole host as drive C:\n");
@@ -341,7 +371,9 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     sources(host, r, location, args);
   } else {
     r.text("game: ").quoted(args.path).text("\n");
-    r.problem().text("the game cannot be started: the directory of ").quoted(args.path)
+    r.problem()
+        .text("the game cannot be started: the directory of ")
+        .quoted(args.path)
         .text(" cannot be entered\n");
   }
   if (r.problems == 0) {

@@ -58,24 +58,25 @@ const std::vector<const char*> caller = {"C:\\KDV\\KDV", "/C", "38400", "1", "60
 TEST(CheckReport, SoundSetUp) {
   CheckedBoard b;
   const auto lines = b.check(caller, 0);
-  for (const char* line : {
-           "drives: C: /c",
-           "start: /c/BBS/NODE1",
-           "drop file: not read in the command-line form",
-           "the game would receive: \"/C\" \"38400\" \"1\" \"60\" \"Ann\" \"Lee\"",
-           "game: \"C:\\KDV\\KDV\"",
-           "  candidate /c/KDV/KDV.com: missing",
-           "  candidate /c/KDV/KDV.EXE: can be started",  // the entry as found
-           "zentu.cfg: /c/KDV/ZENTU.CFG",
-           "  line 2 (system name): \"Board\"",
-           "  line 4 (note): \"C:\\BBS\\NOTE.TXT\" -> /c/BBS/NOTE.TXT, directory writable, no file yet",
-           "  line 6 (ranks-plain): \"C:\\BULL\\R.TXT\" -> /c/BULL/R.TXT, directory writable, file exists",
-           "  line 9 (info-ansi): \"NO\", switched off",
-           "sources:",
-           "  kdv.cfg: /c/KDV/KDV.CFG, 100 seconds old, fresh (window 2700 seconds)",
-           "  winners.kdv: /c/KDV/WINNERS.KDV, 3000 seconds old, stale (window 2700 seconds)",
-           "  winners.top: missing",
-       })
+  for (
+      const char* line : {
+          "drives: C: /c",
+          "start: /c/BBS/NODE1",
+          "drop file: not read in the command-line form",
+          "the game would receive: \"/C\" \"38400\" \"1\" \"60\" \"Ann\" \"Lee\"",
+          "game: \"C:\\KDV\\KDV\"",
+          "  candidate /c/KDV/KDV.com: missing",
+          "  candidate /c/KDV/KDV.EXE: can be started",  // the entry as found
+          "zentu.cfg: /c/KDV/ZENTU.CFG",
+          "  line 2 (system name): \"Board\"",
+          "  line 4 (note): \"C:\\BBS\\NOTE.TXT\" -> /c/BBS/NOTE.TXT, directory writable, no file yet",
+          "  line 6 (ranks-plain): \"C:\\BULL\\R.TXT\" -> /c/BULL/R.TXT, directory writable, file exists",
+          "  line 9 (info-ansi): \"NO\", switched off",
+          "sources:",
+          "  kdv.cfg: /c/KDV/KDV.CFG, 100 seconds old, fresh (window 2700 seconds)",
+          "  winners.kdv: /c/KDV/WINNERS.KDV, 3000 seconds old, stale (window 2700 seconds)",
+          "  winners.top: missing",
+      })
     EXPECT_TRUE(has(lines, line)) << line;
   EXPECT_EQ(lines.back(), "result: sound");
 }
@@ -87,11 +88,14 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
     std::vector<const char*> args;
     std::string problem;
   } cases[] = {
-      {"no game", [](CheckedBoard&) {}, {"C:\\KDV\\GONE", "/C", "1", "2", "3"},
+      {"no game",
+       [](CheckedBoard&) {},
+       {"C:\\KDV\\GONE", "/C", "1", "2", "3"},
        "PROBLEM: the game cannot be started: no candidate of \"C:\\KDV\\GONE\" can be started"},
       {"refused", [](CheckedBoard& b) { b.host.refused.insert("/c/KDV/KDV.EXE"); }, caller,
        "PROBLEM: the game cannot be started: no candidate of \"C:\\KDV\\KDV\" can be started"},
-      {"tail", [](CheckedBoard&) {},
+      {"tail",
+       [](CheckedBoard&) {},
        {"C:\\KDV\\KDV", "/C", "38400", "1", "1234567",
         "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
         "LLLLLLLLLLLLLLLLLLLLLLLLLLLLL", "XXXXXXXXXXXXXXXX"},

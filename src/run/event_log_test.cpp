@@ -32,8 +32,8 @@ TEST(LocalTimeOf, TheHostsTextAsNumbers) {
 TEST(EventLog, OffWithoutAPathOrWhereItCannotBeOpened) {
   FakeRun f;
   EventLog log;
-  for (const char* path : {static_cast<const char*>(nullptr), "", "/none/zentu.log", "/c/KDV",
-                           "/c/KDV/"}) {
+  for (const char* path :
+       {static_cast<const char*>(nullptr), "", "/none/zentu.log", "/c/KDV", "/c/KDV/"}) {
     log.open(f.host, path);
     EXPECT_FALSE(log.on()) << (path ? path : "null");
     EXPECT_EQ(log.begin(), nullptr);
@@ -123,27 +123,25 @@ TEST(RunLog, EveryEventOfARunInItsOrder) {
   const std::size_t r_txt = f.host.file("/c/BULL/R.TXT").size();
   const std::size_t r_ans = f.host.file("/c/BULL/R.ANS").size();
   const std::size_t i_txt = f.host.file("/c/BULL/I.TXT").size();
-  EXPECT_EQ(f.texts(), (std::vector<std::string>{
-                           "start: zentu 2.03 in /c/BBS/NODE1",
-                           "form: command line, 8 arguments",
-                           "caller: path \"C:\\x5cKDV\\x5cKDV\" option \"/C\" baud \"38400\" port "
-                           "\"1\" time \"60\" first \"Ann\\x0aLee\" last \"Lee\" extra \"*M\"",
-                           "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" "
-                           "\"60\" \"Ann\\x0aLee\" \"Lee\" \"*M\"",
-                           "game: ended with exit status 0",
-                           "zentu.cfg: read /c/KDV/ZENTU.CFG",
-                           "bulletin info-ansi: switched off by zentu.cfg line 9",
-                           "bulletin info-plain: written /c/BULL/I.TXT, " + std::to_string(i_txt) +
-                               " bytes",
-                           "bulletin ranks-plain: written /c/BULL/R.TXT, " +
-                               std::to_string(r_txt) + " bytes",
-                           "bulletin ranks-ansi: written /c/BULL/R.ANS, " + std::to_string(r_ans) +
-                               " bytes",
-                           "bulletin fame-plain: not fresh, winners.top is 3000 seconds old",
-                           "bulletin fame-ansi: not fresh, winners.top is 3000 seconds old",
-                           "note: appended to /c/BBS/NOTE.TXT, 7 bytes",
-                           "exit: code 0",
-                       }));
+  EXPECT_EQ(f.texts(),
+            (std::vector<std::string>{
+                "start: zentu 2.03 in /c/BBS/NODE1",
+                "form: command line, 8 arguments",
+                "caller: path \"C:\\x5cKDV\\x5cKDV\" option \"/C\" baud \"38400\" port "
+                "\"1\" time \"60\" first \"Ann\\x0aLee\" last \"Lee\" extra \"*M\"",
+                "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" "
+                "\"60\" \"Ann\\x0aLee\" \"Lee\" \"*M\"",
+                "game: ended with exit status 0",
+                "zentu.cfg: read /c/KDV/ZENTU.CFG",
+                "bulletin info-ansi: switched off by zentu.cfg line 9",
+                "bulletin info-plain: written /c/BULL/I.TXT, " + std::to_string(i_txt) + " bytes",
+                "bulletin ranks-plain: written /c/BULL/R.TXT, " + std::to_string(r_txt) + " bytes",
+                "bulletin ranks-ansi: written /c/BULL/R.ANS, " + std::to_string(r_ans) + " bytes",
+                "bulletin fame-plain: not fresh, winners.top is 3000 seconds old",
+                "bulletin fame-ansi: not fresh, winners.top is 3000 seconds old",
+                "note: appended to /c/BBS/NOTE.TXT, 7 bytes",
+                "exit: code 0",
+            }));
 }
 
 TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
@@ -190,15 +188,14 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
                 "bulletin info-ansi: switched off by zentu.cfg line 9",
                 "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
                 "bulletin ranks-plain: failed, zentu.cfg line 6, /c/BULL/R.TXT: denied (13)",
-                "note: not appended, the run stopped at bulletin ranks-plain",
-                "exit: code 0"}));
+                "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 0"}));
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
 }
 
 TEST(RunLog, TheRunnerOfADosGame) {
   struct Case {
-    const char* runner;  // ZENTU_RUNNER; nullptr unset
-    const char* log;     // ZENTU_RUNNER_LOG
+    const char* runner;              // ZENTU_RUNNER; nullptr unset
+    const char* log;                 // ZENTU_RUNNER_LOG
     std::vector<std::string> lines;  // the game's lines
   } cases[] = {
       {"emu {program}",
@@ -238,8 +235,8 @@ TEST(RunLog, TheRunnerOfADosGame) {
     EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 3 + c.lines.size()) << what;
-    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.begin() + 3 + static_cast<long>(
-                                                                                 c.lines.size())),
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3,
+                                       got.begin() + 3 + static_cast<long>(c.lines.size())),
               c.lines)
         << what;
   }
@@ -257,8 +254,8 @@ TEST(RunLog, UsageAndOptions) {
   EXPECT_EQ(g.texts()[1], "usage: 1 arguments, at least 2 are needed");
   LoggedRun h;
   EXPECT_EQ(h.go({"--drop-file=", "C:\\KDV\\KDV", "/C"}), 1);
-  EXPECT_EQ(h.texts(), (std::vector<std::string>{"usage: option --drop-file= needs a path",
-                                                 "exit: code 1"}));
+  EXPECT_EQ(h.texts(),
+            (std::vector<std::string>{"usage: option --drop-file= needs a path", "exit: code 1"}));
   for (const char* option : {"--help", "--version", "--check"}) {
     LoggedRun q;
     q.go({option, "C:\\KDV\\KDV", "/C", "1", "2", "3"});

@@ -16,8 +16,7 @@ inline bool place_to_read(Host& host, const char* name, Place& out) {
 inline bool place_to_write(Host& host, const char* name, Place& out) {
   HostDirectory here;
   if (!host.find_directory("", here)) return false;
-  return host.find_entry(here, name, EntryKind::any, out) ||
-         host.place_as_given(here, name, out);
+  return host.find_entry(here, name, EntryKind::any, out) || host.place_as_given(here, name, out);
 }
 
 }  // namespace zentu

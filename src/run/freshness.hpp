@@ -9,7 +9,7 @@ inline constexpr Seconds freshness_window = 2700;  // seconds
 
 struct Freshness {
   bool fresh = false;
-  Seconds when = 0;  // the time of the test, when fresh
+  Seconds when = 0;    // the time of the test, when fresh
   bool found = false;  // the source's time could be read
   Seconds age = 0;     // then: the seconds since it changed (negative: later than now)
 };

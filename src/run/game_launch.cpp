@@ -6,7 +6,7 @@
 namespace zentu {
 
 std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
-  const char* const values[] = {args.option, args.baud,  args.port, args.time,
+  const char* const values[] = {args.option, args.baud, args.port, args.time,
                                 args.first,  args.last, args.extra};
   std::size_t n = 0;
   for (const char* v : values) {
@@ -31,8 +31,7 @@ LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSett
     report.result = LaunchReport::no_directory;
     return report;
   }
-  return launch_program(host, args.path, std::string_view(tail, length), here,
-                        runner, mode);
+  return launch_program(host, args.path, std::string_view(tail, length), here, runner, mode);
 }
 
 }  // namespace

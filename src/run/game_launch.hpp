@@ -12,8 +12,7 @@ namespace zentu {
 
 // Seven values, each after a blank: the longest tail the fields can make.
 inline constexpr std::size_t full_tail_chars = 7 + option_chars + baud_chars + port_chars +
-                                               time_chars + first_chars + last_chars +
-                                               extra_chars;
+                                               time_chars + first_chars + last_chars + extra_chars;
 using CommandTail = FieldText<full_tail_chars>;
 
 // " option baud port time first last extra": each value after the path

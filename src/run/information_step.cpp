@@ -6,10 +6,10 @@
 namespace zentu {
 namespace {
 
-Stop write_information(Host& host, Location& location, const char* path,
-                       const FrameVersion& frame, const InformationVersion& body,
-                       const InterfaceConfig& config, const GameSettings& settings,
-                       const UpdatedStamp& stamp, OutputReport* report) {
+Stop write_information(Host& host, Location& location, const char* path, const FrameVersion& frame,
+                       const InformationVersion& body, const InterfaceConfig& config,
+                       const GameSettings& settings, const UpdatedStamp& stamp,
+                       OutputReport* report) {
   BulletinFile file(host);
   if (is_disabled_path(path)) {
     report_bulletin(file, path, Stop::none, false, report);

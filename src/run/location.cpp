@@ -36,8 +36,7 @@ PathParts split_path(const char* path) {
 
 bool directory_part_too_long(const PathParts& parts) {
   // A directory part that is not empty ends in its separator.
-  const std::size_t without_separator =
-      parts.directory_length > 0 ? parts.directory_length - 1 : 0;
+  const std::size_t without_separator = parts.directory_length > 0 ? parts.directory_length - 1 : 0;
   return without_separator > directory_part_chars;
 }
 

@@ -58,14 +58,13 @@ TEST(SplitPath, DirectoryPartLimitBeforeItsFinalSeparator) {
   } cases[] = {
       {"\\" + std::string(128, 'A') + "\\", false},  // 130, 129 before the separator
       {"/" + std::string(128, 'A') + "/", false},
-      {"\\" + std::string(129, 'A') + "\\", true},   // 131, 130 before it
+      {"\\" + std::string(129, 'A') + "\\", true},    // 131, 130 before it
       {"\\" + std::string(128, 'A') + "\\\\", true},  // only one separator is not counted
       {"\\", false},
       {"", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(directory_part_too_long(split_path(("D:" + c.directory + "KDV").c_str())),
-              c.too_long)
+    EXPECT_EQ(directory_part_too_long(split_path(("D:" + c.directory + "KDV").c_str())), c.too_long)
         << c.directory.size();
 }
 

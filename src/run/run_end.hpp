@@ -10,15 +10,15 @@
 namespace zentu {
 
 enum class Stop : unsigned char {
-  none,          // the run goes on (at the end: the normal end)
-  long_usage,    // the long usage text; exit code 1
-  short_usage,   // the short usage text; exit code 1
-  drive_map,     // the drive map's problem line; exit code 2
-  no_directory,  // the current directory cannot be read; exit code 2
-  bad_path,      // a configured path cannot be entered: its message, then the restore
-  quiet,         // a file that must be there cannot be opened: the restore alone
-  help,          // the usage lines and one line per option; exit code 0
-  version,       // the version line; exit code 0
+  none,            // the run goes on (at the end: the normal end)
+  long_usage,      // the long usage text; exit code 1
+  short_usage,     // the short usage text; exit code 1
+  drive_map,       // the drive map's problem line; exit code 2
+  no_directory,    // the current directory cannot be read; exit code 2
+  bad_path,        // a configured path cannot be entered: its message, then the restore
+  quiet,           // a file that must be there cannot be opened: the restore alone
+  help,            // the usage lines and one line per option; exit code 0
+  version,         // the version line; exit code 0
   check_sound,     // the set-up report found nothing wrong: the restore, exit code 0
   check_problems,  // the set-up report named a problem: the restore, exit code 1
 };

@@ -15,9 +15,12 @@ struct OutputInfo {
   const char* source;
 };
 constexpr OutputInfo outputs[output_count] = {
-    {"info-ansi", 9, "kdv.cfg"},       {"info-plain", 8, "kdv.cfg"},
-    {"ranks-plain", 6, "winners.kdv"}, {"ranks-ansi", 7, "winners.kdv"},
-    {"fame-plain", 10, "winners.top"}, {"fame-ansi", 11, "winners.top"},
+    {"info-ansi", 9, "kdv.cfg"},
+    {"info-plain", 8, "kdv.cfg"},
+    {"ranks-plain", 6, "winners.kdv"},
+    {"ranks-ansi", 7, "winners.kdv"},
+    {"fame-plain", 10, "winners.top"},
+    {"fame-ansi", 11, "winners.top"},
     {"note", 4, ""},
 };
 
@@ -106,8 +109,9 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
       l->text("drop file ").value(r.named).text(" cannot be opened");
     } else {
       HostDirectory here;
-      const char* where = r.looked_in_directory ? r.directory.path
-                          : host.find_directory("", here) ? here.path : "";
+      const char* where = r.looked_in_directory           ? r.directory.path
+                          : host.find_directory("", here) ? here.path
+                                                          : "";
       l->text("no DOOR.SYS or DOOR32.SYS in ").value(where);
     }
     log.write();
@@ -173,8 +177,11 @@ void log_ended(EventLog& log, const Ended& ended) {
 void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
   log_passed_over(log, host, report, true);
   LogLine* l = log.begin();
-  l->text("game: candidate ").value(report.program.path).text(": ")
-      .text(program_kind_text(report.program_kind)).text(", through ZENTU_RUNNER");
+  l->text("game: candidate ")
+      .value(report.program.path)
+      .text(": ")
+      .text(program_kind_text(report.program_kind))
+      .text(", through ZENTU_RUNNER");
   log.write();
   const RunnerCommand& argv = report.runner_argv;
   l = log.begin();
@@ -182,9 +189,9 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
     case LaunchReport::started:
     case LaunchReport::not_started:
     case LaunchReport::runner_log_failed:
-      l->text(report.result == LaunchReport::started ? "game: started runner "
-                                                      : "game: runner ")
-          .value(argv.argv[0]).text(" with arguments");
+      l->text(report.result == LaunchReport::started ? "game: started runner " : "game: runner ")
+          .value(argv.argv[0])
+          .text(" with arguments");
       for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
       if (report.result == LaunchReport::not_started)
         reason(l->text(", not started: "), host, report.ended.error);
@@ -198,7 +205,8 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
       l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));
       break;
     case LaunchReport::runner_not_found:
-      l->text("game: not started, the runner ").quoted(argv.count ? argv.argv[0] : "")
+      l->text("game: not started, the runner ")
+          .quoted(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH");
       break;
     case LaunchReport::bad_runner_log:
@@ -224,13 +232,19 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
     case LaunchReport::tail_too_long: {
       CommandTail tail;
       const std::size_t n = build_command_tail(args, tail);
-      log.begin()->text("game: not started, the command tail has ").number(static_cast<long long>(n))
-          .text(" characters, at most ").number(command_tail_limit).text(" fit");
+      log.begin()
+          ->text("game: not started, the command tail has ")
+          .number(static_cast<long long>(n))
+          .text(" characters, at most ")
+          .number(command_tail_limit)
+          .text(" fit");
       log.write();
       return;
     }
     case LaunchReport::no_directory:
-      log.begin()->text("game: not started, the directory of ").quoted(args.path)
+      log.begin()
+          ->text("game: not started, the directory of ")
+          .quoted(args.path)
           .text(" cannot be entered");
       log.write();
       return;
@@ -245,7 +259,9 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
         passed_over_why(*l, host, why);
         log.write();
       }
-      log.begin()->text("game: not started, no candidate of ").quoted(args.path)
+      log.begin()
+          ->text("game: not started, no candidate of ")
+          .quoted(args.path)
           .text(" could be started");
       log.write();
       return;
@@ -309,8 +325,11 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
       l->text("bulletin ").text(o.name).text(": ");
     switch (r.what) {
       case OutputReport::written:
-        l->text(note ? "appended to " : "written ").value(r.place.path).text(", ")
-            .number(static_cast<long long>(r.bytes)).text(" bytes");
+        l->text(note ? "appended to " : "written ")
+            .value(r.place.path)
+            .text(", ")
+            .number(static_cast<long long>(r.bytes))
+            .text(" bytes");
         break;
       case OutputReport::not_fresh:
         l->text("not fresh, ").text(o.source).text(" is ").number(r.age).text(" seconds old");
@@ -322,14 +341,16 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         l->text("switched off by zentu.cfg line ").number(o.line);
         break;
       case OutputReport::failed:
-        l->text("failed, zentu.cfg line ").number(o.line).text(", ").value(r.place.path)
-            .text(": ");
+        l->text("failed, zentu.cfg line ").number(o.line).text(", ").value(r.place.path).text(": ");
         reason(*l, host, r.error);
         stopped_at = o.name;
         break;
       case OutputReport::no_directory:
-        l->text("failed, zentu.cfg line ").number(o.line).text(", ")
-            .quoted(config_path(config, i)).text(": directory cannot be entered");
+        l->text("failed, zentu.cfg line ")
+            .number(o.line)
+            .text(", ")
+            .quoted(config_path(config, i))
+            .text(": directory cannot be entered");
         stopped_at = o.name;
         break;
       case OutputReport::not_reached:

@@ -11,8 +11,15 @@
 namespace zentu {
 
 // The six bulletins in the order of a run, and the note.
-enum class Output : unsigned char { info_ansi, info_plain, ranks_plain, ranks_ansi, fame_plain,
-                                    fame_ansi, note };
+enum class Output : unsigned char {
+  info_ansi,
+  info_plain,
+  ranks_plain,
+  ranks_ansi,
+  fame_plain,
+  fame_ansi,
+  note
+};
 inline constexpr int output_count = 7;
 // Its name in the log and the report, and the zentu.cfg line of its path.
 const char* output_name(Output output);

@@ -24,8 +24,8 @@ void information_not_written(const InterfaceConfig& config, const Freshness& fre
   OutputReport* rs[] = {&at(reports, Output::info_ansi), &at(reports, Output::info_plain)};
   for (int i = 0; i < 2; ++i) {
     rs[i]->what = is_disabled_path(paths[i]) ? OutputReport::switched_off
-                  : fresh.found                ? OutputReport::not_fresh
-                                               : OutputReport::source_missing;
+                  : fresh.found              ? OutputReport::not_fresh
+                                             : OutputReport::source_missing;
     rs[i]->age = fresh.age;
   }
 }
@@ -48,17 +48,15 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
   } else {
     information_not_written(config, settings_fresh, reports);
   }
-  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
-                                  stamp, "winners.kdv", config.ranks_ansi_path,
-                                  config.ranks_plain_path, kind_ranks,
-                                  &at(reports, Output::ranks_plain),
+  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
+                                  "winners.kdv", config.ranks_ansi_path, config.ranks_plain_path,
+                                  kind_ranks, &at(reports, Output::ranks_plain),
                                   &at(reports, Output::ranks_ansi));
       stop != Stop::none)
     return stop;
-  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
-                                  stamp, "winners.top", config.fame_ansi_path,
-                                  config.fame_plain_path, kind_hall_of_fame,
-                                  &at(reports, Output::fame_plain),
+  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
+                                  "winners.top", config.fame_ansi_path, config.fame_plain_path,
+                                  kind_hall_of_fame, &at(reports, Output::fame_plain),
                                   &at(reports, Output::fame_ansi));
       stop != Stop::none)
     return stop;
@@ -91,8 +89,7 @@ void say_option_problem(Host& host, const Options& options) {
     return;
   }
   char shown[LogLine::capacity];
-  const std::size_t n =
-      escape_into(options.problem_argument, shown, sizeof shown, Backslash::kept);
+  const std::size_t n = escape_into(options.problem_argument, shown, sizeof shown, Backslash::kept);
   say(host, "Unknown option: ");
   say(host, std::string_view(shown, n));
   say(host, "\n");
@@ -124,8 +121,7 @@ int run_zentu(Host& host, int argc, const char* const* argv, const char* log_pat
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &caller);
   log_caller(log, host, caller, args);
   if (caller_stop != Stop::none) return end_run(host, nullptr, caller_stop, &log);
-  if (host.drive_map_problem() != nullptr)
-    return end_run(host, nullptr, Stop::drive_map, &log);
+  if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map, &log);
   Location location;
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory, &log);
   return end_run(host, &location, run_steps(host, location, args, log), &log);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/fake_run.hpp"
 #include "config/options.hpp"
+#include "run/fake_run.hpp"
 #include "run/usage_text.hpp"
 
 namespace zentu {
@@ -41,8 +41,8 @@ TEST(RunSequence, WholeRunInTheCommandLineForm) {
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 0);
   EXPECT_EQ(f.host.console, banner);
   ASSERT_EQ(f.host.launches.size(), 1u);
-  EXPECT_EQ(f.host.launches[0].argv, (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "38400",
-                                                                "1", "60", "John", "Smith"}));
+  EXPECT_EQ(f.host.launches[0].argv, (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "38400", "1",
+                                                               "60", "John", "Smith"}));
   for (const char* p : {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS"})
     EXPECT_TRUE(f.host.has_file(p)) << p;
   EXPECT_FALSE(f.host.has_file("/c/BULL/F.ANS"));  // winners.top is stale
@@ -142,8 +142,8 @@ TEST(RunSequence, StartOutsideEveryDriveFindsTheDropFileThereAndReturns) {
   EXPECT_EQ(run_zentu(host, 3, argv), 0);
   EXPECT_EQ(host.console, banner);
   ASSERT_EQ(host.launches.size(), 1u);
-  EXPECT_EQ(host.launches[0].argv, (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "38400",
-                                                              "1", "59", "Kim", "Park"}));
+  EXPECT_EQ(host.launches[0].argv,
+            (std::vector<std::string>{"/c/KDV/KDV.EXE", "/C", "38400", "1", "59", "Kim", "Park"}));
   EXPECT_EQ(host.working(), "/xtrn/kdv");
   EXPECT_EQ(host.current_drive(), 0);
   EXPECT_EQ(host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
@@ -159,9 +159,12 @@ TEST(RunSequence, DropFileOptionAndWhichFileIsRead) {
   } cases[] = {
       {{{"/c/BBS/NODE1/door32.sys", door32}}, nullptr, {"/C", "9600", "0", "59", "Kim", "Park"}},
       {{{"/c/BBS/NODE1/DOOR.SYS", door_sys}, {"/c/BBS/NODE1/DOOR32.SYS", door32}},
-       nullptr, {"/C", "2400", "1"}},
+       nullptr,
+       {"/C", "2400", "1"}},
       {{{"/node/Door.Sys", door_sys}}, "--drop-file=/node", {"/C", "2400", "1"}},
-      {{{"/node/DOOR32.SYS", door32}}, "--drop-file=/node/", {"/C", "9600", "0", "59", "Kim", "Park"}},
+      {{{"/node/DOOR32.SYS", door32}},
+       "--drop-file=/node/",
+       {"/C", "9600", "0", "59", "Kim", "Park"}},
       {{{"/node/caller.dat", door_sys}}, "--drop-file=/node/caller.dat", {"/C", "2400", "1"}},
       {{{"/node/DOOR.SYS", door_sys}}, "--drop-file=/node/door.sys", {}},  // named exactly
       {{{"/c/BBS/NODE1/DOOR.SYS", door_sys}}, "--drop-file=/node", {}},
@@ -190,8 +193,7 @@ TEST(RunSequence, DropFileOptionAndWhichFileIsRead) {
 }
 
 TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
-  std::string help_rest =
-      std::string(long_usage_text.substr(long_usage_text.find("\n\n") + 2));
+  std::string help_rest = std::string(long_usage_text.substr(long_usage_text.find("\n\n") + 2));
   for (const OptionHelp& h : option_help) help_rest += h.line;
   struct Case {
     std::vector<const char*> args;
@@ -200,9 +202,11 @@ TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
   } cases[] = {
       {{"--version", "C:\\KDV\\KDV", "/C"}, 0, "zentu 2.03\n"},
       {{"--help"}, 0, help_rest},
-      {{"--bogus", "C:\\KDV\\KDV", "/C"}, 1,
+      {{"--bogus", "C:\\KDV\\KDV", "/C"},
+       1,
        "Unknown option: --bogus\n" + std::string(short_usage_text)},
-      {{"--drop-file=", "C:\\KDV\\KDV", "/C"}, 1,
+      {{"--drop-file=", "C:\\KDV\\KDV", "/C"},
+       1,
        "Option --drop-file= needs a path: --drop-file=PATH\n" + std::string(short_usage_text)},
   };
   for (const Case& c : cases) {

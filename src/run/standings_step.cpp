@@ -1,4 +1,6 @@
 // Writing the standings bulletins.
+#include <utility>
+
 #include "bulletins/rank_titles.hpp"
 #include "bulletins/standings.hpp"
 #include "config/standings_file.hpp"
@@ -6,15 +8,12 @@
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
 
-#include <utility>
-
 namespace zentu {
 
 Stop write_standings(Host& host, Location& location, const char* game_path,
-                     const InterfaceConfig& config, const char* promotion_step,
-                     UpdatedStamp& stamp, const char* standings_name, const char* ansi_path,
-                     const char* plain_path, BulletinKind kind, OutputReport* plain_report,
-                     OutputReport* ansi_report) {
+                     const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
+                     const char* standings_name, const char* ansi_path, const char* plain_path,
+                     BulletinKind kind, OutputReport* plain_report, OutputReport* ansi_report) {
   // A switched-off output is named so whatever its source is.
   auto source_state = [&](OutputReport::What what, Seconds age) {
     for (auto [path, report] : {std::pair{plain_path, plain_report}, {ansi_path, ansi_report}})
@@ -38,8 +37,8 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
   const FrameValues values = frame_values(config, stamp);
 
   BulletinPair out(host);
-  if (Stop stop = start_bulletin(out.plain, location, plain_path, plain_frame_version, kind,
-                                 values);
+  if (Stop stop =
+          start_bulletin(out.plain, location, plain_path, plain_frame_version, kind, values);
       stop != Stop::none) {
     report_bulletin(out.plain, plain_path, stop, false, plain_report);
     return stop;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "bulletins/frame.hpp"
+#include "config/drop_file_fields.hpp"
 #include "config/game_settings.hpp"
 #include "config/interface_config.hpp"
-#include "config/drop_file_fields.hpp"
 #include "config/launch_args.hpp"
 #include "config/options.hpp"
 #include "platform/host.hpp"
@@ -20,7 +20,7 @@ namespace zentu {
 struct CallerReport {
   enum Form : unsigned char { no_form, command_line, drop_file };
   Form form = no_form;
-  int arguments = 0;              // the positional arguments
+  int arguments = 0;               // the positional arguments
   bool drop_file_ignored = false;  // --drop-file given in the command-line form
   // The drop file: where it was looked for (or named), the file read and
   // its kind, whether a DOOR32.SYS was there too, and its values as read.
@@ -64,13 +64,13 @@ Freshness import_game_settings(Host& host, GameSettings& settings);
 // What became of one output (a bulletin or the note), for the log.
 struct OutputReport {
   enum What : unsigned char {
-    not_reached,     // the run stopped before it
-    written,         // place, bytes
-    not_fresh,       // age: its source's
+    not_reached,  // the run stopped before it
+    written,      // place, bytes
+    not_fresh,    // age: its source's
     source_missing,
     switched_off,
-    failed,          // place, error
-    no_directory,    // its path's directory cannot be entered
+    failed,        // place, error
+    no_directory,  // its path's directory cannot be entered
   };
   What what = not_reached;
   Place place;
@@ -90,10 +90,10 @@ Stop write_information_plain(Host& host, Location& location, const InterfaceConf
 // One standings file of the game's directory (game_path's location) into
 // its two bulletins, when it is fresh; the stamp then takes the test's time.
 Stop write_standings(Host& host, Location& location, const char* game_path,
-                     const InterfaceConfig& config, const char* promotion_step,
-                     UpdatedStamp& stamp, const char* standings_name, const char* ansi_path,
-                     const char* plain_path, BulletinKind kind,
-                     OutputReport* plain_report = nullptr, OutputReport* ansi_report = nullptr);
+                     const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
+                     const char* standings_name, const char* ansi_path, const char* plain_path,
+                     BulletinKind kind, OutputReport* plain_report = nullptr,
+                     OutputReport* ansi_report = nullptr);
 
 // The configured note line appended to the configured note file.
 Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,

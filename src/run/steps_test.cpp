@@ -34,8 +34,8 @@ TEST(BulletinFile, OpenedAtItsPathAndPutInPlaceWhole) {
   f.host.add_file("/c/BULL/x.txt", "previous");
   {
     BulletinFile file(f.host);
-    ASSERT_EQ(start_bulletin(file, f.location, "c:\\bull\\X.TXT", plain_frame_version,
-                             kind_ranks, frame_values(f.config, f.stamp)),
+    ASSERT_EQ(start_bulletin(file, f.location, "c:\\bull\\X.TXT", plain_frame_version, kind_ranks,
+                             frame_values(f.config, f.stamp)),
               Stop::none);
     EXPECT_EQ(f.host.file("/c/BULL/x.txt"), "previous");  // until it is finished
     finish_bulletin(file, plain_frame_version, frame_values(f.config, f.stamp));
@@ -50,8 +50,7 @@ TEST(BulletinFile, OpenedAtItsPathAndPutInPlaceWhole) {
 TEST(BulletinFile, DisabledPathTouchesNothing) {
   StepRun f;
   BulletinFile file(f.host);
-  EXPECT_EQ(start_bulletin(file, f.location, "no", ansi_frame_version, kind_ranks, {}),
-            Stop::none);
+  EXPECT_EQ(start_bulletin(file, f.location, "no", ansi_frame_version, kind_ranks, {}), Stop::none);
   EXPECT_FALSE(file.is_open());
   finish_bulletin(file, ansi_frame_version, {});
   EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
@@ -63,15 +62,15 @@ TEST(BulletinFile, FailuresStopTheRunAndKeepThePreviousBulletin) {
   f.host.add_dir("/c/BULL/X.ANS");  // a directory where the bulletin would be
   {
     BulletinFile plain(f.host), ansi(f.host), nowhere(f.host);
-    EXPECT_EQ(start_bulletin(nowhere, f.location, "C:\\NOPE\\X.TXT", plain_frame_version,
-                             kind_ranks, {}),
-              Stop::bad_path);
-    ASSERT_EQ(start_bulletin(plain, f.location, "C:\\BULL\\X.TXT", plain_frame_version,
-                             kind_ranks, {}),
-              Stop::none);
-    EXPECT_EQ(start_bulletin(ansi, f.location, "C:\\BULL\\X.ANS", ansi_frame_version,
-                             kind_ranks, {}),
-              Stop::quiet);
+    EXPECT_EQ(
+        start_bulletin(nowhere, f.location, "C:\\NOPE\\X.TXT", plain_frame_version, kind_ranks, {}),
+        Stop::bad_path);
+    ASSERT_EQ(
+        start_bulletin(plain, f.location, "C:\\BULL\\X.TXT", plain_frame_version, kind_ranks, {}),
+        Stop::none);
+    EXPECT_EQ(
+        start_bulletin(ansi, f.location, "C:\\BULL\\X.ANS", ansi_frame_version, kind_ranks, {}),
+        Stop::quiet);
   }
   EXPECT_EQ(f.host.file("/c/BULL/X.TXT"), "previous");
   EXPECT_EQ(f.host.open_files(), 0);
@@ -81,9 +80,9 @@ TEST(BulletinFile, WriteErrorKeepsThePreviousBulletin) {
   StepRun f;
   f.host.add_file("/c/BULL/X.TXT", "previous");
   BulletinFile file(f.host);
-  ASSERT_EQ(start_bulletin(file, f.location, "C:\\BULL\\X.TXT", plain_frame_version, kind_ranks,
-                           {}),
-            Stop::none);
+  ASSERT_EQ(
+      start_bulletin(file, f.location, "C:\\BULL\\X.TXT", plain_frame_version, kind_ranks, {}),
+      Stop::none);
   f.host.fail_writes = true;
   finish_bulletin(file, plain_frame_version, {});
   EXPECT_EQ(f.host.file("/c/BULL/X.TXT"), "previous");
@@ -94,8 +93,11 @@ TEST(ImportGameSettings, FreshWithinTheWindow) {
   struct Case {
     Seconds age;
     bool fresh;
-  } cases[] = {{0, true}, {freshness_window, true}, {freshness_window + 1, false},
-               {-500, true}, {100000, false}};
+  } cases[] = {{0, true},
+               {freshness_window, true},
+               {freshness_window + 1, false},
+               {-500, true},
+               {100000, false}};
   for (const Case& c : cases) {
     StepRun f;
     f.host.add_file("/c/KDV/Kdv.Cfg", "1\r\n2\r\n100\r\n", f.host.clock - c.age);
@@ -251,7 +253,8 @@ TEST(WriteClosingNote, SwitchedOffOrFailing) {
   struct Case {
     const char* path;
     Stop stop;
-  } cases[] = {{"No", Stop::none}, {"C:\\NOPE\\DOOR.TXT", Stop::bad_path},
+  } cases[] = {{"No", Stop::none},
+               {"C:\\NOPE\\DOOR.TXT", Stop::bad_path},
                {"C:\\BBS\\TEXT", Stop::quiet}};  // the name is a directory
   for (const Case& c : cases) {
     StepRun f;

@@ -39,7 +39,10 @@ TEST(TextReader, DosTextMode) {
       {"a\nb", 80, {"a\n", "b"}},
       {"a\rb\r\n", 80, {"a\rb\n"}},
       {"a\r", 80, {"a\r"}},
-      {"ab\x1a" "cd\r\n", 80, {"ab"}},
+      {"ab\x1a"
+       "cd\r\n",
+       80,
+       {"ab"}},
       {"\x1a", 80, {}},
       {"\r\n\r\n", 80, {"\n", "\n"}},
       {"abcdef\r\n", 4, {"abc", "def", "\n"}},
@@ -139,8 +142,7 @@ std::string written(const std::vector<std::string>& puts, StringSink& sink) {
 TEST(TextWriter, LineEndsBecomeCrLf) {
   StringSink sink;
   std::string big(70000, 'y');
-  EXPECT_EQ(written({"a\nb\r\n", big, "\n\xb3\n"}, sink),
-            "a\r\nb\r\r\n" + big + "\r\n\xb3\r\n");
+  EXPECT_EQ(written({"a\nb\r\n", big, "\n\xb3\n"}, sink), "a\r\nb\r\r\n" + big + "\r\n\xb3\r\n");
 }
 
 // Text filling the buffer to size - 2 .. size + 1 bytes, then a line end:

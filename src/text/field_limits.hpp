@@ -37,8 +37,8 @@ inline constexpr std::size_t bare_file_name_chars = name_part_chars + extension_
 inline constexpr std::size_t system_name_chars = 49;
 inline constexpr std::size_t sysop_name_chars = 29;
 inline constexpr std::size_t config_path_chars = 79;
-inline constexpr std::size_t note_text_chars = 28;  // then its line end, when it had one
-inline constexpr std::size_t frame_text_chars = 79;  // the start and end texts
+inline constexpr std::size_t note_text_chars = 28;    // then its line end, when it had one
+inline constexpr std::size_t frame_text_chars = 79;   // the start and end texts
 inline constexpr std::size_t config_short_read = 50;  // lines 1 to 3, terminator counted
 inline constexpr std::size_t config_long_read = 80;   // lines 4 to 13
 

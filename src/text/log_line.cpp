@@ -87,9 +87,7 @@ LogLine& LogLine::value(std::string_view v) {
   return *this;
 }
 
-LogLine& LogLine::quoted(std::string_view v) {
-  return text("\"").value(v).text("\"");
-}
+LogLine& LogLine::quoted(std::string_view v) { return text("\"").value(v).text("\""); }
 
 LogLine& LogLine::number(long long n) {
   char digits[24];

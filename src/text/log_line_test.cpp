@@ -34,13 +34,13 @@ TEST(LogLine, ControlBytesDeleteAndBackslashAreEscaped) {
       {"\x1b[2J", "\\x1b[2J"},
       {"\x1f\x20\x7e\x7f", "\\x1f ~\\x7f"},
       {"C:\\KDV\\GAME", "C:\\x5cKDV\\x5cGAME"},
-      {"\\x41", "\\x5cx41"},  // a literal "\x41" cannot pass for an escape
+      {"\\x41", "\\x5cx41"},                 // a literal "\x41" cannot pass for an escape
       {"J\x81rgen \xff", "J\x81rgen \xff"},  // bytes of 128 and up stay
       {"\"", "\""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(line_of(c.value), "2026-03-07 09:05:04 zentu[4242] caller: first \"" + c.shown +
-                                    "\"\n");
+    EXPECT_EQ(line_of(c.value),
+              "2026-03-07 09:05:04 zentu[4242] caller: first \"" + c.shown + "\"\n");
   }
 }
 
@@ -66,7 +66,8 @@ TEST(LogLine, ALineThatDoesNotFitIsCutAtAWholeEscape) {
     if (extra == 0)
       EXPECT_EQ(got, head + std::string(room, 'x') + "\n");
     else
-      EXPECT_EQ(got, head + std::string(room, 'x') + " ...\n") << "cut at the first byte that did not fit";
+      EXPECT_EQ(got, head + std::string(room, 'x') + " ...\n")
+          << "cut at the first byte that did not fit";
   }
   // An escape of four characters with three left goes out whole or not at all.
   line->begin(when, 4242);

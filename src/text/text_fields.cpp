@@ -5,8 +5,7 @@
 
 namespace zentu {
 
-void copy_span(const char* source, char* destination, std::uint16_t start,
-               std::uint16_t count) {
+void copy_span(const char* source, char* destination, std::uint16_t start, std::uint16_t count) {
   destination[0] = '\0';
   std::size_t length = std::strlen(source);
   if (length <= start || count == 0) return;
@@ -51,8 +50,7 @@ void overlay_text(char* target, const char* text, std::uint16_t column) {
   // the target never changes its length.
   std::size_t length = std::strlen(target);
   if (column >= length) return;
-  for (std::size_t i = 0; text[i] != '\0' && column + i < length; ++i)
-    target[column + i] = text[i];
+  for (std::size_t i = 0; text[i] != '\0' && column + i < length; ++i) target[column + i] = text[i];
 }
 
 void pad_right(char* text, int fill, int width) {

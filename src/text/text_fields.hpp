@@ -7,8 +7,7 @@
 namespace zentu {
 
 // destination := at most count characters of source from index start.
-void copy_span(const char* source, char* destination, std::uint16_t start,
-               std::uint16_t count);
+void copy_span(const char* source, char* destination, std::uint16_t start, std::uint16_t count);
 // Cut text at its last occurrence of mark among its first 254 characters.
 void strip_trailing(char* text, int mark);
 // destination := source up to, not including, its first stop character.

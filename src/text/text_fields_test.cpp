@@ -38,8 +38,8 @@ TEST(StripTrailing, Cases) {
     char mark;
     const char* want;
   } cases[] = {
-      {"a,b,c", ',', "a,b"}, {"abc", '\n', "abc"},       {"\\", '\\', ""},
-      {"", '\\', ""},        {"a\\b\\", '\\', "a\\b"},   {"\\KDV\\x/", '\\', "\\KDV"},
+      {"a,b,c", ',', "a,b"}, {"abc", '\n', "abc"},     {"\\", '\\', ""},
+      {"", '\\', ""},        {"a\\b\\", '\\', "a\\b"}, {"\\KDV\\x/", '\\', "\\KDV"},
       {"12\n", '\n', "12"},  {"a\nb", '\n', "a"},
   };
   for (const Case& c : cases) {
@@ -101,9 +101,8 @@ TEST(OverlayText, Cases) {
     std::uint16_t column;
     const char* want;
   } cases[] = {
-      {"abc", "", 1, "abc"},          {"abc", "XY", 1, "aXY"},
-      {"abcdef", "XY", 0, "XYcdef"},  {"abc", "XYZW", 1, "aXY"},
-      {"abc", "XY", 3, "abc"},
+      {"abc", "", 1, "abc"},     {"abc", "XY", 1, "aXY"}, {"abcdef", "XY", 0, "XYcdef"},
+      {"abc", "XYZW", 1, "aXY"}, {"abc", "XY", 3, "abc"},
   };
   for (const Case& c : cases) {
     char buf[32];
@@ -120,8 +119,12 @@ TEST(PadRight, Cases) {
     int width;
     const char* want;
   } cases[] = {
-      {"Bob", ' ', 3, "Bob"},   {"Bob", ' ', 2, "Bob"}, {"", ' ', 3, "   "},
-      {"Bob", '.', 5, "Bob.."}, {"Bob", ' ', 0, "Bob"}, {"Bob", '.', 256 + 5, "Bob.."},
+      {"Bob", ' ', 3, "Bob"},
+      {"Bob", ' ', 2, "Bob"},
+      {"", ' ', 3, "   "},
+      {"Bob", '.', 5, "Bob.."},
+      {"Bob", ' ', 0, "Bob"},
+      {"Bob", '.', 256 + 5, "Bob.."},
       {"abcdefghijklmnopqrstuvwxyz0123", ' ', 24, "abcdefghijklmnopqrstuvwxyz0123"},
   };
   for (const Case& c : cases) {
@@ -139,12 +142,18 @@ TEST(ReplaceSpan, Cases) {
     std::uint16_t position, length;
     const char* want;
   } cases[] = {
-      {"abcdef", "XY", 4, 2, "abcdXY"},  {"abcdef", "X", 4, 2, "abcdX"},
-      {"abcdef", "XYZ", 4, 2, "abcdXYZ"}, {"abcdef", "XY", 5, 2, "abcdef"},
-      {"abcdef", "XY", 6, 1, "abcdef"},  {"abcdef", "XY", 1, 0, "abcdef"},
-      {"abcdef", "", 1, 2, "abcdef"},    {"abcdef", "XY", 3, 3, "abcXY"},
-      {"", "XY", 0, 1, ""},              {"a  b", "7\n", 1, 2, "a7\nb"},
-      {"a   b", "X", 1, 3, "aXb"},       {"ab", "XYZ", 0, 1, "XYZb"},
+      {"abcdef", "XY", 4, 2, "abcdXY"},
+      {"abcdef", "X", 4, 2, "abcdX"},
+      {"abcdef", "XYZ", 4, 2, "abcdXYZ"},
+      {"abcdef", "XY", 5, 2, "abcdef"},
+      {"abcdef", "XY", 6, 1, "abcdef"},
+      {"abcdef", "XY", 1, 0, "abcdef"},
+      {"abcdef", "", 1, 2, "abcdef"},
+      {"abcdef", "XY", 3, 3, "abcXY"},
+      {"", "XY", 0, 1, ""},
+      {"a  b", "7\n", 1, 2, "a7\nb"},
+      {"a   b", "X", 1, 3, "aXb"},
+      {"ab", "XYZ", 0, 1, "XYZb"},
   };
   for (const Case& c : cases) {
     char buf[32];

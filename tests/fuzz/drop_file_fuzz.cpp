@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "config/launch_args.hpp"
 #include "dos_text_model.hpp"
 #include "fuzz_check.hpp"
-#include "config/launch_args.hpp"
 #include "run/fake_run.hpp"
 #include "run/source_file.hpp"
 

@@ -26,8 +26,9 @@ void build_tree(FakeHost& host, std::set<std::string>& dirs) {
   host.map(4, "/d");
   host.map(5, "/e");
   host.map(26, "");
-  const std::string tree[] = {"/c/BBS/NODE1", "/c/KDV/Sub", "/c/kdv.dir", "/c/Games/Kdv",
-                              "/d/BULL/deep/er/est", "/d/Bull", "/d/" + long_name + "/y"};
+  const std::string tree[] = {"/c/BBS/NODE1",          "/c/KDV/Sub",          "/c/kdv.dir",
+                              "/c/Games/Kdv",          "/d/BULL/deep/er/est", "/d/Bull",
+                              "/d/" + long_name + "/y"};
   for (const std::string& dir : tree) {
     host.add_dir(dir);
     for (std::string d = dir; d.size() > 1; d = d.substr(0, d.rfind('/'))) dirs.insert(d);

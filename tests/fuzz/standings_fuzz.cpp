@@ -160,9 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UpdatedStamp stamp;
   const char* game = "C:\\KDV\\KDV.EXE";
   check(save_location(host, location), "the location is saved");
-  check(write_standings(host, location, game, config, settings.promotion_step, stamp,
-                        "winners.kdv", "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT",
-                        kind_ranks) == Stop::none &&
+  check(write_standings(host, location, game, config, settings.promotion_step, stamp, "winners.kdv",
+                        "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT", kind_ranks) == Stop::none &&
             write_standings(host, location, game, config, settings.promotion_step, stamp,
                             "winners.top", "d:\\bull\\fame.ans", "d:\\bull\\fame.txt",
                             kind_hall_of_fame) == Stop::none,

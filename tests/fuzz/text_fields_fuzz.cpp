@@ -43,8 +43,7 @@ int char_argument(std::uint16_t high, unsigned char c) {
 }
 
 void fuzz_copy_span(const std::string& source, std::uint16_t start, std::uint16_t count) {
-  const std::string want =
-      source.size() <= start || count == 0 ? "" : source.substr(start, count);
+  const std::string want = source.size() <= start || count == 0 ? "" : source.substr(start, count);
   // The destination starts without a terminator: it is emptied first.
   Buffer destination("", want.size() + 1);
   destination.bytes[0] = 'U';
