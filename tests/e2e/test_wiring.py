@@ -849,7 +849,7 @@ class Recipes(E2ETest):
                      "and no drive map")
     def test_each_package(self):
         game = self.sb.install_game("C", "srv/kdv/kdv")
-        for package, (fixture, place, command, (spec, value), start, words) in RECIPES.items():
+        for package, (fixture, place, command, (specifier, value), start, words) in RECIPES.items():
             with self.subTest(package):
                 with open(os.path.join(FIXTURES, fixture), "rb") as f:
                     data = f.read()
@@ -862,7 +862,7 @@ class Recipes(E2ETest):
                 # Words as the package passes them: a string split on blanks,
                 # or (ENiGMA's args) a list taken as it stands.
                 argv = command.split(" ") if isinstance(command, str) else list(command)
-                argv = [w.replace(spec, filled).replace("GAME", game) for w in argv[1:]]
+                argv = [w.replace(specifier, filled).replace("GAME", game) for w in argv[1:]]
                 r = self.sb.run(argv, cwd=os.path.join(self.sb.root, start), drives=UNSET)
                 self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, 0, b""))
                 _where, run = self.sole_run()
