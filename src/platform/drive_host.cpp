@@ -2,8 +2,10 @@
 #include "platform/drive_host.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/host_path.hpp"
+#include "text/ascii_case.hpp"
 
 namespace zentu {
 namespace {
@@ -59,6 +61,32 @@ void DriveHost::start_on(int drive, const char* relative) {
   std::memcpy(drives_[drive].relative, relative, n + 1);
   current_ = drive;
   build_working();
+}
+
+bool DriveHost::start_in(const char* host_dir, bool ignore_case) {
+  const std::size_t length = std::strlen(host_dir);
+  int best = 0;
+  int best_depth = -1;
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    const char* root = drive_root(drive);
+    if (root == nullptr) continue;
+    const std::size_t n = std::strlen(root);
+    if (length < n) continue;
+    const std::string_view prefix(host_dir, n);
+    if (ignore_case ? !same_ignoring_case(prefix, root) : prefix != root) continue;
+    if (host_dir[n] != '/' && host_dir[n] != '\0') continue;
+    int depth = 0;
+    for (const char* p = root; *p; ++p) depth += *p == '/';
+    if (depth > best_depth) {
+      best = drive;
+      best_depth = depth;
+    }
+  }
+  if (best == 0) return false;
+  const char* rest = host_dir + std::strlen(drive_root(best));
+  if (*rest == '/') ++rest;
+  start_on(best, rest);
+  return true;
 }
 
 void DriveHost::start_outside_drives(const char* host_dir) {

@@ -40,6 +40,11 @@ class DriveHost : public Host {
   // The drive the run starts on and its directory below the root,
   // components joined by '/', "" at the root.
   void start_on(int drive, const char* relative);
+  // Starts on the mapped drive whose root holds host_dir with the most path
+  // components, in its directory below that root; the roots compared with
+  // ASCII case ignored when the host's names ignore it. False (nothing
+  // changed) when no mapped drive holds host_dir.
+  bool start_in(const char* host_dir, bool ignore_case);
   // The host's working directory while no drive is current; bare names are
   // found there, but the current directory cannot be read.
   void start_outside_drives(const char* host_dir);

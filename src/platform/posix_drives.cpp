@@ -37,7 +37,7 @@ PosixHost::PosixHost(const char* drive_map, const char* start_directory) {
   default_map_ = drive_map == nullptr || drive_map[0] == '\0';
   map_from_setting(drive_map);
   if (drive_map_problem() == nullptr && start_directory != nullptr)
-    choose_starting_drive(start_directory);
+    start_in(start_directory, false);
   make_link_rules();
 }
 
@@ -100,27 +100,6 @@ void PosixHost::map_from_setting(const char* drive_map) {
     }
     map_drive(map.entries[i].drive, root);
   }
-}
-
-void PosixHost::choose_starting_drive(const char* cwd) {
-  int best = 0;
-  int best_depth = -1;
-  for (int drive = 1; drive <= drive_count; ++drive) {
-    const char* root = drive_root(drive);
-    if (root == nullptr) continue;
-    std::size_t n = std::strlen(root);
-    if (std::strncmp(cwd, root, n) != 0 || (cwd[n] != '/' && cwd[n] != '\0')) continue;
-    int depth = 0;
-    for (const char* p = root; *p; ++p) depth += *p == '/';
-    if (depth > best_depth) {
-      best = drive;
-      best_depth = depth;
-    }
-  }
-  if (best == 0) return;
-  const char* rest = cwd + std::strlen(drive_root(best));
-  if (*rest == '/') ++rest;
-  start_on(best, rest);
 }
 
 bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,

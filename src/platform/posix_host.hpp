@@ -85,7 +85,6 @@ class PosixHost final : public DriveHost {
   // also lead into one; a host path given by an option or a variable, or
   // one outside every drive, follows the ownership rule alone.
   const LinkRule& rule_for(const Place& place) const;
-  void choose_starting_drive(const char* start_directory);
   Replacement* replacement(FileHandle file);
   void remember(FileHandle file);
   void drop(Replacement* r);

@@ -104,27 +104,8 @@ void Win32Host::map_from_setting(const char* drive_map) {
 
 void Win32Host::choose_starting_drive() {
   char cwd[host_path_size];
-  if (!current_host_directory(cwd, sizeof cwd)) return;
-  int best = 0;
-  int best_depth = -1;
-  for (int drive = 1; drive <= drive_count; ++drive) {
-    const char* root = drive_root(drive);
-    if (root == nullptr) continue;
-    const std::size_t n = std::strlen(root);
-    // Windows names ignore case: so does the containment.
-    if (std::strlen(cwd) < n || !same_ignoring_case(std::string_view(cwd, n), root)) continue;
-    if (cwd[n] != '/' && cwd[n] != '\0') continue;
-    int depth = 0;
-    for (const char* p = root; *p; ++p) depth += *p == '/';
-    if (depth > best_depth) {
-      best = drive;
-      best_depth = depth;
-    }
-  }
-  if (best == 0) return;
-  const char* rest = cwd + std::strlen(drive_root(best));
-  if (*rest == '/') ++rest;
-  start_on(best, rest);
+  // Windows names ignore case: so does the containment.
+  if (current_host_directory(cwd, sizeof cwd)) start_in(cwd, true);
 }
 
 bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
