@@ -40,6 +40,27 @@ MSG_BAD_PATH = b"ERROR!  Incorrect path specified in ZENTU.CFG.\n"
 MSG_NO_CWD = b"ERROR!  Unable to get current working directory.\n"
 MSG_NO_RESTORE = b"Unable to restore original Drive & Directory\n"
 
+# The usage texts: the short one when the drop file is there but the
+# arguments are too few, the long one when it is missing.
+SHORT_USAGE = (
+    b"Invalid number of commandline parameters passed.\n\n"
+    b"Zentu [path] [option]\n\n"
+    b"where:\n"
+    b"path   - complete DOS path to Kardovance\n"
+    b"option - see Kardovance docs.  (normally /C)\n")
+LONG_USAGE_REST = (
+    b"Zentu [path] [option] [baud] [port] [time] [first] [last] [Type 7]\n\n"
+    b"where:\n"
+    b"path   - complete DOS path to Kardovance\n"
+    b"option - see Kardovance docs.  (normally /C)\n"
+    b"baud   - enter locked baud or *B\n"
+    b"port   - enter com port COM1=1 or *P\n"
+    b"time   - enter time in door or *T\n"
+    b"first  - User first name or *F\n"
+    b"last   - User last name or *L\n"
+    b"Type 7 - Additional Options Available (i.e. *M)\n\n")
+LONG_USAGE = b"Invalid number of commandline parameters passed.\n\n" + LONG_USAGE_REST
+
 # The stand-in game's record and control files, beside its program file.
 RECORD = "standin.rec"
 CONTROL = "standin.ctl"

@@ -1,27 +1,7 @@
 """Form selection: the usage texts, and where the drop file is looked for."""
 import unittest
 
-from harness import BANNER, E2ETest, door_sys
-
-LONG_USAGE = (
-    b"Invalid number of commandline parameters passed.\n\n"
-    b"Zentu [path] [option] [baud] [port] [time] [first] [last] [Type 7]\n\n"
-    b"where:\n"
-    b"path   - complete DOS path to Kardovance\n"
-    b"option - see Kardovance docs.  (normally /C)\n"
-    b"baud   - enter locked baud or *B\n"
-    b"port   - enter com port COM1=1 or *P\n"
-    b"time   - enter time in door or *T\n"
-    b"first  - User first name or *F\n"
-    b"last   - User last name or *L\n"
-    b"Type 7 - Additional Options Available (i.e. *M)\n\n")
-
-SHORT_USAGE = (
-    b"Invalid number of commandline parameters passed.\n\n"
-    b"Zentu [path] [option]\n\n"
-    b"where:\n"
-    b"path   - complete DOS path to Kardovance\n"
-    b"option - see Kardovance docs.  (normally /C)\n")
+from harness import BANNER, LONG_USAGE, SHORT_USAGE, E2ETest, door_sys
 
 GAME = "C:\\KDV\\GAME.EXE"
 

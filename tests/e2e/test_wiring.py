@@ -112,29 +112,10 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER, UNSET, E2ETest, door_sys
+from harness import BANNER, LONG_USAGE, LONG_USAGE_REST, SHORT_USAGE, UNSET, E2ETest, door_sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
-
-SHORT_USAGE = (
-    b"Invalid number of commandline parameters passed.\n\n"
-    b"Zentu [path] [option]\n\n"
-    b"where:\n"
-    b"path   - complete DOS path to Kardovance\n"
-    b"option - see Kardovance docs.  (normally /C)\n")
-LONG_USAGE_REST = (
-    b"Zentu [path] [option] [baud] [port] [time] [first] [last] [Type 7]\n\n"
-    b"where:\n"
-    b"path   - complete DOS path to Kardovance\n"
-    b"option - see Kardovance docs.  (normally /C)\n"
-    b"baud   - enter locked baud or *B\n"
-    b"port   - enter com port COM1=1 or *P\n"
-    b"time   - enter time in door or *T\n"
-    b"first  - User first name or *F\n"
-    b"last   - User last name or *L\n"
-    b"Type 7 - Additional Options Available (i.e. *M)\n\n")
-LONG_USAGE = b"Invalid number of commandline parameters passed.\n\n" + LONG_USAGE_REST
 
 GAME = "C:\\KDV\\GAME"
 GAME_V = '"C:\\x5cKDV\\x5cGAME"'       # GAME as a log value
