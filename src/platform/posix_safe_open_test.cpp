@@ -351,6 +351,67 @@ TEST_F(ReplacementTest, TemporaryFileIsLockedAndNamedLikeMkstemp) {
   EXPECT_EQ(read_all(drive_ + "/BULL/INFO.TXT"), "inside\n");
 }
 
+TEST_F(ReplacementTest, TheOldFileGoesWholeAndAReaderKeepsIt) {
+  const std::string info = drive_ + "/BULL/INFO.TXT";
+  const int reader = ::open(info.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(replace(info, "new\n"));
+  EXPECT_EQ(read_all(info), "new\n");
+  EXPECT_EQ(stat_of(info).st_nlink, 1u);
+  EXPECT_EQ(temp_files_in(drive_ + "/BULL"), 0);
+  char buf[16] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf - 1), 7);
+  EXPECT_STREQ(buf, "inside\n");
+  ::close(reader);
+}
+
+// What is at the name changes between the walk that found the old file and
+// the moment the new one takes its place.
+TEST_F(ReplacementTest, ANameChangedBeforeTheCommitIsHandledAsARenameWould) {
+  const std::string info = drive_ + "/BULL/INFO.TXT";
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+    bool committed;
+  } cases[] = {
+      {"removed", [](const std::string& p) { ::unlink(p.c_str()); }, true},
+      {"another file",
+       [](const std::string& p) {
+         ::unlink(p.c_str());
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+         if (fd >= 0) ::close(fd);
+       },
+       true},
+      {"a directory",
+       [](const std::string& p) {
+         ::unlink(p.c_str());
+         ::mkdir(p.c_str(), 0755);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    ::rmdir(info.c_str());
+    ::unlink(info.c_str());
+    write(info, "inside\n");
+    HeldPlace place;
+    ASSERT_TRUE(resolve_place(info.c_str(), mapped_, &place)) << c.what;
+    ReplacementFile r;
+    ASSERT_TRUE(create_replacement(place, ::geteuid(), 0640, &r)) << c.what;
+    ASSERT_EQ(::write(r.file, "new\n", 4), 4);
+    ::close(r.file);
+    c.change(info);
+    EXPECT_EQ(commit_replacement_at(place, r), c.committed) << c.what;
+    if (!c.committed) discard_replacement_at(place, r);
+    release_place(&place);
+    if (c.committed) {
+      EXPECT_EQ(read_all(info), "new\n") << c.what;
+    } else {
+      EXPECT_TRUE(S_ISDIR(stat_of(info).st_mode)) << c.what;
+    }
+    EXPECT_EQ(temp_files_in(drive_ + "/BULL"), 0) << c.what;
+  }
+}
+
 TEST_F(ReplacementTest, KeepsPermissionBitsOnlyAndANewFileTakesTheGivenMode) {
   const std::string info = drive_ + "/BULL/INFO.TXT";
   ASSERT_EQ(::chmod(info.c_str(), 0604), 0);
