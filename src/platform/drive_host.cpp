@@ -39,6 +39,11 @@ void DriveHost::map_drive(int drive, const char* root) {
   mapped_[drive] = true;
 }
 
+void DriveHost::unmap_all() {
+  for (bool& m : mapped_) m = false;
+  current_ = 0;
+}
+
 bool DriveHost::is_mapped(int drive) const {
   return drive >= 1 && drive <= drive_count && mapped_[drive];
 }

@@ -34,6 +34,7 @@ class DriveHost : public Host {
   // root: absolute host path of the drive's root, without a final '/' ("" is
   // the host's root).
   void map_drive(int drive, const char* root);
+  void unmap_all();
   bool is_mapped(int drive) const;
   const char* drive_root(int drive) const;
   void set_problem(const char* line);

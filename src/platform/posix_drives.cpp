@@ -1,5 +1,5 @@
 // The POSIX host: the drive map, the starting drive and case-blind lookup.
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host_path.hpp"
+#include "platform/posix_directory_reader.hpp"
 #include "platform/posix_drive_map.hpp"
 #include "platform/posix_host.hpp"
 #include "text/ascii_case.hpp"
@@ -86,15 +87,15 @@ bool PosixHost::host_directory(const char* host_path, HostDirectory& out) {
 void PosixHost::map_from_setting(const char* drive_map) {
   DriveMap map;
   char problem[drive_map_problem_size];
-  if (!parse_drive_map(drive_map, &map, problem, sizeof problem) ||
-      !check_drive_map(map, problem, sizeof problem)) {
+  if (!parse_drive_map(drive_map, &map, problem, sizeof problem)) {
     set_problem(problem);
     return;
   }
   char root[host_path_size];
   for (int i = 0; i < map.count; ++i) {
-    // Checked just above; a directory gone since then is a problem all the same.
+    // One directory that is not there maps no drive at all.
     if (!drive_entry_root(map.entries[i], root, sizeof root, problem, sizeof problem)) {
+      unmap_all();
       set_problem(problem);
       return;
     }
@@ -102,26 +103,126 @@ void PosixHost::map_from_setting(const char* drive_map) {
   }
 }
 
+namespace {
+
+NameCache::Type cache_type(DirectoryReader::Type type) {
+  switch (type) {
+    case DirectoryReader::Type::directory:
+      return NameCache::Type::directory;
+    case DirectoryReader::Type::file:
+      return NameCache::Type::file;
+    case DirectoryReader::Type::other:
+      return NameCache::Type::other;
+    default:
+      return NameCache::Type::unknown;
+  }
+}
+
+// Whether an entry that its listing says is of type is one of kind:
+// unknown when only a look can tell.
+enum class Fits { yes, no, unknown };
+Fits fits(NameCache::Type type, EntryKind kind) {
+  if (kind == EntryKind::any) return Fits::yes;
+  if (type == NameCache::Type::unknown) return Fits::unknown;
+  const NameCache::Type wanted =
+      kind == EntryKind::directory ? NameCache::Type::directory : NameCache::Type::file;
+  return type == wanted ? Fits::yes : Fits::no;
+}
+
+// The choice among the listed names equal to the one looked for ignoring
+// case: the name itself when it is of the kind, else the first of the kind
+// in byte order.
+class Choice {
+ public:
+  Choice(const char* dir, const char* name, EntryKind kind) : dir_(dir), name_(name), kind_(kind) {}
+  void consider(const char* n, NameCache::Type type) {
+    if (exact_ || !same_ignoring_case(n, name_) || std::strlen(n) >= sizeof best_) return;
+    const bool exact = std::strcmp(n, name_) == 0;
+    if (!exact && best_[0] != '\0' && std::strcmp(n, best_) >= 0) return;
+    if (!is_of_kind(n, type)) return;
+    std::memcpy(best_, n, std::strlen(n) + 1);
+    exact_ = exact;
+  }
+  bool give(char* found, std::size_t size) const {
+    return best_[0] != '\0' && copy_host_path(best_, found, size);
+  }
+
+ private:
+  bool is_of_kind(const char* n, NameCache::Type type) const {
+    const Fits f = fits(type, kind_);
+    if (f != Fits::unknown) return f == Fits::yes;
+    char path[host_path_size];
+    return join_host_path(dir_, n, path, sizeof path) && is_kind(path, kind_);
+  }
+  const char* dir_;
+  const char* name_;
+  EntryKind kind_;
+  bool exact_ = false;
+  char best_[host_name_size] = {};
+};
+
+// A directory's key in the name cache: its path without a final '/'.
+bool directory_key(const char* dir, std::size_t length, char (&key)[NameCache::directory_size]) {
+  char text[host_path_size];
+  if (length + 1 > sizeof text) return false;
+  std::memcpy(text, dir, length);
+  text[length] = '\0';
+  return join_host_path(text, "", key, sizeof key);
+}
+
+}  // namespace
+
 bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                           std::size_t size) {
   char path[host_path_size];
   if (!join_host_path(host_dir, name, path, sizeof path)) return false;
-  if (is_kind(path, kind)) return copy_host_path(name, found, size);
-
-  DIR* dir = ::opendir(host_dir);
-  if (dir == nullptr) return false;
-  char best[host_name_size] = {};
-  std::size_t length = std::strlen(name);
-  while (const dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-    if (std::strlen(n) != length || length >= sizeof best || !same_ignoring_case(n, name)) continue;
-    if (best[0] != '\0' && std::strcmp(n, best) >= 0) continue;
-    if (!join_host_path(host_dir, n, path, sizeof path) || !is_kind(path, kind)) continue;
-    std::memcpy(best, n, length + 1);
+  char key[NameCache::directory_size];
+  const bool cached =
+      !NameCache::is_own_temporary(name) && directory_key(host_dir, std::strlen(host_dir), key);
+  if (cached && names_.found_before(path, kind)) return copy_host_path(name, found, size);
+  Choice choice(host_dir, name, kind);
+  const auto consider = [&choice](const char* n, NameCache::Type type) {
+    choice.consider(n, type);
+  };
+  if (cached && names_.each_match(key, name, consider)) return choice.give(found, size);
+  if (is_kind(path, kind)) {
+    if (cached) names_.remember_found(path, kind);
+    return copy_host_path(name, found, size);
   }
-  ::closedir(dir);
-  return best[0] != '\0' && copy_host_path(best, found, size);
+  // Not there as given: the directory is listed, and the listing kept for
+  // the next names looked for in it.
+  const int fd = open_for_listing(AT_FDCWD, host_dir);
+  if (fd < 0) return false;
+  if (cached) names_.start_listing(key);
+  {
+    DirectoryReader reader(fd);
+    DirectoryReader::Entry e;
+    while (reader.next(&e)) {
+      if (cached) names_.add(e.name, cache_type(e.type));
+      choice.consider(e.name, cache_type(e.type));
+    }
+    if (cached && !reader.failed()) names_.finish_listing();
+  }
+  ::close(fd);
+  return choice.give(found, size);
+}
+
+bool PosixHost::key_of(const Place& place, char (&key)[NameCache::directory_size]) {
+  return place.name_at > 0 && directory_key(place.path, place.name_at - 1, key);
+}
+
+void PosixHost::note_created(const char* key, const char* name) {
+  if (key[0] == '\0') {
+    names_.forget();  // a name the cache cannot place: nothing of it is kept
+    return;
+  }
+  names_.created(key, name);
+}
+
+void PosixHost::note_created(const Place& place) {
+  char key[NameCache::directory_size];
+  if (!key_of(place, key)) key[0] = '\0';
+  note_created(key, place.path + place.name_at);
 }
 
 bool PosixHost::enter_host_directory(const char* host_dir) {

@@ -34,15 +34,19 @@ TEST_F(PosixDrives, StartsOnTheDeepestDriveHoldingTheWorkingDirectory) {
   EXPECT_EQ(directory(host), want);
 }
 
+// A malformed entry, or a directory that is not there after good entries:
+// no drive is mapped.
 TEST_F(PosixDrives, MalformedMapMapsNothing) {
-  PosixHost& host = start("C=@/c,D=bbs", "c/BBS");
-  ASSERT_NE(host.drive_map_problem(), nullptr);
-  EXPECT_STREQ(host.drive_map_problem(),
+  for (const char* setting : {"C=@/c,D=bbs", "C=@/c,D=@/gone"}) {
+    PosixHost& host = start(setting, "c/BBS");
+    ASSERT_NE(host.drive_map_problem(), nullptr) << setting;
+    EXPECT_EQ(host.current_drive(), 0) << setting;
+    EXPECT_EQ(directory(host), "(fails)") << setting;
+    EXPECT_FALSE(host.change_directory("C:\\BBS")) << setting;
+    EXPECT_EQ(cwd(), "c/BBS");
+  }
+  EXPECT_STREQ(start("C=@/c,D=bbs", "c/BBS").drive_map_problem(),
                "ZENTU_DRIVES: entry \"D=bbs\" does not give an absolute directory");
-  EXPECT_EQ(host.current_drive(), 0);
-  EXPECT_EQ(directory(host), "(fails)");
-  EXPECT_FALSE(host.change_directory("C:\\BBS"));
-  EXPECT_EQ(cwd(), "c/BBS");
 }
 
 TEST_F(PosixDrives, ChangeDirectory) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/host_path.hpp"
 #include "platform/posix_host.hpp"
 #include "platform/posix_temp_files.hpp"
 
@@ -63,6 +64,7 @@ Opened PosixHost::open_append(const Place& place) {
   errno = 0;
   const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0666, &walks_);
   if (fd < 0) return refused_open();
+  note_created(place);
   remember(fd);
   return {fd, {}};
 }
@@ -73,6 +75,7 @@ Opened PosixHost::open_log(const Place& place) {
   errno = 0;
   const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644, &walks_);
   if (fd < 0) return refused_open();
+  note_created(place);
   remember(fd);
   return {fd, {}};
 }
@@ -86,18 +89,22 @@ HostError PosixHost::may_write_directory(const HostDirectory& dir) {
   return {};
 }
 
-void PosixHost::sweep_once(int directory) {
+void PosixHost::sweep_once(const HeldPlace& place) {
   // Leftovers of earlier runs are looked for once in each directory a run
   // replaces files in: later ones could only be this run's own.
-  struct stat st;
-  if (::fstat(directory, &st) != 0) {
-    sweep_stale_temp_files(directory, now());
-    return;
+  Swept id{place.directory_dev, place.directory_ino};
+  if (!place.identity_known) {
+    struct stat st;
+    if (::fstat(place.directory, &st) != 0) {
+      sweep_stale_temp_files(place.directory, now());
+      return;
+    }
+    id = {st.st_dev, st.st_ino};
   }
   for (int i = 0; i < swept_count_; ++i)
-    if (swept_[i].dev == st.st_dev && swept_[i].ino == st.st_ino) return;
-  sweep_stale_temp_files(directory, now());
-  if (swept_count_ < temp_file_slots) swept_[swept_count_++] = {st.st_dev, st.st_ino};
+    if (swept_[i].dev == id.dev && swept_[i].ino == id.ino) return;
+  sweep_stale_temp_files(place.directory, now());
+  if (swept_count_ < temp_file_slots) swept_[swept_count_++] = id;
 }
 
 Opened PosixHost::open_replacement(const Place& place) {
@@ -108,7 +115,10 @@ Opened PosixHost::open_replacement(const Place& place) {
   // leftovers of runs that ended without cleaning up go first.
   errno = 0;
   if (!resolve_place(place.path, rule_for(place), &r->place, &walks_)) return refused_open();
-  sweep_once(r->place.directory);
+  // The temporary file's name is registered under this descriptor: the
+  // replacement holds one of its own, whatever the walks forget.
+  if (!own_place(&r->place)) return failed(errno);
+  sweep_once(r->place);
   int slot;
   {
     SignalBlock block;
@@ -130,6 +140,8 @@ Opened PosixHost::open_replacement(const Place& place) {
       return failed(HostError::other);
     }
   }
+  if (!key_of(place, r->dir_key)) r->dir_key[0] = '\0';
+  if (!copy_host_path(place.path + place.name_at, r->name, sizeof r->name)) r->dir_key[0] = '\0';
   r->file = r->made.file;
   r->temp_slot = slot;
   r->written = r->handed = 0;
@@ -181,6 +193,7 @@ bool PosixHost::commit_replacement(FileHandle file) {
   // either the old bulletin or the new one, never a part.
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
+    note_created(r->dir_key, r->name);
     // No signal block: forgetting is one store the handler reads whole, and
     // a handler that runs before it finds the temporary name gone.
     forget_temp_file(r->temp_slot);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/drive_host.hpp"
+#include "platform/name_cache.hpp"
 #include "platform/posix_safe_open.hpp"
 #include "platform/posix_signals.hpp"
 
@@ -78,6 +79,9 @@ class PosixHost final : public DriveHost {
     off_t handed = 0;   // bytes already handed to the disk
     HeldPlace place;    // the directory and name of the file replaced
     ReplacementFile made;
+    // The place as the run named it, for the name cache once it is there.
+    char dir_key[NameCache::directory_size];
+    char name[host_name_size];
   };
   void map_from_setting(const char* drive_map);
   void make_link_rules();
@@ -88,7 +92,12 @@ class PosixHost final : public DriveHost {
   Replacement* replacement(FileHandle file);
   void remember(FileHandle file);
   void drop(Replacement* r);
-  void sweep_once(int directory);
+  void sweep_once(const HeldPlace& place);
+  // The run made the file at place, or name in the directory of key
+  // (posix_drives.cpp).
+  void note_created(const Place& place);
+  void note_created(const char* key, const char* name);
+  static bool key_of(const Place& place, char (&key)[NameCache::directory_size]);
 
   Replacement replacements_[temp_file_slots];
   FileHandle open_files_[temp_file_slots * 2];
@@ -100,6 +109,9 @@ class PosixHost final : public DriveHost {
   // The directories of earlier places, held for the next walks; forgotten
   // before a program starts.
   WalkCache walks_;
+  // The names learnt in directories, for the lookups that follow; forgotten
+  // with the walks.
+  NameCache names_;
   // The directories swept of stale temporary files in this run.
   struct Swept {
     dev_t dev;

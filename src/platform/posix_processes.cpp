@@ -45,9 +45,11 @@ HostError PosixHost::may_start(const Place& program) {
 Ended PosixHost::start_and_wait(const StartRequest& request) {
   const char* const* argv = request.argv;
   Ended ended;
-  // The program may change any directory: the walks held so far are not
-  // used after it, and the working directory is entered anew.
+  // The program may change any directory: the walks held and the names
+  // learnt so far are not used after it, and the working directory is
+  // entered anew.
   forget_walks(&walks_);
+  names_.forget();
   entered_[0] = '\0';
   // The program starts with every signal at its default and none blocked,
   // whatever this process ignores or holds back, in the directory given.

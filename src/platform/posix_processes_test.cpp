@@ -78,6 +78,38 @@ TEST_F(PosixProcesses, DirectoriesAreWalkedAnewAfterAProgramRan) {
   if (after.file != no_file) host.close(after.file);
 }
 
+// A directory listed for a name not found as given is not listed again for
+// the names looked for after it, until a program has run; what the run
+// itself creates is found at once. Here another process makes KDV.COM
+// behind the host's back, which it sees only after a program ran.
+TEST_F(PosixProcesses, NamesLearntHoldUntilAProgramRuns) {
+  PosixHost& host = start_in_bbs();
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("", dir));
+  Place place;
+  EXPECT_FALSE(host.find_entry(dir, "kdv.com", EntryKind::file, place));
+  put("c/BBS/KDV.COM", "");
+  EXPECT_FALSE(host.find_entry(dir, "kdv.com", EntryKind::file, place));
+  EXPECT_FALSE(host.find_entry(dir, "KDV.COM", EntryKind::any, place));
+  // Made by the run: an appended file, and a replacement under a new name.
+  ASSERT_TRUE(host.place_as_given(dir, "New.Log", place));
+  const FileHandle log = host.open_append(place).file;
+  ASSERT_NE(log, no_file);
+  host.close(log);
+  ASSERT_TRUE(host.place_as_given(dir, "FRESH.TXT", place));
+  const FileHandle fresh = host.open_replacement(place).file;
+  ASSERT_NE(fresh, no_file);
+  ASSERT_TRUE(host.commit_replacement(fresh));
+  for (const char* name : {"NEW.LOG", "fresh.txt"}) {
+    EXPECT_TRUE(host.find_entry(dir, name, EntryKind::file, place)) << name;
+  }
+  ASSERT_TRUE(host.find_entry(dir, "new.log", EntryKind::any, place));
+  EXPECT_EQ(std::string(place.name()), "New.Log");
+  ASSERT_EQ(run_argv(host, {"/bin/true"}).how, Ended::exited);
+  ASSERT_TRUE(host.find_entry(dir, "kdv.com", EntryKind::file, place));
+  EXPECT_EQ(std::string(place.name()), "KDV.COM");
+}
+
 TEST_F(PosixProcesses, StartReportsHowTheProgramEnded) {
   put_script("c/BBS/THREE", "exit 3\n");
   put_script("c/BBS/KILLED", "kill -TERM $$\nsleep 5\n");

@@ -4,14 +4,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/host.hpp"
+#include "platform/posix_temp_files.hpp"
 
 namespace zentu {
 namespace {
@@ -63,50 +69,86 @@ bool only_separators(const char* text) {
 }
 
 // The length of path's text before its final name when the final name is
-// an ordinary one (not "", "." or ".."): the key of its directory in a
-// WalkCache. 0 when there is none to use.
+// an ordinary one (not "", "." or ".."), its final '/' included: the key of
+// its directory in a WalkCache. 0 when there is none to use.
 std::size_t directory_key_length(const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return 0;
   const char* name = slash + 1;
   if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
   const std::size_t n = static_cast<std::size_t>(slash - path);
-  return n < WalkCache::path_size ? n + 1 : 0;  // the final '/' included
+  return n < WalkCache::path_size ? n + 1 : 0;
 }
 
-const WalkCache::Entry* held_walk(const WalkCache* cache, const LinkRule& rule, const char* path,
-                                  std::size_t key_length) {
-  if (cache == nullptr || key_length == 0) return nullptr;
+// A directory held by a walk: its own, or one a cache lends it.
+struct WalkDirectory {
+  int fd = -1;
+  bool borrowed = false;
+  bool identity_known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+void let_go(WalkDirectory* dir) {
+  if (!dir->borrowed) close_quietly(dir->fd);
+  *dir = WalkDirectory{};
+}
+
+// The entry kept under the longest text that starts path, under rule, with
+// a component of path still to walk after it.
+const WalkCache::Entry* longest_held(const WalkCache* cache, const LinkRule& rule,
+                                     const char* path) {
+  if (cache == nullptr) return nullptr;
+  const WalkCache::Entry* best = nullptr;
+  std::size_t best_length = 0;
+  for (const WalkCache::Entry& e : cache->entry) {
+    if (e.directory < 0 || e.rule != &rule) continue;
+    const std::size_t n = std::strlen(e.path);
+    if (n > best_length && std::strncmp(e.path, path, n) == 0 && !only_separators(path + n)) {
+      best = &e;
+      best_length = n;
+    }
+  }
+  return best;
+}
+
+bool is_kept(const WalkCache* cache, const LinkRule& rule, const char* path,
+             std::size_t key_length) {
   for (const WalkCache::Entry& e : cache->entry)
     if (e.directory >= 0 && e.rule == &rule && std::strncmp(e.path, path, key_length) == 0 &&
         e.path[key_length] == '\0')
-      return &e;
-  return nullptr;
+      return true;
+  return false;
 }
 
+// Hands a directory the walk holds of its own to the cache under the first
+// key_length bytes of path and a final '/', and borrows it back; nothing
+// changes when there is no room or the key is kept already.
 void keep_walk(WalkCache* cache, const LinkRule& rule, const char* path, std::size_t key_length,
-               int directory, const char* real, int links) {
-  if (cache == nullptr || key_length == 0 || std::strlen(real) + 1 > WalkCache::path_size) return;
-  WalkCache::Entry* e = nullptr;
-  for (WalkCache::Entry& f : cache->entry)
-    if (f.directory < 0) {
-      e = &f;
-      break;
-    }
-  if (e == nullptr) {
-    e = &cache->entry[cache->next];
-    cache->next = (cache->next + 1) % WalkCache::entries;
-    ::close(e->directory);
-    e->directory = -1;
+               WalkDirectory* dir, const char* real, int links) {
+  if (cache == nullptr || dir->borrowed || key_length == 0 ||
+      key_length + 2 > WalkCache::path_size || std::strlen(real) + 1 > WalkCache::path_size)
+    return;
+  const bool slash = key_length > 0 && path[key_length - 1] == '/';
+  const std::size_t n = slash ? key_length : key_length + 1;
+  char key[WalkCache::path_size];
+  std::memcpy(key, path, key_length);
+  key[n - 1] = '/';
+  key[n] = '\0';
+  if (is_kept(cache, rule, key, n)) return;
+  for (WalkCache::Entry& e : cache->entry) {
+    if (e.directory >= 0) continue;
+    e.rule = &rule;
+    e.directory = dir->fd;
+    e.links = links;
+    e.identity_known = dir->identity_known;
+    e.dev = dir->dev;
+    e.ino = dir->ino;
+    std::memcpy(e.path, key, n + 1);
+    std::memcpy(e.real, real, std::strlen(real) + 1);
+    dir->borrowed = true;
+    return;
   }
-  const int held = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
-  if (held < 0) return;
-  e->rule = &rule;
-  e->directory = held;
-  e->links = links;
-  std::memcpy(e->path, path, key_length);
-  e->path[key_length] = '\0';
-  std::memcpy(e->real, real, std::strlen(real) + 1);
 }
 
 // lstat of the place's name, or what its walk saw there just before: true
@@ -129,7 +171,6 @@ void forget_walks(WalkCache* cache) {
     close_quietly(e.directory);
     e.directory = -1;
   }
-  cache->next = 0;
 }
 
 bool link_owner_trusted(uid_t owner, uid_t user) { return owner == user || owner == 0; }
@@ -169,9 +210,8 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
 }
 
 bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cache) {
-  out->directory = -1;
+  *out = HeldPlace{};
   out->name[0] = '\0';
-  out->looked = false;
   if (path[0] != '/') return false;
   // The rest of the walk, rebuilt whenever a link's target takes the place
   // of a component, and the real path of the directory held.
@@ -183,22 +223,22 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
   std::memcpy(work, path, std::strlen(path) + 1);
   const char* rest = work;
   int links = 0;
-  int dir = -1;
-  const std::size_t key_length = cache != nullptr ? directory_key_length(path) : 0;
-  if (const WalkCache::Entry* e = held_walk(cache, rule, path, key_length)) {
-    // The directory was walked before: only the final name is left.
-    dir = ::fcntl(e->directory, F_DUPFD_CLOEXEC, 0);
-    if (dir >= 0) {
-      std::memcpy(real, e->real, std::strlen(e->real) + 1);
-      links = e->links;
-      rest = work + key_length - 1;
-    }
+  WalkDirectory dir;
+  if (const WalkCache::Entry* e = longest_held(cache, rule, path)) {
+    // The walk to that directory was made before: it goes on from there.
+    dir = {e->directory, true, e->identity_known, e->dev, e->ino};
+    std::memcpy(real, e->real, std::strlen(e->real) + 1);
+    links = e->links;
+    rest = work + std::strlen(e->path) - 1;  // at the key's final '/'
+  } else {
+    dir.fd = open_host_root();
+    if (dir.fd < 0) return false;
+    keep_walk(cache, rule, path, 1, &dir, real, links);
   }
-  // Whether the directory held at the end is the one of path's own text
-  // before its final name, walked whole, so that it can be kept.
-  const bool walked_whole = dir < 0;
-  if (dir < 0) dir = open_host_root();
-  if (dir < 0) return false;
+  // Whether the directory held is the one that walking path's own text up
+  // to rest leads to, so that it can be kept under that text: true until a
+  // link's target takes the place of the text.
+  bool along_text = true;
   // The final name comes from a link's target: a dangling link is never
   // made into a file.
   bool final_from_link = false;
@@ -216,22 +256,24 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
     }
     if (std::strcmp(name, "..") == 0) {
       if (last) break;
-      int up = ::openat(dir, "..", directory_flags);
+      const int up = ::openat(dir.fd, "..", directory_flags);
       if (up < 0) break;
-      ::close(dir);
-      dir = up;
+      let_go(&dir);
+      dir.fd = up;
       drop_last(real);
+      if (along_text)
+        keep_walk(cache, rule, path, static_cast<std::size_t>(rest - work), &dir, real, links);
       continue;
     }
     struct stat st;
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dir.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT && last && !final_from_link) {
-        if (walked_whole) keep_walk(cache, rule, path, key_length, dir, real, links);
+        if (!along_text)
+          keep_walk(cache, rule, path, directory_key_length(path), &dir, real, links);
         out->looked = true;
         out->found = false;
-        out->directory = dir;
         std::memcpy(out->name, name, length + 1);
-        return true;
+        break;
       }
       break;
     }
@@ -241,7 +283,7 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
         break;
       }
       char target[host_path_size];
-      ssize_t n = ::readlinkat(dir, name, target, sizeof target - 1);
+      ssize_t n = ::readlinkat(dir.fd, name, target, sizeof target - 1);
       if (n <= 0) break;
       target[n] = '\0';
       char where[host_path_size];
@@ -250,6 +292,7 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
         break;
       }
       if (last) final_from_link = true;
+      along_text = false;
       // The walk goes on with the target, then the rest of the path.
       std::size_t lt = static_cast<std::size_t>(n);
       std::size_t lr = std::strlen(rest);
@@ -259,37 +302,55 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
       std::memcpy(work, spare, lt + lr + 1);
       rest = work;
       if (target[0] == '/') {
-        int top = open_host_root();
+        const int top = open_host_root();
         if (top < 0) break;
-        ::close(dir);
-        dir = top;
+        let_go(&dir);
+        dir.fd = top;
         real[0] = '\0';
       }
       continue;
     }
     if (last) {
-      if (walked_whole && !final_from_link)
-        keep_walk(cache, rule, path, key_length, dir, real, links);
+      if (!along_text && !final_from_link)
+        keep_walk(cache, rule, path, directory_key_length(path), &dir, real, links);
       out->looked = true;
       out->found = true;
       out->seen = st;
-      out->directory = dir;
       std::memcpy(out->name, name, length + 1);
-      return true;
+      break;
     }
-    int sub = ::openat(dir, name, directory_flags);
+    const int sub = ::openat(dir.fd, name, directory_flags);
     if (sub < 0) break;
-    ::close(dir);
-    dir = sub;
+    let_go(&dir);
+    dir = {sub, false, true, st.st_dev, st.st_ino};
     if (!append_component(real, sizeof real, name, length)) break;
+    if (along_text)
+      keep_walk(cache, rule, path, static_cast<std::size_t>(rest - work), &dir, real, links);
   }
-  close_quietly(dir);
-  return false;
+  if (!out->looked) {
+    let_go(&dir);
+    return false;
+  }
+  out->directory = dir.fd;
+  out->borrowed = dir.borrowed;
+  out->identity_known = dir.identity_known;
+  out->directory_dev = dir.dev;
+  out->directory_ino = dir.ino;
+  return true;
 }
 
 void release_place(HeldPlace* place) {
-  close_quietly(place->directory);
+  if (!place->borrowed) close_quietly(place->directory);
   place->directory = -1;
+  place->borrowed = false;
+}
+
+bool own_place(HeldPlace* place) {
+  if (!place->borrowed) return place->directory >= 0;
+  const int fd = ::fcntl(place->directory, F_DUPFD_CLOEXEC, 0);
+  place->borrowed = false;
+  place->directory = fd;
+  return fd >= 0;
 }
 
 int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode) {
@@ -360,17 +421,55 @@ mode_t replacement_mode(mode_t old_mode) { return static_cast<mode_t>(old_mode &
 
 namespace {
 
-// mkstemp in the directory held: through its /proc entry, so that no path
-// that could change is named.
+// Six letters or digits for a temporary file's name: a generator seeded
+// once per process. The names need not be secret: the file is made with
+// O_EXCL in the directory held, so a name taken meanwhile only means
+// another try.
+std::uint64_t next_random() {
+  static std::uint64_t state = 0;
+  if (state == 0) {
+#ifdef __linux__
+    if (::getrandom(&state, sizeof state, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof state))
+      state = 0;
+#endif
+    if (state == 0) {
+      struct timespec ts;
+      ::clock_gettime(CLOCK_REALTIME, &ts);
+      state = static_cast<std::uint64_t>(ts.tv_nsec) ^
+              (static_cast<std::uint64_t>(ts.tv_sec) << 20) ^
+              (static_cast<std::uint64_t>(::getpid()) << 40);
+    }
+    state |= 1;
+  }
+  // splitmix64
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// A new file ".zentu-" and six letters or digits in the directory held,
+// readable and writable by its owner only.
 int make_temp_file(int directory, char* name, std::size_t size) {
-  static constexpr char pattern[] = ".zentu-XXXXXX";
-  char path[64];
-  int n = std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", directory, pattern);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof path || sizeof pattern > size) return -1;
-  int fd = ::mkostemp(path, O_CLOEXEC);
-  if (fd < 0) return -1;
-  std::memcpy(name, path + n - (sizeof pattern - 1), sizeof pattern);
-  return fd;
+  static constexpr char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t prefix = sizeof temp_file_prefix - 1;
+  constexpr auto temp_random = static_cast<std::size_t>(temp_file_random_length);
+  if (prefix + temp_random + 1 > size) return -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t r = next_random();
+    std::memcpy(name, temp_file_prefix, prefix);
+    for (std::size_t i = 0; i < temp_random; ++i, r /= sizeof letters - 1)
+      name[prefix + i] = letters[r % (sizeof letters - 1)];
+    name[prefix + temp_random] = '\0';
+    int fd;
+    do fd = ::openat(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  name[0] = '\0';
+  return -1;
 }
 
 }  // namespace

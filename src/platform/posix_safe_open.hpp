@@ -47,6 +47,14 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
 // is never a link (a trusted one has been followed to its target).
 struct HeldPlace {
   int directory = -1;
+  // The directory is a WalkCache's: released without being closed, and
+  // valid only until that cache is forgotten.
+  bool borrowed = false;
+  // The directory's identity, when the walk saw it (it did for every
+  // directory but the host's root and one reached by "..").
+  bool identity_known = false;
+  dev_t directory_dev = 0;
+  ino_t directory_ino = 0;
   char name[place_name_size] = {};
   // What the walk found at the name when it looked (lstat), so that the
   // open that follows need not look again: known, and whether it was there.
@@ -54,26 +62,31 @@ struct HeldPlace {
   bool found = false;
   struct stat seen = {};
 };
-// Directories held by earlier walks, each under the path that led to it as
-// it was given (a path's text before its final name) and the rule it was
-// walked under: a later path in the same directory starts its walk there
-// instead of at the host's root. What is held stays valid only while
-// nothing but the run itself changes the tree, so its holder forgets it
-// (forget_walks) before anything else may run, such as a started program.
+// Directories held by earlier walks, each under the text of the path that
+// led to it as it was given (up to and including a '/') and the rule it was
+// walked under: a later path that starts with that text starts its walk
+// there instead of at the host's root. Every directory a walk reaches along
+// the path's own text is kept (the root, each directory on the way, the
+// final one), and the directory of a path's final name also when links led
+// there. What is held stays valid only while nothing but the run itself
+// changes the tree, so its holder forgets it (forget_walks) before anything
+// else may run, such as a started program. A full cache keeps nothing more.
 struct WalkCache {
-  static constexpr int entries = 8;
+  static constexpr int entries = 16;
   // Longer directory paths are walked every time.
   static constexpr std::size_t path_size = 512;
   struct Entry {
     const LinkRule* rule = nullptr;
     int directory = -1;
     int links = 0;  // followed on the way
+    bool identity_known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
     // Written when the entry is taken (the large buffers are not cleared).
     char path[path_size];
     char real[path_size];
   };
   Entry entry[entries];
-  int next = 0;  // the entry taken next when all are in use
 };
 void forget_walks(WalkCache* cache);
 
@@ -83,9 +96,13 @@ void forget_walks(WalkCache* cache);
 // ELOOP for a refused link or too many). With a cache, the walk starts at a
 // directory held there for the path's directory, and one walked whole is
 // kept there.
+// A place taken from a cache borrows the cache's directory.
 bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out,
                    WalkCache* cache = nullptr);
 void release_place(HeldPlace* place);
+// The place holds a directory of its own, valid after its cache is
+// forgotten; false (the place released) when none can be had.
+bool own_place(HeldPlace* place);
 
 enum class OpenFor { reading, appending };
 // A regular file opened for reading, or for appending (a missing one is
@@ -116,9 +133,10 @@ struct ReplacementFile {
   // The temporary file's name in the place's directory: ".zentu-XXXXXX".
   char temp_name[place_name_size] = {};
 };
-// Creates the temporary file beside the place's name (mkstemp's names),
-// flock'd while it is written, with the mode and (as root) the owner and
-// group that the old file gives it; new_file_mode for a name not yet taken.
+// Creates the temporary file beside the place's name (".zentu-" and six
+// random letters or digits), flock'd while it is written, with the mode and
+// (as root) the owner and group that the old file gives it; new_file_mode
+// for a name not yet taken.
 // False when the target may not be replaced or is not a regular file, or on
 // any error (nothing is left behind).
 bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode,

@@ -1,13 +1,14 @@
 // Recognising, locking and sweeping leftover temporary files.
 #include "platform/posix_temp_files.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "platform/posix_directory_reader.hpp"
 
 namespace zentu {
 namespace {
@@ -50,17 +51,16 @@ bool is_stale_age(std::int64_t modified, std::int64_t now) { return now - modifi
 bool lock_temp_file(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 int sweep_stale_temp_files(int directory, std::int64_t now) {
-  int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = open_for_listing(directory, ".");
   if (listing < 0) return 0;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return 0;
-  }
   int removed = 0;
-  while (const dirent* e = ::readdir(dir))
-    if (is_temp_file_name(e->d_name) && remove_if_unheld(directory, e->d_name, now)) ++removed;
-  ::closedir(dir);
+  {
+    DirectoryReader reader(listing);
+    DirectoryReader::Entry e;
+    while (reader.next(&e))
+      if (is_temp_file_name(e.name) && remove_if_unheld(directory, e.name, now)) ++removed;
+  }
+  ::close(listing);
   return removed;
 }
 

@@ -1,5 +1,5 @@
-// Temporary files of replaced bulletins: ".zentu-" and the six characters
-// that mkstemp chooses. A writer holds an flock on its temporary file for as
+// Temporary files of replaced bulletins: ".zentu-" and six random letters
+// or digits. A writer holds an flock on its temporary file for as
 // long as it writes it; one that is older than stale_after and that no one
 // holds is left over from a run that ended without cleaning up (SIGKILL, a
 // power loss), and the next run writing into its directory removes it.
