@@ -3,8 +3,9 @@
 # build/bench/performance.md; hyperfine's own output goes to build/bench/bench.log):
 #   1. a typical run (100 players, all six bulletins rebuilt) against the game
 #      alone, started bare by hyperfine (and, for information, by a minimal
-#      static C launcher: the floor), and the system calls of that run,
-#      counted by strace;
+#      static C launcher: the floor, and by the same launcher followed by the
+#      run's file work with no lookup or check: the floor with the disk), and
+#      the system calls of that run, counted by strace;
 #   2. growth of wall time and peak memory from 10^3 to 10^6 records in each
 #      standings file;
 #   3. output speed of the 10^6-record run against cat writing as many bytes
@@ -80,7 +81,7 @@ zentu=$build/zentu
 [ -x "$zentu" ] || fail "$zentu was not built"
 cc -O2 -o "$build/gen_standings" "$here/gen_standings.c" ||
   fail "cc could not build bench/gen_standings.c"
-for h in launcher quick_game; do
+for h in launcher file_floor quick_game; do
   cc -O2 -static -o "$build/$h" "$here/$h.c" || fail "cc could not build bench/$h.c statically"
 done
 
@@ -119,6 +120,7 @@ touch_sources="touch $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top"
 zentu_cmd="$zentu 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
 launcher_cmd="$build/launcher $kdv/KDV 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
 game_cmd="$kdv/KDV"
+floor_cmd="$build/file_floor $kdv/KDV $kdv/zentu.cfg $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top -- $bull $bulletins -- $c/BBS/NOTE.TXT"
 
 standings() { # records
   "$build/gen_standings" "$1" 1 "$kdv/winners.kdv" || fail "gen_standings failed"
@@ -197,10 +199,11 @@ checked_run 100
 # the DOS path are kept by the single quotes in zentu_cmd and launcher_cmd.
 hf -N --runs "$runs" --warmup 3 --prepare "$touch_sources" --export-csv "$tmp/typical.csv" \
   -n zentu "$zentu_cmd" -n game "$game_cmd" -n launcher "$launcher_cmd" \
-  -n static "$build/quick_game"
+  -n floor "$floor_cmd" -n static "$build/quick_game"
 t_zentu=$(median "$tmp/typical.csv" zentu)
 t_game=$(median "$tmp/typical.csv" game)
 t_launch=$(median "$tmp/typical.csv" launcher)
+t_floor=$(median "$tmp/typical.csv" floor)
 t_static=$(median "$tmp/typical.csv" static)
 ratio_typ=$(calc "printf \"%.2f\", $t_zentu / $t_game")
 say "### Typical run: 100 players, six bulletins"
@@ -210,12 +213,14 @@ say "|---|---|"
 say "| zentu, 100 records in each standings file | $(ms "$t_zentu") |"
 say "| the game alone (a copy of \`/bin/true\`, started bare by hyperfine) | $(ms "$t_game") |"
 say "| static C launcher (posix_spawn, wait) starting the same game: the floor (not a target) | $(ms "$t_launch") |"
+say "| the launcher, then the run's file work alone (\`bench/file_floor.c\`: sources read, bulletins replaced, note appended; no lookup, check or lock): the floor with the disk (not a target) | $(ms "$t_floor") |"
 say "| a static do-nothing C program, started bare (not a target) | $(ms "$t_static") |"
 say ""
 say "Against the game alone: ratio $ratio_typ (target <= 2.2): $(verdict "$ratio_typ <= 2.2")."
 say "For information: zentu's own share $(ms "$(calc "print $t_zentu - $t_game")");"
 say "the launcher $(calc "printf \"%.2f\", $t_launch / $t_game") times the game alone,"
-say "zentu $(calc "printf \"%.2f\", $t_zentu / $t_launch") times the launcher."
+say "the launcher with the file work $(calc "printf \"%.2f\", $t_floor / $t_game") times the game alone,"
+say "zentu $(calc "printf \"%.2f\", $t_zentu / $t_launch") times the launcher and $(calc "printf \"%.2f\", $t_zentu / $t_floor") times the launcher with the file work."
 say ""
 
 # --- 1b. system calls of the typical run ----------------------------------------

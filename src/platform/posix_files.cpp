@@ -144,21 +144,12 @@ Opened PosixHost::open_replacement(const Place& place) {
   if (!copy_host_path(place.path + place.name_at, r->name, sizeof r->name)) r->dir_key[0] = '\0';
   r->file = r->made.file;
   r->temp_slot = slot;
-  r->written = r->handed = 0;
   return {r->file, {}};
 }
 
 bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
-  if (Replacement* r = replacement(file)) {
-    // A large bulletin goes to the disk while it is being written, so that
-    // putting it in place does not wait for all of it at once.
-    r->written += static_cast<off_t>(size);
-    constexpr off_t chunk = 8 << 20;
-    if (r->written - r->handed >= chunk) {
-      ::posix_fadvise(file, r->handed, r->written - r->handed, POSIX_FADV_DONTNEED);
-      r->handed = r->written;
-    }
-  }
+  // A bulletin goes to the disk by the kernel's own writeback, as any file
+  // written does: its name is swapped in without waiting for its blocks.
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;

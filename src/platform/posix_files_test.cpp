@@ -116,8 +116,8 @@ TEST_F(PosixFiles, CommitReplacesTheWholeFileKeepingItsModeAndName) {
 }
 
 TEST_F(PosixFiles, LargeReplacementArrivesWhole) {
-  // Past 8 MiB the bulletin is handed to the disk while it is written; the
-  // bytes must all arrive, in order.
+  // Some 19 MiB, many times any buffer on the way: the bytes must all
+  // arrive, in order.
   put("c/BBS/BIG.TXT", "old");
   PosixHost& host = start_in_bbs();
   FileHandle f = host.open_replacement(here(host, "BIG.TXT")).file;

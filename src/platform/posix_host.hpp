@@ -75,8 +75,6 @@ class PosixHost final : public DriveHost {
   struct Replacement {
     FileHandle file = no_file;
     int temp_slot = -1;
-    off_t written = 0;  // bytes written so far
-    off_t handed = 0;   // bytes already handed to the disk
     HeldPlace place;    // the directory and name of the file replaced
     ReplacementFile made;
     // The place as the run named it, for the name cache once it is there.
