@@ -75,7 +75,7 @@ class PosixHost final : public DriveHost {
   struct Replacement {
     FileHandle file = no_file;
     int temp_slot = -1;
-    HeldPlace place;    // the directory and name of the file replaced
+    HeldPlace place;  // the directory and name of the file replaced
     ReplacementFile made;
     // The place as the run named it, for the name cache once it is there.
     char dir_key[NameCache::directory_size];
