@@ -35,7 +35,7 @@ bool is_dot_or_dot_dot(const char* name) {
 
 DirectoryReader::DirectoryReader(int directory) : fd_(directory) {
 #ifndef __linux__
-  const int copy = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
   if (dir == nullptr) {
     if (copy >= 0) ::close(copy);
