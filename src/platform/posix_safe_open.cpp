@@ -129,7 +129,7 @@ void keep_walk(WalkCache* cache, const LinkRule& rule, const char* path, std::si
   if (cache == nullptr || dir->borrowed || key_length == 0 ||
       key_length + 2 > WalkCache::path_size || std::strlen(real) + 1 > WalkCache::path_size)
     return;
-  const bool slash = key_length > 0 && path[key_length - 1] == '/';
+  const bool slash = path[key_length - 1] == '/';
   const std::size_t n = slash ? key_length : key_length + 1;
   char key[WalkCache::path_size];
   std::memcpy(key, path, key_length);
@@ -211,7 +211,6 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
 
 bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cache) {
   *out = HeldPlace{};
-  out->name[0] = '\0';
   if (path[0] != '/') return false;
   // The rest of the walk, rebuilt whenever a link's target takes the place
   // of a component, and the real path of the directory held.
