@@ -49,6 +49,16 @@ void PosixHost::make_link_rules() {
     if (const char* root = drive_root(drive)) roots_[n++] = root;
   drive_rule_ = LinkRule{user_, roots_, n};
   owner_rule_ = LinkRule{user_, nullptr, 0};
+  make_account();
+}
+
+void PosixHost::make_account() {
+  std::size_t count = 0;
+  groups_[count++] = ::getegid();
+  gid_t more[group_slots];
+  const int n = ::getgroups(group_slots, more);
+  for (int i = 0; i < n && count < group_slots; ++i) groups_[count++] = more[i];
+  account_ = RunningAccount{user_, groups_, count};
 }
 
 const LinkRule& PosixHost::rule_for(const Place& place) const {

@@ -49,6 +49,7 @@ class PosixHost final : public DriveHost {
   HostError may_write_directory(const HostDirectory& dir) override;
 
   // Processes (posix_processes.cpp).
+  HostError trusted_program(const Place& program) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
@@ -97,7 +98,22 @@ class PosixHost final : public DriveHost {
   void note_created(const char* key, const char* name);
   static bool key_of(const Place& place, char (&key)[NameCache::directory_size]);
 
+  // Why the host found programs untrusted, for error_text: the code of a
+  // HostError::untrusted is its slot here (the oldest is reused).
+  static constexpr int distrust_slots = 8;
+  HostError untrusted(const TrustFailure& failure);
+  // trusted_program, and (execute) may_execute's test of the file itself.
+  HostError check_program(const Place& program, bool execute);
+  void make_account();
+
   Replacement replacements_[temp_file_slots];
+  TrustFailure distrusts_[distrust_slots];
+  int next_distrust_ = 0;
+  // The groups the running account is in (the effective one first); more
+  // than this many are not looked at, so their write is not trusted.
+  static constexpr int group_slots = 64;
+  gid_t groups_[group_slots] = {};
+  RunningAccount account_;
   FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
   uid_t user_ = 0;

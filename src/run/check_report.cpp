@@ -113,7 +113,7 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
 }
 
 // One candidate's line, as the launch would take it.
-void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
+void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chosen) {
   r.text("  candidate ").value(look.path).text(": ");
   if (look.through_runner) {
     r.text(program_kind_text(look.kind)).text(", through ZENTU_RUNNER\n");
@@ -133,6 +133,12 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
     case HostError::denied:
       r.text("may not be executed");
       break;
+    case HostError::untrusted: {
+      char why[512];
+      host.error_text(look.why, why, sizeof why);
+      r.text("refused, not trusted: ").value(why);
+      break;
+    }
     default:
       r.text("not a program this host can execute");
       if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");
@@ -142,7 +148,7 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
 }
 
 // The runner's line under its DOS program, or the problem that stops it.
-void runner_lines(Report& r, const LaunchReport& report) {
+void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   switch (report.result) {
     case LaunchReport::can_start:
@@ -162,6 +168,17 @@ void runner_lines(Report& r, const LaunchReport& report) {
           .quoted(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH\n");
       return;
+    case LaunchReport::not_started: {
+      char why[512];
+      host.error_text(report.ended.error, why, sizeof why);
+      r.problem()
+          .text("the game cannot be started: the runner ")
+          .value(argv.count ? argv.argv[0] : "")
+          .text(" is refused: ")
+          .value(why)
+          .text("\n");
+      return;
+    }
     case LaunchReport::bad_runner_log:
       r.problem().text(
           "the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
@@ -196,8 +213,8 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     const CandidateLook& look = report.looked[i];
     const bool chosen = report.result == LaunchReport::can_start &&
                         std::string_view(look.path) == report.program.path;
-    candidate_line(r, look, chosen);
-    if (look.through_runner) runner_lines(r, report);
+    candidate_line(host, r, look, chosen);
+    if (look.through_runner) runner_lines(host, r, report);
     if (chosen) break;
   }
   if (!fits) {
