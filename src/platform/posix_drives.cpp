@@ -201,7 +201,8 @@ bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind
   }
   // Not there as given: the directory is listed, and the listing kept for
   // the next names looked for in it.
-  const int fd = open_for_listing(AT_FDCWD, host_dir);
+  int fd = open_for_listing(AT_FDCWD, host_dir);
+  if (fd < 0 && free_descriptors(errno)) fd = open_for_listing(AT_FDCWD, host_dir);
   if (fd < 0) return false;
   if (cached) names_.start_listing(key);
   {

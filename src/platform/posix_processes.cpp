@@ -35,7 +35,9 @@ HostError PosixHost::check_program(const Place& program, bool execute) {
   HeldPlace held;
   TrustFailure failure;
   errno = 0;
-  if (!resolve_program(program.path, rule_for(program), account_, &held, &failure)) {
+  if (!resolve_program(program.path, rule_for(program), account_, &held, &failure) &&
+      !(failure.why == Distrust::none && free_descriptors(errno) &&
+        resolve_program(program.path, rule_for(program), account_, &held, &failure))) {
     if (failure.why != Distrust::none) return untrusted(failure);
     return host_error_from_errno(errno != 0 ? errno : ENOENT);
   }

@@ -73,7 +73,7 @@ void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* 
   if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
 }
 
-void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
+void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (c.form == CallerReport::command_line) {
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
@@ -88,6 +88,12 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
           .text(kind_name(c.kind))
           .text("\n");
       r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
+    } else if (c.usage == CallerReport::drop_file_unopened && c.open_error.failed()) {
+      char why[256];
+      host.error_text(c.open_error, why, sizeof why);
+      r.text("drop file: ").value(c.file.path).text("\n");
+      r.problem().text("drop file ").value(c.file.path).text(" cannot be opened: ");
+      r.value(why).text("\n");
     } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
       r.text("drop file: ").value(c.file.path).text("\n");
       r.problem().text("drop file ").value(c.file.path).text(" cannot be opened\n");
@@ -355,7 +361,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   LaunchArgs args;
   CallerReport c;
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
-  caller(r, c, args);
+  caller(host, r, c, args);
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
         .value(c.directory.path)

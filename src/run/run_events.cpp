@@ -106,6 +106,9 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     l->text("usage: ");
     if (r.usage == CallerReport::too_few_arguments) {
       l->number(r.arguments).text(" arguments, at least 2 are needed");
+    } else if (r.usage == CallerReport::drop_file_unopened && r.open_error.failed()) {
+      reason(l->text("drop file ").value(r.file.path).text(" cannot be opened: "), host,
+             r.open_error);
     } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
       l->text("drop file ").value(r.file.path).text(" cannot be opened");
     } else if (!r.looked_in_directory && r.named != nullptr) {

@@ -29,6 +29,10 @@ struct CallerReport {
   HostDirectory directory;
   Place file;
   bool file_found = false;  // a named file, or one found in the directory
+  // Why the drop file at file is there but cannot be opened (a refused
+  // link, a hard link, the host out of descriptors ...); none when it
+  // opened or is missing.
+  HostError open_error;
   DropFileKind kind = DropFileKind::none;
   bool both_present = false;
   DropFields fields;
