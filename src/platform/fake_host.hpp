@@ -27,6 +27,7 @@ class FakeHost final : public DriveHost {
   bool has_file(const std::string& path) const { return files_.count(path) != 0; }
   const std::string& file(const std::string& path) const { return files_.at(path).bytes; }
   void remove_dir(const std::string& path) { dirs_.erase(path); }
+  void remove_file(const std::string& path) { files_.erase(path); }
   void map(int drive, const std::string& root) { map_drive(drive, root.c_str()); }
   void start(int drive, const std::string& relative) { start_on(drive, relative.c_str()); }
   // A start in a host directory outside every mapped drive.

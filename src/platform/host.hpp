@@ -197,8 +197,17 @@ class Host {
   virtual bool modified_time(const Place& place, Seconds* out) = 0;
   // HostError::none when this process may create, replace and remove files
   // in dir (POSIX: write and search permission for the effective user);
-  // else why not (missing, not_a_file, denied). Changes nothing.
+  // else why not (missing, not_a_file, denied; untrusted when dir is
+  // reached through a link that the opens do not follow). Changes nothing.
   virtual HostError may_write_directory(const HostDirectory& dir) = 0;
+  // HostError::none when open_replacement may replace the file at place,
+  // as far as can be told without making anything: no link refused on its
+  // way, a regular file (or none yet) that the rules for replacing let this
+  // process replace. A host without such rules answers none.
+  virtual HostError may_replace(const Place& place) {
+    (void)place;
+    return {};
+  }
 
   // Processes.
 

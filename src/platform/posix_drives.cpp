@@ -62,9 +62,13 @@ void PosixHost::make_account() {
 }
 
 const LinkRule& PosixHost::rule_for(const Place& place) const {
-  if (place.given_host_path) return owner_rule_;
+  return rule_for(place.path, place.given_host_path);
+}
+
+const LinkRule& PosixHost::rule_for(const char* path, bool given_host_path) const {
+  if (given_host_path) return owner_rule_;
   for (std::size_t i = 0; i < drive_rule_.root_count; ++i)
-    if (path_inside(place.path, drive_rule_.roots[i])) return drive_rule_;
+    if (path_inside(path, drive_rule_.roots[i])) return drive_rule_;
   return owner_rule_;
 }
 

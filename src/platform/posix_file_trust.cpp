@@ -58,6 +58,11 @@ void distrust_reason(Distrust why, uid_t owner, gid_t group, bool running_as_roo
     case Distrust::other_writable:
       std::snprintf(out, size, "may be written by every account (chmod o-w)");
       return;
+    case Distrust::refused_link:
+      std::snprintf(out, size,
+                    "is reached through a symbolic link that is not followed (owned by another "
+                    "account, leading outside every drive, or too many)");
+      return;
     case Distrust::none:
       break;
   }

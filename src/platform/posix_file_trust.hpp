@@ -33,6 +33,7 @@ enum class Distrust : std::uint8_t {
   foreign_owner,   // owned by neither root nor the running user
   group_writable,  // another member of its group may change it
   other_writable,  // every account may change it
+  refused_link,    // reached through a link that is not followed
 };
 
 // The component owned by owner and group with mode (the type bits

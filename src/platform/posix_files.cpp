@@ -95,13 +95,40 @@ Opened PosixHost::open_log(const Place& place) {
   return {fd, {}};
 }
 
+HostError PosixHost::refused_link(const char* path) {
+  TrustFailure f;
+  f.why = Distrust::refused_link;
+  copy_host_path(path, f.component, sizeof f.component);
+  return untrusted(f);
+}
+
 HostError PosixHost::may_write_directory(const HostDirectory& dir) {
+  // Reached as the run's files in it are, or not at all.
+  errno = 0;
+  if (!trusted_directory(dir.path, rule_for(dir.path, dir.given_host_path)) && errno == ELOOP)
+    return refused_link(dir.path);
   struct stat st;
   if (::stat(dir.path, &st) != 0) return host_error_from_errno(errno);
   if (!S_ISDIR(st.st_mode)) return {HostError::not_a_file, 0};
   if (::faccessat(AT_FDCWD, dir.path, W_OK | X_OK, AT_EACCESS) != 0)
     return host_error_from_errno(errno);
   return {};
+}
+
+HostError PosixHost::may_replace(const Place& place) {
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return errno == ELOOP ? refused_link(place.path) : host_error_from_errno(errno);
+  HostError why;
+  if (held.found && !S_ISREG(held.seen.st_mode))
+    why = {HostError::not_a_file, 0};
+  else if (held.found && (user_ == 0 ? !root_may_replace(held.seen.st_mode)
+                                     : ::faccessat(held.directory, held.name, W_OK,
+                                                   AT_EACCESS) != 0))
+    why = {HostError::denied, EACCES};
+  release_place(&held);
+  return why;
 }
 
 void PosixHost::sweep_once(const HeldPlace& place) {

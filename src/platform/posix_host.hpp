@@ -47,6 +47,7 @@ class PosixHost final : public DriveHost {
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_replace(const Place& place) override;
 
   // Processes (posix_processes.cpp).
   HostError trusted_program(const Place& program) override;
@@ -94,6 +95,9 @@ class PosixHost final : public DriveHost {
   // also lead into one; a host path given by an option or a variable, or
   // one outside every drive, follows the ownership rule alone.
   const LinkRule& rule_for(const Place& place) const;
+  const LinkRule& rule_for(const char* path, bool given_host_path) const;
+  // A link on the way to path refused by the rule, as an untrusted error.
+  HostError refused_link(const char* path);
   Replacement* replacement(FileHandle file);
   void remember(FileHandle file);
   void drop(Replacement* r);

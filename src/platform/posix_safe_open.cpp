@@ -494,7 +494,7 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
     return -1;
   }
   if (exists && !links_trusted(place, before)) {
-    errno = EPERM;
+    errno = EMLINK;
     return -1;
   }
   int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
@@ -508,7 +508,7 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
                     (!exists || (st.st_dev == before.st_dev && st.st_ino == before.st_ino));
   const int refused = !same                                   ? 0
                       : on_pseudo_file_system(fd, st.st_dev) ? ENXIO
-                      : !links_trusted(place, st)            ? EPERM
+                      : !links_trusted(place, st)            ? EMLINK
                                                              : 0;
   if (refused != 0) {
     ::close(fd);

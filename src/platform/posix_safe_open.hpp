@@ -130,7 +130,7 @@ enum class OpenFor { reading, appending };
 // be opened (-1; errno ELOOP for a refused link, EISDIR or ENXIO for another
 // kind of file). So is a file of a pseudo file system (proc, sysfs and their
 // kin: ENXIO), and a file with more than one hard link that another account
-// could have made (hard_links_trusted: EPERM). The open never blocks; the
+// could have made (hard_links_trusted: EMLINK). The open never blocks; the
 // descriptor returned blocks.
 // create_mode is the mode a file created for appending asks for.
 int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode = 0666,

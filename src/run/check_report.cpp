@@ -247,9 +247,27 @@ struct PathLine {
   HostDirectory dir;
   HostError writable;
   bool exists = false;
+  // Why the run would not write the file there though the directory is
+  // entered (a link not followed, a file of another kind ...).
+  HostError refused;
 };
 
-void resolve(Host& host, Location& location, const char* path, PathLine& out) {
+// Why the run would refuse the file at place: replaced (a bulletin), or
+// appended to (the note: opened as the run opens it, under the same rules,
+// but for reading, so that nothing is written).
+HostError refusal(Host& host, const Place& place, bool appended, bool exists) {
+  const HostError why = host.may_replace(place);
+  if (why.failed() || !appended || !exists) return why;
+  const Opened o = host.open_read(place);
+  if (o.file != no_file) {
+    host.close(o.file);
+    return {};
+  }
+  // Reading alone may be denied where appending is not.
+  return o.error.kind == HostError::denied ? HostError{} : o.error;
+}
+
+void resolve(Host& host, Location& location, const char* path, bool appended, PathLine& out) {
   out.path = path;
   if (is_disabled_path(path)) {
     out.off = true;
@@ -260,8 +278,14 @@ void resolve(Host& host, Location& location, const char* path, PathLine& out) {
       host.find_directory("", out.dir) && place_to_write(host, location.bare_file_name, out.place);
   if (!out.entered) return;
   out.writable = host.may_write_directory(out.dir);
+  // Nothing behind a link that is not followed is told.
+  if (out.writable.kind == HostError::untrusted) {
+    out.refused = out.writable;
+    return;
+  }
   Place found;
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
+  out.refused = refusal(host, out.place, appended, out.exists);
 }
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
@@ -269,15 +293,15 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   // Each path resolved in the run's order, as if every source were fresh.
   PathLine lines[output_count];
   auto line_of = [&](Output o) -> PathLine& { return lines[static_cast<int>(o)]; };
-  resolve(host, location, c.info_ansi_path, line_of(Output::info_ansi));
-  resolve(host, location, c.info_plain_path, line_of(Output::info_plain));
+  resolve(host, location, c.info_ansi_path, false, line_of(Output::info_ansi));
+  resolve(host, location, c.info_plain_path, false, line_of(Output::info_plain));
   enter_location(host, location, args.path);
-  resolve(host, location, c.ranks_plain_path, line_of(Output::ranks_plain));
-  resolve(host, location, c.ranks_ansi_path, line_of(Output::ranks_ansi));
+  resolve(host, location, c.ranks_plain_path, false, line_of(Output::ranks_plain));
+  resolve(host, location, c.ranks_ansi_path, false, line_of(Output::ranks_ansi));
   enter_location(host, location, args.path);
-  resolve(host, location, c.fame_plain_path, line_of(Output::fame_plain));
-  resolve(host, location, c.fame_ansi_path, line_of(Output::fame_ansi));
-  resolve(host, location, c.note_path, line_of(Output::note));
+  resolve(host, location, c.fame_plain_path, false, line_of(Output::fame_plain));
+  resolve(host, location, c.fame_ansi_path, false, line_of(Output::fame_ansi));
+  resolve(host, location, c.note_path, true, line_of(Output::note));
 
   r.text("  line 1 (unused)\n");
   r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
@@ -308,6 +332,21 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .text(" cannot be entered\n");
       continue;
     }
+    if (p.refused.failed()) {
+      char why[512];
+      host.error_text(p.refused, why, sizeof why);
+      r.text(" -> ").value(p.place.path).text(", refused: ").value(why).text("\n");
+      r.problem()
+          .text(output_name(o))
+          .text(" (zentu.cfg line ")
+          .number(n)
+          .text("): ")
+          .value(p.place.path)
+          .text(" refused: ")
+          .value(why)
+          .text("\n");
+      continue;
+    }
     r.text(" -> ")
         .value(p.place.path)
         .text(p.writable.failed() ? ", directory may not be written" : ", directory writable")
@@ -335,6 +374,15 @@ void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) 
       r.text("missing\n");
       continue;
     }
+    // Opened as the run opens it: a source it may not read is no source.
+    const Opened o = host.open_read(place);
+    if (o.file == no_file) {
+      char why[512];
+      host.error_text(o.error, why, sizeof why);
+      r.value(place.path).text(", refused: ").value(why).text("\n");
+      continue;
+    }
+    host.close(o.file);
     const Freshness f = is_fresh(host, place);
     r.value(place.path)
         .text(", ")
@@ -382,7 +430,14 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     SourceFile config_file(host);
     HostDirectory here;
     host.find_directory("", here);
-    if (!config_file.open("zentu.cfg")) {
+    const bool config_opened = config_file.open("zentu.cfg");
+    if (!config_opened && config_file.error.kind != HostError::missing) {
+      char why[512];
+      host.error_text(config_file.error, why, sizeof why);
+      r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
+      r.problem().text("zentu.cfg ").value(config_file.place().path).text(" refused: ");
+      r.value(why).text("\n");
+    } else if (!config_opened) {
       r.text("zentu.cfg: missing in ").value(here.path).text("\n");
       r.problem().text("zentu.cfg missing in ").value(here.path).text("\n");
     } else {
