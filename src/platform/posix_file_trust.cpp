@@ -45,10 +45,9 @@ void distrust_reason(Distrust why, uid_t owner, gid_t group, bool running_as_roo
   if (size == 0) return;
   switch (why) {
     case Distrust::foreign_owner:
-      std::snprintf(out, size,
-                    "is owned by uid %lu (remove it, or chown it to root or to the account "
-                    "zentu runs as)",
-                    static_cast<unsigned long>(owner));
+      std::snprintf(out, size, "is owned by uid %lu (%s)", static_cast<unsigned long>(owner),
+                    running_as_root ? "run zentu as the BBS account, or chown it to root"
+                                    : "chown it to root or to the account zentu runs as");
       return;
     case Distrust::group_writable:
       std::snprintf(out, size, "may be written by group %lu (%s)",

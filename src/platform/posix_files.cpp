@@ -46,8 +46,9 @@ int PosixHost::open_place(const Place& place, OpenFor purpose, mode_t create_mod
   errno = 0;
   int fd = open_regular(place.path, purpose, rule_for(place), create_mode, &walks_);
   if (fd < 0 && free_descriptors(errno)) {
+    // This walk keeps nothing: it holds two directories at the most.
     errno = 0;
-    fd = open_regular(place.path, purpose, rule_for(place), create_mode, &walks_);
+    fd = open_regular(place.path, purpose, rule_for(place), create_mode, nullptr);
   }
   return fd;
 }
@@ -159,7 +160,7 @@ Opened PosixHost::open_replacement(const Place& place) {
   bool placed = resolve_place(place.path, rule_for(place), &r->place, &walks_);
   if (!placed && free_descriptors(errno)) {
     errno = 0;
-    placed = resolve_place(place.path, rule_for(place), &r->place, &walks_);
+    placed = resolve_place(place.path, rule_for(place), &r->place, nullptr);
   }
   if (!placed) return refused_open();
   // The temporary file's name is registered under this descriptor: the
@@ -280,7 +281,7 @@ bool PosixHost::modified_time(const Place& place, Seconds* out) {
   HeldPlace held;
   errno = 0;
   if (!resolve_place(place.path, rule_for(place), &held, &walks_) &&
-      !(free_descriptors(errno) && resolve_place(place.path, rule_for(place), &held, &walks_)))
+      !(free_descriptors(errno) && resolve_place(place.path, rule_for(place), &held, nullptr)))
     return false;
   // The walk has just looked at the name.
   const bool found = held.looked && held.found;

@@ -84,10 +84,12 @@ class PosixHost final : public DriveHost {
     char name[host_name_size];
   };
   // Out of descriptors (error EMFILE or ENFILE): the walks held give theirs
-  // back, and true tells the caller to try once more. False for any other
+  // back, and true tells the caller to try once more, keeping nothing of
+  // that walk. False for any other
   // error, or when nothing was held.
   bool free_descriptors(int error);
-  // open_regular at place under its rule, tried once more out of descriptors.
+  // open_regular at place under its rule, tried once more out of
+  // descriptors (that walk keeps nothing).
   int open_place(const Place& place, OpenFor purpose, mode_t create_mode);
   void map_from_setting(const char* drive_map);
   void make_link_rules();

@@ -39,6 +39,7 @@ HostError PosixHost::check_program(const Place& program, bool execute) {
       !(failure.why == Distrust::none && free_descriptors(errno) &&
         resolve_program(program.path, rule_for(program), account_, &held, &failure))) {
     if (failure.why != Distrust::none) return untrusted(failure);
+    if (errno == ELOOP) return refused_link(program.path);
     return host_error_from_errno(errno != 0 ? errno : ENOENT);
   }
   HostError why;
