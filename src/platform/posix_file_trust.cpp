@@ -18,8 +18,8 @@ Distrust component_distrust(uid_t owner, gid_t group, mode_t mode, const Running
   if (owner != 0 && owner != account.user) return Distrust::foreign_owner;
   // In a sticky directory only an entry's owner (or root) may remove or
   // rename it: what root and the running user put there stays theirs.
-  const bool sticky_above = S_ISDIR(mode) && (mode & S_ISVTX) != 0 &&
-                            position == TrustPosition::above_program_directory;
+  const bool sticky_above =
+      S_ISDIR(mode) && (mode & S_ISVTX) != 0 && position == TrustPosition::above_program_directory;
   if (sticky_above) return Distrust::none;
   if ((mode & S_IWOTH) != 0) return Distrust::other_writable;
   // The group of the BBS account may keep a writable game directory when

@@ -46,8 +46,7 @@ TEST(ComponentDistrust, OwnerModeAccountAndPosition) {
        Distrust::group_writable},
       {"775 in a group root is in, root", 0, bbs_group, S_IFDIR | 0775, as_root, own,
        Distrust::group_writable},
-      {"664 file in bbs's group, bbs", bbs, bbs_group, S_IFREG | 0664, as_bbs, own,
-       Distrust::none},
+      {"664 file in bbs's group, bbs", bbs, bbs_group, S_IFREG | 0664, as_bbs, own, Distrust::none},
       // Other write: a sticky directory above the program's only.
       {"1777 above, root", 0, 0, S_IFDIR | 01777, as_root, above, Distrust::none},
       {"1777 above, bbs", 0, 0, S_IFDIR | 01777, as_bbs, above, Distrust::none},

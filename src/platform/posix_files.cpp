@@ -124,9 +124,9 @@ HostError PosixHost::may_replace(const Place& place) {
   HostError why;
   if (held.found && !S_ISREG(held.seen.st_mode))
     why = {HostError::not_a_file, 0};
-  else if (held.found && (user_ == 0 ? !root_may_replace(held.seen.st_mode)
-                                     : ::faccessat(held.directory, held.name, W_OK,
-                                                   AT_EACCESS) != 0))
+  else if (held.found &&
+           (user_ == 0 ? !root_may_replace(held.seen.st_mode)
+                       : ::faccessat(held.directory, held.name, W_OK, AT_EACCESS) != 0))
     why = {HostError::denied, EACCES};
   release_place(&held);
   return why;
@@ -165,8 +165,8 @@ Opened PosixHost::open_replacement(const Place& place) {
   if (!placed) return refused_open();
   // The temporary file's name is registered under this descriptor: the
   // replacement holds one of its own, whatever the walks forget.
-  if (!own_place(&r->place) && !(free_descriptors(errno) &&
-                                 resolve_place(place.path, rule_for(place), &r->place, nullptr)))
+  if (!own_place(&r->place) &&
+      !(free_descriptors(errno) && resolve_place(place.path, rule_for(place), &r->place, nullptr)))
     return failed(errno);
   sweep_once(r->place);
   int slot;

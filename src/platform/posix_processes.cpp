@@ -22,9 +22,7 @@ HostError PosixHost::untrusted(const TrustFailure& failure) {
   return {HostError::untrusted, slot};
 }
 
-HostError PosixHost::trusted_program(const Place& program) {
-  return check_program(program, false);
-}
+HostError PosixHost::trusted_program(const Place& program) { return check_program(program, false); }
 
 HostError PosixHost::may_execute(const Place& program) { return check_program(program, true); }
 

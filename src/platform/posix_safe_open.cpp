@@ -506,7 +506,7 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
   struct stat st;
   const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                     (!exists || (st.st_dev == before.st_dev && st.st_ino == before.st_ino));
-  const int refused = !same                                   ? 0
+  const int refused = !same                                  ? 0
                       : on_pseudo_file_system(fd, st.st_dev) ? ENXIO
                       : !links_trusted(place, st)            ? EMLINK
                                                              : 0;

@@ -309,8 +309,8 @@ TEST_F(SafeOpenTest, ProgramsAreTrustedFromTheRootDown) {
   link("BULL", drive_ + "/LINKED", ::geteuid());
   write(drive_ + "/BULL/prog", "#!/bin/sh\n");
   ASSERT_EQ(::chmod((drive_ + "/BULL").c_str(), 0777), 0);
-  EXPECT_FALSE(resolve_program((drive_ + "/LINKED/prog").c_str(), mapped_, account, &place,
-                               &failure));
+  EXPECT_FALSE(
+      resolve_program((drive_ + "/LINKED/prog").c_str(), mapped_, account, &place, &failure));
   EXPECT_EQ(std::string(failure.component), drive_ + "/BULL");
 }
 
