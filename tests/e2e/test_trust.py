@@ -176,6 +176,46 @@ class PlantedPrograms(Trust):
                       f"{game_dir} {AS_ROOT_OWNER}", messages)
 
 
+class TrustedRunner(Trust):
+    def board_with_dos_game(self, runner_dir_mode, game_dir_mode=0o755):
+        board = self.new_board()
+        board.all_sources()
+        board.box.remove("C", "KDV/KDV")
+        board.box.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")
+        os.chmod(board.box.path("C", "KDV"), game_dir_mode)
+        runner_dir = self.elsewhere(board, "emu")
+        os.makedirs(runner_dir)
+        os.chmod(runner_dir, runner_dir_mode)
+        runner = os.path.join(runner_dir, "emu")
+        with open(runner, "w") as f:
+            f.write('#!/bin/sh\necho "$@" > "$0.ran"\n')
+        os.chmod(runner, 0o755)
+        return board, runner
+
+    def test_runner_and_its_dos_program_are_trusted_first(self):
+        for mode, starts in ((0o755, True), (0o777, False)):
+            with self.subTest(runner_dir=oct(mode)):
+                board, runner = self.board_with_dos_game(mode)
+                env = {"ZENTU_RUNNER": runner + " {program}"}
+                p, log = self.logged(board, env=env)
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(os.path.exists(runner + ".ran"), starts, log)
+                p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS, env=env)
+                refused = (f"PROBLEM: the game cannot be started: the runner {runner} is "
+                           f"refused: {os.path.dirname(runner)} {OTHERS}\n")
+                self.assertEqual(refused in p.stdout.decode(), not starts, p.stdout.decode())
+                if not starts:
+                    self.assertIn(f"game: runner {runner} with arguments \"KDV.COM\", not "
+                                  f"started: {os.path.dirname(runner)} {OTHERS}", log)
+        # The DOS program, which the runner starts, is held to the same rule.
+        board, runner = self.board_with_dos_game(0o755, game_dir_mode=0o1777)
+        p, log = self.logged(board, env={"ZENTU_RUNNER": runner + " {program}"})
+        self.assertFalse(os.path.exists(runner + ".ran"))
+        kdv = board.box.path("C", "KDV")
+        self.assertIn(f"game: candidate {kdv}/KDV.COM passed over: not trusted: {kdv} {OTHERS}",
+                      log)
+
+
 class HardLinks(Trust):
     SECRET_RANKS = be.lines_to_file(["999", "Secret Player"]).encode()
     SECRET = b"root only\n"
