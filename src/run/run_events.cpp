@@ -341,7 +341,11 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         l->text("not fresh, ").text(o.source).text(" is ").number(r.age).text(" seconds old");
         break;
       case OutputReport::source_missing:
-        l->text("source ").text(o.source).text(" missing");
+        if (r.error.failed())
+          reason(l->text("source ").value(r.place.path).text(" cannot be opened: "), host,
+                 r.error);
+        else
+          l->text("source ").text(o.source).text(" missing");
         break;
       case OutputReport::switched_off:
         l->text("switched off by zentu.cfg line ").number(o.line);

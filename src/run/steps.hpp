@@ -71,7 +71,7 @@ struct OutputReport {
     not_reached,  // the run stopped before it
     written,      // place, bytes
     not_fresh,    // age: its source's
-    source_missing,
+    source_missing,  // or there but not opened: place, error
     switched_off,
     failed,        // place, error
     no_directory,  // its path's directory cannot be entered

@@ -258,7 +258,9 @@ class HardLinks(Trust):
                     self.assertIn(b"Secret Player", board.read(be.DEFAULT_FILES["ranks_plain"]))
                 else:
                     self.assertEqual(listing, ["FAME.ANS", "FAME.TXT"])
-                    self.assertIn("bulletin ranks-plain: source winners.kdv missing", log)
+                    self.assertIn("bulletin ranks-plain: source "
+                                  f"{board.box.path('C', 'KDV/winners.kdv')} cannot be opened: "
+                                  "Too many links", log)
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
                 line = f"  winners.kdv: {board.box.path('C', 'KDV/winners.kdv')}, refused: " \
                        "Too many links\n"
@@ -374,6 +376,10 @@ class OutOfDescriptors(Trust):
         self.assertEqual(board.read(NOTE), NOTE_LINE)
 
     def test_a_failure_that_remains_is_reported_with_its_reason(self):
+        with open(harness.BIN, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("the sanitizers' runtime needs descriptors of its own to check "
+                              "the program")
         board = self.board_with_drop_file()
         door = board.box.path("C", self.NODE + "/DOOR.SYS")
         p, _ = self.logged(board, args=["--check", "C:\\KDV\\KDV", "/C"],
