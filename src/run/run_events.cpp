@@ -342,8 +342,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         break;
       case OutputReport::source_missing:
         if (r.error.failed())
-          reason(l->text("source ").value(r.place.path).text(" cannot be opened: "), host,
-                 r.error);
+          reason(l->text("source ").value(r.place.path).text(" cannot be opened: "), host, r.error);
         else
           l->text("source ").text(o.source).text(" missing");
         break;

@@ -68,9 +68,9 @@ Freshness import_game_settings(Host& host, GameSettings& settings);
 // What became of one output (a bulletin or the note), for the log.
 struct OutputReport {
   enum What : unsigned char {
-    not_reached,  // the run stopped before it
-    written,      // place, bytes
-    not_fresh,    // age: its source's
+    not_reached,     // the run stopped before it
+    written,         // place, bytes
+    not_fresh,       // age: its source's
     source_missing,  // or there but not opened: place, error
     switched_off,
     failed,        // place, error
