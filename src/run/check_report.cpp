@@ -195,6 +195,15 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   }
 }
 
+// Why the current directory is not reached as the run reaches files in it
+// (a link it does not follow on the way); none when it is.
+HostError refused_here(Host& host) {
+  HostDirectory here;
+  if (!host.find_directory("", here)) return {};
+  const HostError why = host.may_write_directory(here);
+  return why.kind == HostError::untrusted ? why : HostError{};
+}
+
 // The game's line, its candidates and whether it can be started, as the
 // launch would find them (check_game_launch: nothing started).
 void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& runner) {
@@ -215,8 +224,12 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     if (host.find_directory("", here))
       report = launch_program(host, args.path, "", here, runner, LaunchMode::check);
   }
+  // Behind a link the run does not follow nothing is told, not even what
+  // is missing there.
+  const HostError behind = refused_here(host);
   for (std::size_t i = 0; i < report.looked_count; ++i) {
-    const CandidateLook& look = report.looked[i];
+    CandidateLook look = report.looked[i];
+    if (behind.failed() && look.why.kind == HostError::missing) look.why = behind;
     const bool chosen = report.result == LaunchReport::can_start &&
                         std::string_view(look.path) == report.program.path;
     candidate_line(host, r, look, chosen);
@@ -367,9 +380,16 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
 void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {
   r.text("sources:\n");
   if (!enter_location(host, location, args.path)) return;
+  const HostError behind = refused_here(host);
   for (const char* name : {"kdv.cfg", "winners.kdv", "winners.top"}) {
     Place place;
     r.text("  ").text(name).text(": ");
+    if (behind.failed()) {
+      char why[512];
+      host.error_text(behind, why, sizeof why);
+      r.text("refused: ").value(why).text("\n");
+      continue;
+    }
     if (!place_to_read(host, name, place)) {
       r.text("missing\n");
       continue;

@@ -141,6 +141,12 @@ class PlantedPrograms(Trust):
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
                 self.assertIn(f"  candidate {candidate}: refused, not trusted: {why}\n",
                               p.stdout.decode())
+                if make is directory_link:
+                    # Nothing behind the link is told, not even what is missing.
+                    why = f"{board.box.path('C', 'KDV')} {LINK}"
+                    self.assertIn(f"  candidate {kdv(board, 'KDV.com')}: refused, not trusted: "
+                                  f"{why}\n", p.stdout.decode())
+                    self.assertIn(f"  winners.kdv: refused: {why}\n", p.stdout.decode())
                 self.assertIn('PROBLEM: the game cannot be started: no candidate of '
                               '"C:\\KDV\\KDV" can be started\n', p.stdout.decode())
 
