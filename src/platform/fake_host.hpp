@@ -46,6 +46,8 @@ class FakeHost final : public DriveHost {
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
   std::set<std::string> refused;
+  // Programs that another account could change (trusted_program: untrusted).
+  std::set<std::string> untrusted;
   // The process environment (PATH among it, for find_command).
   std::map<std::string, std::string> environment_values;
   int exit_status = 0;
@@ -78,6 +80,7 @@ class FakeHost final : public DriveHost {
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
   bool host_directory(const char* host_path, HostDirectory& out) override;
+  HostError trusted_program(const Place& program) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
