@@ -5,11 +5,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #ifdef __linux__
+#include <sys/random.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#endif
-#ifdef __linux__
-#include <sys/random.h>
 #endif
 #include <unistd.h>
 

@@ -263,6 +263,9 @@ struct PathLine {
   // Why the run would not write the file there though the directory is
   // entered (a link not followed, a file of another kind ...).
   HostError refused;
+  // Its text, taken at once: a host may keep the details of only the last
+  // few reasons it gave.
+  char refused_text[512] = {};
 };
 
 // Why the run would refuse the file at place: replaced (a bulletin), or
@@ -294,11 +297,13 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
   // Nothing behind a link that is not followed is told.
   if (out.writable.kind == HostError::untrusted) {
     out.refused = out.writable;
+    host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
     return;
   }
   Place found;
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
   out.refused = refusal(host, out.place, appended, out.exists);
+  if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
 }
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
@@ -346,8 +351,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
       continue;
     }
     if (p.refused.failed()) {
-      char why[512];
-      host.error_text(p.refused, why, sizeof why);
+      const char* why = p.refused_text;
       r.text(" -> ").value(p.place.path).text(", refused: ").value(why).text("\n");
       r.problem()
           .text(output_name(o))
