@@ -63,7 +63,11 @@ Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport* re
 
 // "kdv.cfg" from the current directory into settings (left empty when it
 // cannot be opened), and whether it is fresh.
-Freshness import_game_settings(Host& host, GameSettings& settings);
+struct OutputReport;
+// A kdv.cfg that is there but cannot be opened leaves its place and the
+// host's reason in unopened (when given).
+Freshness import_game_settings(Host& host, GameSettings& settings,
+                               OutputReport* unopened = nullptr);
 
 // What became of one output (a bulletin or the note), for the log.
 struct OutputReport {

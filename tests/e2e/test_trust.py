@@ -272,6 +272,19 @@ class HardLinks(Trust):
                        "Too many links\n"
                 self.assertEqual(line in p.stdout.decode(), not read, p.stdout.decode())
 
+    def test_another_accounts_hard_linked_settings_are_not_read(self):
+        board = self.new_board()
+        board.all_sources()
+        settings = board.box.path("C", "KDV/kdv.cfg")
+        os.chown(settings, NOBODY, NOGROUP)
+        os.link(settings, os.path.join(board.box.root, "second-link"))
+        p, log = self.logged(board)
+        self.assertEqual(p.returncode, 0)
+        for output in ("info-ansi", "info-plain"):
+            self.assertIn(f"bulletin {output}: source {settings} cannot be opened: Too many links",
+                          log)
+        self.assertNotIn("INFO.TXT", board.listing("C", "BBS/BULL"))
+
     def test_hard_linked_note_and_log_are_not_appended_to(self):
         board = self.new_board()
         board.all_sources()
