@@ -71,11 +71,16 @@ bool FakeHost::find_name(const char* host_dir, const char* name, EntryKind kind,
 
 bool FakeHost::enter_host_directory(const char* host_dir) { return dirs_.count(host_dir) != 0; }
 
-HostError FakeHost::may_execute(const Place& program) {
+HostError FakeHost::trusted_program(const Place& program) {
   if (dirs_.count(program.path)) return {HostError::not_a_file, 0};
-  auto it = files_.find(program.path);
-  if (it == files_.end()) return {HostError::missing, 0};
-  if (!it->second.executable) return {HostError::not_executable, 0};
+  if (files_.find(program.path) == files_.end()) return {HostError::missing, 0};
+  if (untrusted.count(program.path)) return {HostError::untrusted, 0};
+  return {};
+}
+
+HostError FakeHost::may_execute(const Place& program) {
+  if (HostError why = trusted_program(program); why.failed()) return why;
+  if (!files_.at(program.path).executable) return {HostError::not_executable, 0};
   return {};
 }
 
@@ -197,8 +202,10 @@ bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
 }
 
 void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
-  static const char* const kinds[] = {"none",           "missing", "not a file", "denied",
-                                      "not executable", "refused", "too long",   "other"};
+  static const char* const kinds[] = {"none",     "missing",        "not a file",
+                                      "denied",   "not executable", "refused",
+                                      "too long", "untrusted",      "other"};
+  static_assert(sizeof kinds / sizeof kinds[0] == HostError::other + 1);
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }
 

@@ -27,6 +27,7 @@ class FakeHost final : public DriveHost {
   bool has_file(const std::string& path) const { return files_.count(path) != 0; }
   const std::string& file(const std::string& path) const { return files_.at(path).bytes; }
   void remove_dir(const std::string& path) { dirs_.erase(path); }
+  void remove_file(const std::string& path) { files_.erase(path); }
   void map(int drive, const std::string& root) { map_drive(drive, root.c_str()); }
   void start(int drive, const std::string& relative) { start_on(drive, relative.c_str()); }
   // A start in a host directory outside every mapped drive.
@@ -45,6 +46,8 @@ class FakeHost final : public DriveHost {
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
   std::set<std::string> refused;
+  // Programs that another account could change (trusted_program: untrusted).
+  std::set<std::string> untrusted;
   // The process environment (PATH among it, for find_command).
   std::map<std::string, std::string> environment_values;
   int exit_status = 0;
@@ -77,6 +80,7 @@ class FakeHost final : public DriveHost {
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
   bool host_directory(const char* host_path, HostDirectory& out) override;
+  HostError trusted_program(const Place& program) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;

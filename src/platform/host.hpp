@@ -42,6 +42,8 @@ struct HostError {
     not_executable,  // a file that may not be executed
     refused,         // the host refused to start it (bad format, no loader ...)
     too_long,        // a path or name beyond the host's capacities
+    untrusted,       // another account could change the program or a directory on its way
+                     // (error_text names the component and the remedy)
     other,           // anything else; see code
   };
   Kind kind = none;
@@ -195,14 +197,33 @@ class Host {
   virtual bool modified_time(const Place& place, Seconds* out) = 0;
   // HostError::none when this process may create, replace and remove files
   // in dir (POSIX: write and search permission for the effective user);
-  // else why not (missing, not_a_file, denied). Changes nothing.
+  // else why not (missing, not_a_file, denied; untrusted when dir is
+  // reached through a link that the opens do not follow). Changes nothing.
   virtual HostError may_write_directory(const HostDirectory& dir) = 0;
+  // HostError::none when open_replacement may replace the file at place,
+  // as far as can be told without making anything: no link refused on its
+  // way, a regular file (or none yet) that the rules for replacing let this
+  // process replace. A host without such rules answers none.
+  virtual HostError may_replace(const Place& place) {
+    (void)place;
+    return {};
+  }
 
   // Processes.
 
   // HostError::none when the file at place may be executed; else why not
   // (missing, not_a_file, not_executable, denied).
   virtual HostError may_execute(const Place& program) = 0;
+  // HostError::none when the program at place may be trusted: no account
+  // but the running one and root (POSIX: nor another member of a group it
+  // is in, when not running as root) can change the file or put another in
+  // its place (untrusted names the component and the remedy; missing and
+  // not_a_file as may_execute). A host without such a test answers none.
+  // may_execute includes it.
+  virtual HostError trusted_program(const Place& program) {
+    (void)program;
+    return {};
+  }
   // may_execute's answer; when that is none, refused when the file's first
   // bytes are not those of a program this host starts (POSIX: an ELF header
   // "\x7f" "ELF" or "#!"; Windows: "MZ"). Reads, starts nothing.

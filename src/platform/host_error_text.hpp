@@ -22,6 +22,8 @@ inline const char* host_error_kind_text(HostError::Kind kind) {
       return "Refused by the system";
     case HostError::too_long:
       return "Name too long";
+    case HostError::untrusted:
+      return "Another account could change it";
     case HostError::other:
       break;
   }

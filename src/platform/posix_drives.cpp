@@ -49,12 +49,26 @@ void PosixHost::make_link_rules() {
     if (const char* root = drive_root(drive)) roots_[n++] = root;
   drive_rule_ = LinkRule{user_, roots_, n};
   owner_rule_ = LinkRule{user_, nullptr, 0};
+  make_account();
+}
+
+void PosixHost::make_account() {
+  std::size_t count = 0;
+  groups_[count++] = ::getegid();
+  gid_t more[group_slots];
+  const int n = ::getgroups(group_slots, more);
+  for (int i = 0; i < n && count < group_slots; ++i) groups_[count++] = more[i];
+  account_ = RunningAccount{user_, groups_, count};
 }
 
 const LinkRule& PosixHost::rule_for(const Place& place) const {
-  if (place.given_host_path) return owner_rule_;
+  return rule_for(place.path, place.given_host_path);
+}
+
+const LinkRule& PosixHost::rule_for(const char* path, bool given_host_path) const {
+  if (given_host_path) return owner_rule_;
   for (std::size_t i = 0; i < drive_rule_.root_count; ++i)
-    if (path_inside(place.path, drive_rule_.roots[i])) return drive_rule_;
+    if (path_inside(path, drive_rule_.roots[i])) return drive_rule_;
   return owner_rule_;
 }
 
@@ -191,7 +205,8 @@ bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind
   }
   // Not there as given: the directory is listed, and the listing kept for
   // the next names looked for in it.
-  const int fd = open_for_listing(AT_FDCWD, host_dir);
+  int fd = open_for_listing(AT_FDCWD, host_dir);
+  if (fd < 0 && free_descriptors(errno)) fd = open_for_listing(AT_FDCWD, host_dir);
   if (fd < 0) return false;
   if (cached) names_.start_listing(key);
   {

@@ -34,9 +34,27 @@ void PosixHost::remember(FileHandle file) {
     }
 }
 
-Opened PosixHost::open_read(const Place& place) {
+bool PosixHost::free_descriptors(int error) {
+  if (error != EMFILE && error != ENFILE) return false;
+  bool held = false;
+  for (const WalkCache::Entry& e : walks_.entry) held = held || e.directory >= 0;
+  forget_walks(&walks_);
+  return held;
+}
+
+int PosixHost::open_place(const Place& place, OpenFor purpose, mode_t create_mode) {
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::reading, rule_for(place), 0666, &walks_);
+  int fd = open_regular(place.path, purpose, rule_for(place), create_mode, &walks_);
+  if (fd < 0 && free_descriptors(errno)) {
+    // This walk keeps nothing: it holds two directories at the most.
+    errno = 0;
+    fd = open_regular(place.path, purpose, rule_for(place), create_mode, nullptr);
+  }
+  return fd;
+}
+
+Opened PosixHost::open_read(const Place& place) {
+  const int fd = open_place(place, OpenFor::reading, 0666);
   if (fd < 0) return refused_open();
   remember(fd);
   return {fd, {}};
@@ -61,8 +79,7 @@ long PosixHost::read_at(FileHandle file, std::uint64_t offset, char* buf, std::s
 }
 
 Opened PosixHost::open_append(const Place& place) {
-  errno = 0;
-  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0666, &walks_);
+  const int fd = open_place(place, OpenFor::appending, 0666);
   if (fd < 0) return refused_open();
   note_created(place);
   remember(fd);
@@ -72,21 +89,47 @@ Opened PosixHost::open_append(const Place& place) {
 Opened PosixHost::open_log(const Place& place) {
   // As open_append, but a new log is readable by all and writable by its
   // owner only (the umask applies as well).
-  errno = 0;
-  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644, &walks_);
+  const int fd = open_place(place, OpenFor::appending, 0644);
   if (fd < 0) return refused_open();
   note_created(place);
   remember(fd);
   return {fd, {}};
 }
 
+HostError PosixHost::refused_link(const char* path) {
+  TrustFailure f;
+  f.why = Distrust::refused_link;
+  copy_host_path(path, f.component, sizeof f.component);
+  return untrusted(f);
+}
+
 HostError PosixHost::may_write_directory(const HostDirectory& dir) {
+  // Reached as the run's files in it are, or not at all.
+  errno = 0;
+  if (!trusted_directory(dir.path, rule_for(dir.path, dir.given_host_path)) && errno == ELOOP)
+    return refused_link(dir.path);
   struct stat st;
   if (::stat(dir.path, &st) != 0) return host_error_from_errno(errno);
   if (!S_ISDIR(st.st_mode)) return {HostError::not_a_file, 0};
   if (::faccessat(AT_FDCWD, dir.path, W_OK | X_OK, AT_EACCESS) != 0)
     return host_error_from_errno(errno);
   return {};
+}
+
+HostError PosixHost::may_replace(const Place& place) {
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return errno == ELOOP ? refused_link(place.path) : host_error_from_errno(errno);
+  HostError why;
+  if (held.found && !S_ISREG(held.seen.st_mode))
+    why = {HostError::not_a_file, 0};
+  else if (held.found &&
+           (user_ == 0 ? !root_may_replace(held.seen.st_mode)
+                       : ::faccessat(held.directory, held.name, W_OK, AT_EACCESS) != 0))
+    why = {HostError::denied, EACCES};
+  release_place(&held);
+  return why;
 }
 
 void PosixHost::sweep_once(const HeldPlace& place) {
@@ -114,10 +157,17 @@ Opened PosixHost::open_replacement(const Place& place) {
   // its directory stays held until the new file has taken its place, and
   // leftovers of runs that ended without cleaning up go first.
   errno = 0;
-  if (!resolve_place(place.path, rule_for(place), &r->place, &walks_)) return refused_open();
+  bool placed = resolve_place(place.path, rule_for(place), &r->place, &walks_);
+  if (!placed && free_descriptors(errno)) {
+    errno = 0;
+    placed = resolve_place(place.path, rule_for(place), &r->place, nullptr);
+  }
+  if (!placed) return refused_open();
   // The temporary file's name is registered under this descriptor: the
   // replacement holds one of its own, whatever the walks forget.
-  if (!own_place(&r->place)) return failed(errno);
+  if (!own_place(&r->place) &&
+      !(free_descriptors(errno) && resolve_place(place.path, rule_for(place), &r->place, nullptr)))
+    return failed(errno);
   sweep_once(r->place);
   int slot;
   {
@@ -229,7 +279,10 @@ bool PosixHost::modified_time(const Place& place, Seconds* out) {
   // Under the same link rule as the opens: a file linked elsewhere tells
   // no time either.
   HeldPlace held;
-  if (!resolve_place(place.path, rule_for(place), &held, &walks_)) return false;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_) &&
+      !(free_descriptors(errno) && resolve_place(place.path, rule_for(place), &held, nullptr)))
+    return false;
   // The walk has just looked at the name.
   const bool found = held.looked && held.found;
   const struct stat st = held.seen;

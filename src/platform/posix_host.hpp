@@ -47,8 +47,10 @@ class PosixHost final : public DriveHost {
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_replace(const Place& place) override;
 
   // Processes (posix_processes.cpp).
+  HostError trusted_program(const Place& program) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
@@ -81,12 +83,23 @@ class PosixHost final : public DriveHost {
     char dir_key[NameCache::directory_size];
     char name[host_name_size];
   };
+  // Out of descriptors (error EMFILE or ENFILE): the walks held give theirs
+  // back, and true tells the caller to try once more, keeping nothing of
+  // that walk. False for any other
+  // error, or when nothing was held.
+  bool free_descriptors(int error);
+  // open_regular at place under its rule, tried once more out of
+  // descriptors (that walk keeps nothing).
+  int open_place(const Place& place, OpenFor purpose, mode_t create_mode);
   void map_from_setting(const char* drive_map);
   void make_link_rules();
   // The rule for a place: found inside a mapped drive's root, links must
   // also lead into one; a host path given by an option or a variable, or
   // one outside every drive, follows the ownership rule alone.
   const LinkRule& rule_for(const Place& place) const;
+  const LinkRule& rule_for(const char* path, bool given_host_path) const;
+  // A link on the way to path refused by the rule, as an untrusted error.
+  HostError refused_link(const char* path);
   Replacement* replacement(FileHandle file);
   void remember(FileHandle file);
   void drop(Replacement* r);
@@ -97,7 +110,22 @@ class PosixHost final : public DriveHost {
   void note_created(const char* key, const char* name);
   static bool key_of(const Place& place, char (&key)[NameCache::directory_size]);
 
+  // Why the host found programs untrusted, for error_text: the code of a
+  // HostError::untrusted is its slot here (the oldest is reused).
+  static constexpr int distrust_slots = 8;
+  HostError untrusted(const TrustFailure& failure);
+  // trusted_program, and (execute) may_execute's test of the file itself.
+  HostError check_program(const Place& program, bool execute);
+  void make_account();
+
   Replacement replacements_[temp_file_slots];
+  TrustFailure distrusts_[distrust_slots];
+  int next_distrust_ = 0;
+  // The groups the running account is in (the effective one first); more
+  // than this many are not looked at, so their write is not trusted.
+  static constexpr int group_slots = 64;
+  gid_t groups_[group_slots] = {};
+  RunningAccount account_;
   FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
   uid_t user_ = 0;

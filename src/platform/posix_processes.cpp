@@ -1,4 +1,5 @@
 // The POSIX host: whether a file may be executed, and starting a program.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,16 +15,42 @@ extern char** environ;
 
 namespace zentu {
 
-HostError PosixHost::may_execute(const Place& program) {
-  struct stat st;
-  if (::stat(program.path, &st) != 0) return host_error_from_errno(errno);
-  if (!S_ISREG(st.st_mode)) return {HostError::not_a_file, 0};
-  if (::access(program.path, X_OK) != 0) {
-    HostError e = host_error_from_errno(errno);
-    if (e.kind == HostError::denied) e.kind = HostError::not_executable;
-    return e;
+HostError PosixHost::untrusted(const TrustFailure& failure) {
+  const int slot = next_distrust_;
+  next_distrust_ = (next_distrust_ + 1) % distrust_slots;
+  distrusts_[slot] = failure;
+  return {HostError::untrusted, slot};
+}
+
+HostError PosixHost::trusted_program(const Place& program) { return check_program(program, false); }
+
+HostError PosixHost::may_execute(const Place& program) { return check_program(program, true); }
+
+HostError PosixHost::check_program(const Place& program, bool execute) {
+  // Found by the walk and link rule of every open, and trusted all the way
+  // from the host's root: with nothing on the path that another account can
+  // change, the program started by this path is the one checked.
+  HeldPlace held;
+  TrustFailure failure;
+  errno = 0;
+  if (!resolve_program(program.path, rule_for(program), account_, &held, &failure) &&
+      !(failure.why == Distrust::none && free_descriptors(errno) &&
+        resolve_program(program.path, rule_for(program), account_, &held, &failure))) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    if (errno == ELOOP) return refused_link(program.path);
+    return host_error_from_errno(errno != 0 ? errno : ENOENT);
   }
-  return {};
+  HostError why;
+  if (!held.found)
+    why = {HostError::missing, ENOENT};
+  else if (!S_ISREG(held.seen.st_mode))
+    why = {HostError::not_a_file, 0};
+  else if (execute && ::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0) {
+    why = host_error_from_errno(errno);
+    if (why.kind == HostError::denied) why.kind = HostError::not_executable;
+  }
+  release_place(&held);
+  return why;
 }
 
 HostError PosixHost::may_start(const Place& program) {

@@ -6,6 +6,8 @@
 #include <sys/file.h>
 #ifdef __linux__
 #include <sys/random.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #endif
 #include <unistd.h>
 
@@ -209,7 +211,41 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
   return true;
 }
 
-bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cache) {
+namespace {
+
+// The component at real ("" the root), as st describes it, is trusted at
+// position; false with errno EACCES and the failure filled when it is not.
+bool trusted_component(const struct stat& st, const char* real, const RunningAccount& account,
+                       TrustPosition position, TrustFailure* failure) {
+  const Distrust why = component_distrust(st.st_uid, st.st_gid, st.st_mode, account, position);
+  if (why == Distrust::none) return true;
+  failure->why = why;
+  failure->owner = st.st_uid;
+  failure->group = st.st_gid;
+  const char* shown = real[0] == '\0' ? "/" : real;
+  const std::size_t n = std::strlen(shown);
+  const std::size_t kept = n < sizeof failure->component ? n : sizeof failure->component - 1;
+  std::memcpy(failure->component, shown, kept);
+  failure->component[kept] = '\0';
+  errno = EACCES;
+  return false;
+}
+
+// A walk that also checks that no account but root and the running user can
+// change any directory it holds (position: above the program's directory;
+// the final one is checked again as the program's own).
+struct TrustWalk {
+  const RunningAccount* account;
+  TrustFailure* failure;
+  bool check(int fd, const char* real, TrustPosition position) const {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    return trusted_component(st, real, *account, position, failure);
+  }
+};
+
+bool walk(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cache,
+          const TrustWalk* trust) {
   *out = HeldPlace{};
   if (path[0] != '/') return false;
   // The rest of the walk, rebuilt whenever a link's target takes the place
@@ -232,6 +268,10 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
   } else {
     dir.fd = open_host_root();
     if (dir.fd < 0) return false;
+    if (trust != nullptr && !trust->check(dir.fd, real, TrustPosition::above_program_directory)) {
+      let_go(&dir);
+      return false;
+    }
     keep_walk(cache, rule, path, 1, &dir, real, links);
   }
   // Whether the directory held is the one that walking path's own text up
@@ -260,6 +300,8 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
       let_go(&dir);
       dir.fd = up;
       drop_last(real);
+      if (trust != nullptr && !trust->check(dir.fd, real, TrustPosition::above_program_directory))
+        break;
       if (along_text)
         keep_walk(cache, rule, path, static_cast<std::size_t>(rest - work), &dir, real, links);
       continue;
@@ -306,6 +348,8 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
         let_go(&dir);
         dir.fd = top;
         real[0] = '\0';
+        if (trust != nullptr && !trust->check(dir.fd, real, TrustPosition::above_program_directory))
+          break;
       }
       continue;
     }
@@ -323,8 +367,20 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
     let_go(&dir);
     dir = {sub, false, true, st.st_dev, st.st_ino};
     if (!append_component(real, sizeof real, name, length)) break;
+    if (trust != nullptr && !trust->check(dir.fd, real, TrustPosition::above_program_directory))
+      break;
     if (along_text)
       keep_walk(cache, rule, path, static_cast<std::size_t>(rest - work), &dir, real, links);
+  }
+  if (out->looked && trust != nullptr) {
+    // The program's own directory: no sticky directory here.
+    out->looked = trust->check(dir.fd, real, TrustPosition::program_directory_or_file);
+    if (out->looked && out->found) {
+      char file[host_path_size];
+      out->looked = join_normalised(real, out->name, file, sizeof file) &&
+                    trusted_component(out->seen, file, *trust->account,
+                                      TrustPosition::program_directory_or_file, trust->failure);
+    }
   }
   if (!out->looked) {
     let_go(&dir);
@@ -336,6 +392,19 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkC
   out->directory_dev = dir.dev;
   out->directory_ino = dir.ino;
   return true;
+}
+
+}  // namespace
+
+bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cache) {
+  return walk(path, rule, out, cache, nullptr);
+}
+
+bool resolve_program(const char* path, const LinkRule& rule, const RunningAccount& account,
+                     HeldPlace* out, TrustFailure* failure) {
+  *failure = TrustFailure{};
+  const TrustWalk trust{&account, failure};
+  return walk(path, rule, out, nullptr, &trust);
 }
 
 void release_place(HeldPlace* place) {
@@ -352,6 +421,60 @@ bool own_place(HeldPlace* place) {
   return fd >= 0;
 }
 
+namespace {
+
+#ifdef __linux__
+// The file systems whose files are the kernel's interfaces, not data.
+constexpr unsigned long pseudo_file_systems[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0xcafe4a11,  // bpf
+    0xde5e81e4,  // efivarfs
+    0x62656570,  // configfs
+    0x42494e4d,  // binfmt_misc
+    0x6165676c,  // pstore
+    0xf97cff8c,  // selinuxfs
+    0x65735543,  // fusectl
+};
+#endif
+
+// Whether fd, on device dev, is on a pseudo file system. Each of them is
+// mounted without a block device (major number 0), so that only such a
+// device is asked for its type.
+bool on_pseudo_file_system(int fd, dev_t dev) {
+#ifdef __linux__
+  if (major(dev) != 0) return false;
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
+  for (unsigned long t : pseudo_file_systems)
+    if (t == type) return true;
+  return false;
+#else
+  (void)fd;
+  (void)dev;
+  return false;
+#endif
+}
+
+// A file with st's links, found in the place's directory, may be opened:
+// hard_links_trusted.
+bool links_trusted(const HeldPlace& place, const struct stat& st) {
+  if (st.st_nlink <= 1) return true;
+  struct stat dir;
+  if (::fstat(place.directory, &dir) != 0) return false;
+  return hard_links_trusted(static_cast<std::uint64_t>(st.st_nlink), st.st_uid, dir.st_uid,
+                            dir.st_mode, ::geteuid());
+}
+
+}  // namespace
+
 int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode) {
   // Looked at before it is opened, so that no device is ever opened, and
   // opened without blocking, so that a FIFO put there meanwhile cannot hold
@@ -363,6 +486,15 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
     return -1;
   }
   if (!exists && (errno != ENOENT || purpose == OpenFor::reading)) return -1;
+  // Nothing of a pseudo file system is opened, for appending least of all.
+  if (exists && on_pseudo_file_system(place.directory, before.st_dev)) {
+    errno = ENXIO;
+    return -1;
+  }
+  if (exists && !links_trusted(place, before)) {
+    errno = EMLINK;
+    return -1;
+  }
   int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   flags |= purpose == OpenFor::reading ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);
   int fd;
@@ -372,6 +504,15 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
   struct stat st;
   const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                     (!exists || (st.st_dev == before.st_dev && st.st_ino == before.st_ino));
+  const int refused = !same                                  ? 0
+                      : on_pseudo_file_system(fd, st.st_dev) ? ENXIO
+                      : !links_trusted(place, st)            ? EMLINK
+                                                             : 0;
+  if (refused != 0) {
+    ::close(fd);
+    errno = refused;
+    return -1;
+  }
   // The status flags are the ones asked for, less O_NONBLOCK.
   if (!same || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);

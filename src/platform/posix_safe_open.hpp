@@ -14,6 +14,8 @@
 
 #include <cstddef>
 
+#include "platform/posix_file_trust.hpp"
+
 namespace zentu {
 
 // Where symbolic links may lead. A link is followed only when it is owned by
@@ -100,6 +102,23 @@ void forget_walks(WalkCache* cache);
 bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out,
                    WalkCache* cache = nullptr);
 void release_place(HeldPlace* place);
+
+// The component that made a program untrusted: its real path, why, and its
+// owner and group.
+struct TrustFailure {
+  Distrust why = Distrust::none;
+  uid_t owner = 0;
+  gid_t group = 0;
+  char component[place_name_size * 2] = {};
+};
+// resolve_place for a program to start (no cache): besides the link rule,
+// every directory the walk holds, from the host's root down, and the file
+// itself when it is there, must be trusted (component_distrust; the final
+// directory and the file as the program's own). False with errno EACCES and
+// failure->why set when one is not; false with failure->why none for the
+// reasons resolve_place gives.
+bool resolve_program(const char* path, const LinkRule& rule, const RunningAccount& account,
+                     HeldPlace* out, TrustFailure* failure);
 // The place holds a directory of its own, valid after its cache is
 // forgotten; false (the place released) when none can be had.
 bool own_place(HeldPlace* place);
@@ -109,7 +128,10 @@ enum class OpenFor { reading, appending };
 // created with mode 0666 less the umask). A FIFO, device, socket or
 // directory in its place, or a link the rule refuses, is a file that cannot
 // be opened (-1; errno ELOOP for a refused link, EISDIR or ENXIO for another
-// kind of file). The open never blocks; the descriptor returned blocks.
+// kind of file). So is a file of a pseudo file system (proc, sysfs and their
+// kin: ENXIO), and a file with more than one hard link that another account
+// could have made (hard_links_trusted: EMLINK). The open never blocks; the
+// descriptor returned blocks.
 // create_mode is the mode a file created for appending asks for.
 int open_regular(const char* path, OpenFor purpose, const LinkRule& rule, mode_t create_mode = 0666,
                  WalkCache* cache = nullptr);

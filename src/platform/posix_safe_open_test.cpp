@@ -239,6 +239,81 @@ TEST_F(SafeOpenTest, PlaceOfAMissingNameAndOfAMissingDirectory) {
   EXPECT_EQ(place.directory, -1);
 }
 
+TEST_F(SafeOpenTest, FilesOfPseudoFileSystemsAreNotRegular) {
+  for (const char* path : {"/proc/self/comm", "/sys/kernel/uevent_seqnum"}) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // not mounted here
+    errno = 0;
+    EXPECT_EQ(open_regular(path, OpenFor::reading, owner_only_), -1) << path;
+    EXPECT_EQ(errno, ENXIO) << path;
+    EXPECT_EQ(open_regular(path, OpenFor::appending, owner_only_), -1) << path;
+  }
+}
+
+// A second link to a file opens when no other account can have made it.
+TEST_F(SafeOpenTest, HardLinksOpenOnlyWhenNoOtherAccountCanHaveMadeThem) {
+  // BULL may be written by every account; <root> by the running user alone.
+  const std::string mine = root_ + "/mine";
+  write(mine, "mine\n");
+  ASSERT_EQ(::link(mine.c_str(), (root_ + "/second").c_str()), 0);
+  EXPECT_EQ(read_via(root_ + "/second", owner_only_), "mine\n");
+  ASSERT_EQ(::chmod((drive_ + "/BULL").c_str(), 0777), 0);
+  ASSERT_EQ(::link(mine.c_str(), (drive_ + "/BULL/third").c_str()), 0);
+  // Root's own file in a directory others may write could be their link.
+  EXPECT_EQ(read_via(drive_ + "/BULL/third", owner_only_), root() ? "<refused>" : "mine\n");
+  if (!root()) return;
+  const std::string theirs = root_ + "/theirs";
+  write(theirs, "theirs\n");
+  ASSERT_EQ(::chown(theirs.c_str(), nobody, nobody), 0);
+  EXPECT_EQ(read_via(theirs, owner_only_), "theirs\n");  // one link
+  ASSERT_EQ(::link(theirs.c_str(), (root_ + "/their-second").c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(read_via(theirs, owner_only_), "<refused>");
+  EXPECT_EQ(errno, EMLINK);
+}
+
+// Every directory a program's walk holds and the program itself must be
+// trusted; the failure names the first component that is not.
+TEST_F(SafeOpenTest, ProgramsAreTrustedFromTheRootDown) {
+  const gid_t groups[] = {::getegid()};
+  const RunningAccount account{::geteuid(), groups, 1};
+  const std::string game = drive_ + "/KDV";
+  ASSERT_EQ(::mkdir(game.c_str(), 0755), 0);
+  write(game + "/kdv", "#!/bin/sh\n");
+  HeldPlace place;
+  TrustFailure failure;
+  ASSERT_TRUE(resolve_program((game + "/kdv").c_str(), mapped_, account, &place, &failure));
+  EXPECT_TRUE(place.found);
+  release_place(&place);
+  // A sticky directory above the program's is trusted; as its own it is not.
+  ASSERT_EQ(::chmod(drive_.c_str(), 01777), 0);
+  ASSERT_TRUE(resolve_program((game + "/kdv").c_str(), mapped_, account, &place, &failure));
+  release_place(&place);
+  ASSERT_EQ(::chmod(game.c_str(), 01777), 0);
+  EXPECT_FALSE(resolve_program((game + "/kdv").c_str(), mapped_, account, &place, &failure));
+  EXPECT_EQ(failure.why, Distrust::other_writable);
+  EXPECT_STREQ(failure.component, game.c_str());
+  EXPECT_EQ(errno, EACCES);
+  ASSERT_EQ(::chmod(game.c_str(), 0755), 0);
+  // A directory above that is not sticky.
+  ASSERT_EQ(::chmod(drive_.c_str(), 0777), 0);
+  EXPECT_FALSE(resolve_program((game + "/kdv").c_str(), mapped_, account, &place, &failure));
+  EXPECT_STREQ(failure.component, drive_.c_str());
+  ASSERT_EQ(::chmod(drive_.c_str(), 0755), 0);
+  // The file itself, and a directory reached through a trusted link.
+  ASSERT_EQ(::chmod((game + "/kdv").c_str(), 0757), 0);
+  EXPECT_FALSE(resolve_program((game + "/kdv").c_str(), mapped_, account, &place, &failure));
+  EXPECT_EQ(failure.why, Distrust::other_writable);
+  EXPECT_EQ(std::string(failure.component), game + "/kdv");
+  ASSERT_EQ(::chmod((game + "/kdv").c_str(), 0755), 0);
+  link("BULL", drive_ + "/LINKED", ::geteuid());
+  write(drive_ + "/BULL/prog", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod((drive_ + "/BULL").c_str(), 0777), 0);
+  EXPECT_FALSE(
+      resolve_program((drive_ + "/LINKED/prog").c_str(), mapped_, account, &place, &failure));
+  EXPECT_EQ(std::string(failure.component), drive_ + "/BULL");
+}
+
 // A walk that starts at a directory kept from an earlier walk ends where a
 // whole walk ends, under each rule; a name is looked at anew every time.
 TEST_F(SafeOpenTest, WalksKeptInACacheEndWhereWholeWalksEnd) {

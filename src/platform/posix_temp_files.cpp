@@ -21,15 +21,16 @@ bool is_letter_or_digit(char c) {
 // the name must still be that file when it is removed.
 bool remove_if_unheld(int directory, const char* name, std::int64_t now) {
   struct stat st;
+  // Another account's temporary is its own business, for root too.
   if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-      !is_stale_age(static_cast<std::int64_t>(st.st_mtime), now))
+      st.st_uid != ::geteuid() || !is_stale_age(static_cast<std::int64_t>(st.st_mtime), now))
     return false;
   int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat held;
   bool removed = false;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_ino == st.st_ino &&
-      held.st_dev == st.st_dev)
+      held.st_dev == st.st_dev && held.st_uid == st.st_uid)
     removed = ::unlinkat(directory, name, 0) == 0;
   ::close(fd);
   return removed;

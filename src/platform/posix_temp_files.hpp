@@ -2,7 +2,8 @@
 // or digits. A writer holds an flock on its temporary file for as
 // long as it writes it; one that is older than stale_after and that no one
 // holds is left over from a run that ended without cleaning up (SIGKILL, a
-// power loss), and the next run writing into its directory removes it.
+// power loss), and the next run of the same account writing into its
+// directory removes it.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ bool is_stale_age(std::int64_t modified, std::int64_t now);
 // process holds it.
 bool lock_temp_file(int fd);
 // Removes from the directory held open as directory every stale temporary
-// file that can be locked; the number removed.
+// file owned by the effective user that can be locked (another account's,
+// root's run included, is never removed); the number removed.
 int sweep_stale_temp_files(int directory, std::int64_t now);
 
 }  // namespace zentu

@@ -100,6 +100,17 @@ TEST_F(SweepTest, RemovesOnlyStaleUnlockedTemporaryFiles) {
   EXPECT_FALSE(exists(".zentu-locked"));
 }
 
+TEST_F(SweepTest, AnotherAccountsTemporaryStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another account needs root";
+  file(".zentu-theirs", 120);
+  file(".zentu-mine00", 120);
+  ASSERT_EQ(::fchownat(fd_, ".zentu-theirs", 65534, 65534, AT_SYMLINK_NOFOLLOW), 0);
+  ASSERT_EQ(::fchmod(fd_, 01777), 0);
+  EXPECT_EQ(sweep_stale_temp_files(fd_, now_), 1);
+  EXPECT_TRUE(exists(".zentu-theirs"));
+  EXPECT_FALSE(exists(".zentu-mine00"));
+}
+
 TEST_F(SweepTest, TheWritersLockHoldsAgainstAnotherDescriptor) {
   file(".zentu-mine12", 0);
   int mine = ::openat(fd_, ".zentu-mine12", O_RDWR);

@@ -6,31 +6,45 @@
 namespace zentu {
 namespace {
 
-// Opens the directory's entry of name (found case-blind) for reading.
-bool open_in(Host& host, const HostDirectory& dir, std::string_view name, SourceFile& file) {
+// Opens the directory's entry of name (found case-blind) for reading. An
+// entry there that does not open for another reason than being gone is
+// kept in r, with the host's reason, for the report.
+bool open_in(Host& host, const HostDirectory& dir, std::string_view name, SourceFile& file,
+             CallerReport& r) {
   char text[host_name_size];
   cut_to_field(text, name);
   Place place;
-  return host.find_entry(dir, text, EntryKind::any, place) && file.open_at(place);
+  if (!host.find_entry(dir, text, EntryKind::any, place)) return false;
+  if (file.open_at(place)) return true;
+  if (file.error.kind != HostError::missing && !r.open_error.failed()) {
+    r.file = place;
+    r.open_error = file.error;
+  }
+  return false;
 }
 
-// The lookup in a directory: DOOR.SYS, then DOOR32.SYS; one that cannot be
-// opened counts as missing.
+// The lookup in a directory: DOOR.SYS, then DOOR32.SYS; one that is gone
+// counts as missing, one that is there but cannot be opened stops the
+// lookup with its reason.
 bool look_in(Host& host, const HostDirectory& dir, SourceFile& file, CallerReport& r) {
   r.looked_in_directory = true;
   r.directory = dir;
   {
     SourceFile door32(host);
-    const bool door32_there = open_in(host, dir, door32_sys_name, door32);
+    const bool door32_there = open_in(host, dir, door32_sys_name, door32, r);
     const DropFileChoice choice = choose_drop_file([&](std::string_view name) {
-      return name == door32_sys_name ? door32_there : open_in(host, dir, name, file);
+      return name == door32_sys_name ? door32_there : open_in(host, dir, name, file, r);
     });
     r.kind = choice.kind;
     r.both_present = choice.both_present;
   }
-  if (r.kind == DropFileKind::door32_sys && !open_in(host, dir, door32_sys_name, file))
+  if (r.kind == DropFileKind::door32_sys && !open_in(host, dir, door32_sys_name, file, r))
     r.kind = DropFileKind::none;
-  if (r.kind == DropFileKind::none) return false;
+  if (r.kind == DropFileKind::none) {
+    r.file_found = r.open_error.failed();
+    return false;
+  }
+  r.open_error = {};
   r.file = file.place();
   r.file_found = true;
   return true;
@@ -48,6 +62,7 @@ bool open_drop_file(Host& host, const Options& options, SourceFile& file, Caller
   r.file_found = true;
   r.kind = kind_of_named_file(options.drop_file);
   if (file.open_at(r.file)) return true;
+  if (file.error.kind != HostError::missing) r.open_error = file.error;
   r.kind = DropFileKind::none;
   return false;
 }

@@ -73,7 +73,7 @@ void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* 
   if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
 }
 
-void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
+void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (c.form == CallerReport::command_line) {
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
@@ -88,6 +88,12 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
           .text(kind_name(c.kind))
           .text("\n");
       r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
+    } else if (c.usage == CallerReport::drop_file_unopened && c.open_error.failed()) {
+      char why[256];
+      host.error_text(c.open_error, why, sizeof why);
+      r.text("drop file: ").value(c.file.path).text("\n");
+      r.problem().text("drop file ").value(c.file.path).text(" cannot be opened: ");
+      r.value(why).text("\n");
     } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
       r.text("drop file: ").value(c.file.path).text("\n");
       r.problem().text("drop file ").value(c.file.path).text(" cannot be opened\n");
@@ -113,7 +119,7 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
 }
 
 // One candidate's line, as the launch would take it.
-void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
+void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chosen) {
   r.text("  candidate ").value(look.path).text(": ");
   if (look.through_runner) {
     r.text(program_kind_text(look.kind)).text(", through ZENTU_RUNNER\n");
@@ -133,6 +139,12 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
     case HostError::denied:
       r.text("may not be executed");
       break;
+    case HostError::untrusted: {
+      char why[512];
+      host.error_text(look.why, why, sizeof why);
+      r.text("refused, not trusted: ").value(why);
+      break;
+    }
     default:
       r.text("not a program this host can execute");
       if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");
@@ -142,7 +154,7 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
 }
 
 // The runner's line under its DOS program, or the problem that stops it.
-void runner_lines(Report& r, const LaunchReport& report) {
+void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   switch (report.result) {
     case LaunchReport::can_start:
@@ -162,6 +174,17 @@ void runner_lines(Report& r, const LaunchReport& report) {
           .quoted(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH\n");
       return;
+    case LaunchReport::not_started: {
+      char why[512];
+      host.error_text(report.ended.error, why, sizeof why);
+      r.problem()
+          .text("the game cannot be started: the runner ")
+          .value(argv.count ? argv.argv[0] : "")
+          .text(" is refused: ")
+          .value(why)
+          .text("\n");
+      return;
+    }
     case LaunchReport::bad_runner_log:
       r.problem().text(
           "the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
@@ -170,6 +193,15 @@ void runner_lines(Report& r, const LaunchReport& report) {
     default:
       return;
   }
+}
+
+// Why the current directory is not reached as the run reaches files in it
+// (a link it does not follow on the way); none when it is.
+HostError refused_here(Host& host) {
+  HostDirectory here;
+  if (!host.find_directory("", here)) return {};
+  const HostError why = host.may_write_directory(here);
+  return why.kind == HostError::untrusted ? why : HostError{};
 }
 
 // The game's line, its candidates and whether it can be started, as the
@@ -192,12 +224,16 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     if (host.find_directory("", here))
       report = launch_program(host, args.path, "", here, runner, LaunchMode::check);
   }
+  // Behind a link the run does not follow nothing is told, not even what
+  // is missing there.
+  const HostError behind = refused_here(host);
   for (std::size_t i = 0; i < report.looked_count; ++i) {
-    const CandidateLook& look = report.looked[i];
+    CandidateLook look = report.looked[i];
+    if (behind.failed() && look.why.kind == HostError::missing) look.why = behind;
     const bool chosen = report.result == LaunchReport::can_start &&
                         std::string_view(look.path) == report.program.path;
-    candidate_line(r, look, chosen);
-    if (look.through_runner) runner_lines(r, report);
+    candidate_line(host, r, look, chosen);
+    if (look.through_runner) runner_lines(host, r, report);
     if (chosen) break;
   }
   if (!fits) {
@@ -224,9 +260,30 @@ struct PathLine {
   HostDirectory dir;
   HostError writable;
   bool exists = false;
+  // Why the run would not write the file there though the directory is
+  // entered (a link not followed, a file of another kind ...).
+  HostError refused;
+  // Its text, taken at once: a host may keep the details of only the last
+  // few reasons it gave.
+  char refused_text[512] = {};
 };
 
-void resolve(Host& host, Location& location, const char* path, PathLine& out) {
+// Why the run would refuse the file at place: replaced (a bulletin), or
+// appended to (the note: opened as the run opens it, under the same rules,
+// but for reading, so that nothing is written).
+HostError refusal(Host& host, const Place& place, bool appended, bool exists) {
+  const HostError why = host.may_replace(place);
+  if (why.failed() || !appended || !exists) return why;
+  const Opened o = host.open_read(place);
+  if (o.file != no_file) {
+    host.close(o.file);
+    return {};
+  }
+  // Reading alone may be denied where appending is not.
+  return o.error.kind == HostError::denied ? HostError{} : o.error;
+}
+
+void resolve(Host& host, Location& location, const char* path, bool appended, PathLine& out) {
   out.path = path;
   if (is_disabled_path(path)) {
     out.off = true;
@@ -237,8 +294,16 @@ void resolve(Host& host, Location& location, const char* path, PathLine& out) {
       host.find_directory("", out.dir) && place_to_write(host, location.bare_file_name, out.place);
   if (!out.entered) return;
   out.writable = host.may_write_directory(out.dir);
+  // Nothing behind a link that is not followed is told.
+  if (out.writable.kind == HostError::untrusted) {
+    out.refused = out.writable;
+    host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
+    return;
+  }
   Place found;
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
+  out.refused = refusal(host, out.place, appended, out.exists);
+  if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
 }
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
@@ -246,15 +311,15 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   // Each path resolved in the run's order, as if every source were fresh.
   PathLine lines[output_count];
   auto line_of = [&](Output o) -> PathLine& { return lines[static_cast<int>(o)]; };
-  resolve(host, location, c.info_ansi_path, line_of(Output::info_ansi));
-  resolve(host, location, c.info_plain_path, line_of(Output::info_plain));
+  resolve(host, location, c.info_ansi_path, false, line_of(Output::info_ansi));
+  resolve(host, location, c.info_plain_path, false, line_of(Output::info_plain));
   enter_location(host, location, args.path);
-  resolve(host, location, c.ranks_plain_path, line_of(Output::ranks_plain));
-  resolve(host, location, c.ranks_ansi_path, line_of(Output::ranks_ansi));
+  resolve(host, location, c.ranks_plain_path, false, line_of(Output::ranks_plain));
+  resolve(host, location, c.ranks_ansi_path, false, line_of(Output::ranks_ansi));
   enter_location(host, location, args.path);
-  resolve(host, location, c.fame_plain_path, line_of(Output::fame_plain));
-  resolve(host, location, c.fame_ansi_path, line_of(Output::fame_ansi));
-  resolve(host, location, c.note_path, line_of(Output::note));
+  resolve(host, location, c.fame_plain_path, false, line_of(Output::fame_plain));
+  resolve(host, location, c.fame_ansi_path, false, line_of(Output::fame_ansi));
+  resolve(host, location, c.note_path, true, line_of(Output::note));
 
   r.text("  line 1 (unused)\n");
   r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
@@ -285,6 +350,20 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .text(" cannot be entered\n");
       continue;
     }
+    if (p.refused.failed()) {
+      const char* why = p.refused_text;
+      r.text(" -> ").value(p.place.path).text(", refused: ").value(why).text("\n");
+      r.problem()
+          .text(output_name(o))
+          .text(" (zentu.cfg line ")
+          .number(n)
+          .text("): ")
+          .value(p.place.path)
+          .text(" refused: ")
+          .value(why)
+          .text("\n");
+      continue;
+    }
     r.text(" -> ")
         .value(p.place.path)
         .text(p.writable.failed() ? ", directory may not be written" : ", directory writable")
@@ -305,13 +384,29 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
 void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {
   r.text("sources:\n");
   if (!enter_location(host, location, args.path)) return;
+  const HostError behind = refused_here(host);
   for (const char* name : {"kdv.cfg", "winners.kdv", "winners.top"}) {
     Place place;
     r.text("  ").text(name).text(": ");
+    if (behind.failed()) {
+      char why[512];
+      host.error_text(behind, why, sizeof why);
+      r.text("refused: ").value(why).text("\n");
+      continue;
+    }
     if (!place_to_read(host, name, place)) {
       r.text("missing\n");
       continue;
     }
+    // Opened as the run opens it: a source it may not read is no source.
+    const Opened o = host.open_read(place);
+    if (o.file == no_file) {
+      char why[512];
+      host.error_text(o.error, why, sizeof why);
+      r.value(place.path).text(", refused: ").value(why).text("\n");
+      continue;
+    }
+    host.close(o.file);
     const Freshness f = is_fresh(host, place);
     r.value(place.path)
         .text(", ")
@@ -338,7 +433,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   LaunchArgs args;
   CallerReport c;
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
-  caller(r, c, args);
+  caller(host, r, c, args);
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
         .value(c.directory.path)
@@ -359,7 +454,14 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     SourceFile config_file(host);
     HostDirectory here;
     host.find_directory("", here);
-    if (!config_file.open("zentu.cfg")) {
+    const bool config_opened = config_file.open("zentu.cfg");
+    if (!config_opened && config_file.error.kind != HostError::missing) {
+      char why[512];
+      host.error_text(config_file.error, why, sizeof why);
+      r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
+      r.problem().text("zentu.cfg ").value(config_file.place().path).text(" refused: ");
+      r.value(why).text("\n");
+    } else if (!config_opened) {
       r.text("zentu.cfg: missing in ").value(here.path).text("\n");
       r.problem().text("zentu.cfg missing in ").value(here.path).text("\n");
     } else {

@@ -131,6 +131,12 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
     report.result = LaunchReport::bad_runner;
     return false;
   }
+  // A runner named by its path is held to the rules a search applies.
+  if (HostError why = host.may_execute(program); why.failed()) {
+    report.ended.error = why;
+    report.result = LaunchReport::not_started;
+    return false;
+  }
   if (runner.log != nullptr && !runner.log_placed) {
     report.result = LaunchReport::bad_runner_log;
     return false;
@@ -234,6 +240,12 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
     look_at(report, place, true, kind);
     CandidateLook& look = report.looked[report.looked_count - 1];
     if (with_runner && is_dos_program(kind)) {
+      // The runner starts it as its program: it must be trusted as one.
+      if (HostError why = host.trusted_program(place); why.failed()) {
+        look.why = why;
+        pass_over(report, name, place, kind, why);
+        continue;
+      }
       look.through_runner = true;
       if (chosen) continue;
       report.program = place;

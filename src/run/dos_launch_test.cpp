@@ -506,5 +506,36 @@ TEST(LaunchProgram, StartLooksAtTheCandidatesUpToTheOneStarted) {
   EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV.exe"}));
 }
 
+TEST(LaunchProgram, OnlyTrustedProgramsStart) {
+  // An untrusted candidate is passed over as one that may not be executed.
+  LaunchRun f;
+  f.host.add_program("/c/G/KDV.COM");
+  f.host.add_program("/c/G/KDV");
+  f.host.untrusted.insert("/c/G/KDV.COM");
+  LaunchReport r = f.launch("C:\\G\\KDV");
+  ASSERT_EQ(r.result, LaunchReport::started);
+  EXPECT_STREQ(r.program.path, "/c/G/KDV");
+  ASSERT_EQ(r.passed_over_count, 2u);
+  EXPECT_EQ(r.passed_over[0].why.kind, HostError::untrusted);
+  // A DOS program for the runner, which needs no execute bit, is held to it too.
+  RunnerRun g;
+  g.host.add_file("/c/KDV/KDV.COM", dos_image);
+  g.host.untrusted.insert("/c/KDV/KDV.COM");
+  r = g.launch_kdv(g.setting(emu_template));
+  EXPECT_EQ(r.result, LaunchReport::no_program);
+  EXPECT_FALSE(r.through_runner);
+  EXPECT_EQ(r.looked[0].why.kind, HostError::untrusted);
+  EXPECT_TRUE(g.host.launches.empty());
+  // So is the runner, named by its path or found on PATH.
+  for (const char* command : {"/usr/bin/emu {program}", "emu {program}"}) {
+    RunnerRun h;
+    h.host.add_file("/c/KDV/KDV.COM", dos_image);
+    h.host.untrusted.insert("/usr/bin/emu");
+    r = h.launch_kdv(h.setting(command));
+    EXPECT_NE(r.result, LaunchReport::started) << command;
+    EXPECT_TRUE(h.host.launches.empty()) << command;
+  }
+}
+
 }  // namespace
 }  // namespace zentu

@@ -64,6 +64,9 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
     case HostError::refused:
       reason(line.text("refused by the system: "), host, why);
       break;
+    case HostError::untrusted:
+      reason(line.text("not trusted: "), host, why);
+      break;
     default:
       reason(line.text("failed: "), host, why);
       break;
@@ -103,6 +106,9 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     l->text("usage: ");
     if (r.usage == CallerReport::too_few_arguments) {
       l->number(r.arguments).text(" arguments, at least 2 are needed");
+    } else if (r.usage == CallerReport::drop_file_unopened && r.open_error.failed()) {
+      reason(l->text("drop file ").value(r.file.path).text(" cannot be opened: "), host,
+             r.open_error);
     } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
       l->text("drop file ").value(r.file.path).text(" cannot be opened");
     } else if (!r.looked_in_directory && r.named != nullptr) {
@@ -335,7 +341,10 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         l->text("not fresh, ").text(o.source).text(" is ").number(r.age).text(" seconds old");
         break;
       case OutputReport::source_missing:
-        l->text("source ").text(o.source).text(" missing");
+        if (r.error.failed())
+          reason(l->text("source ").value(r.place.path).text(" cannot be opened: "), host, r.error);
+        else
+          l->text("source ").text(o.source).text(" missing");
         break;
       case OutputReport::switched_off:
         l->text("switched off by zentu.cfg line ").number(o.line);

@@ -19,7 +19,7 @@ OutputReport& at(OutputReport (&reports)[output_count], Output o) {
 
 // The information bulletins' state when their source is not fresh.
 void information_not_written(const InterfaceConfig& config, const Freshness& fresh,
-                             OutputReport (&reports)[output_count]) {
+                             const OutputReport& unopened, OutputReport (&reports)[output_count]) {
   const char* paths[] = {config.info_ansi_path, config.info_plain_path};
   OutputReport* rs[] = {&at(reports, Output::info_ansi), &at(reports, Output::info_plain)};
   for (int i = 0; i < 2; ++i) {
@@ -27,6 +27,8 @@ void information_not_written(const InterfaceConfig& config, const Freshness& fre
                   : fresh.found              ? OutputReport::not_fresh
                                              : OutputReport::source_missing;
     rs[i]->age = fresh.age;
+    rs[i]->place = unopened.place;
+    rs[i]->error = unopened.error;
   }
 }
 
@@ -34,7 +36,8 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
                    const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
   UpdatedStamp stamp;
   GameSettings settings;
-  const Freshness settings_fresh = import_game_settings(host, settings);
+  OutputReport unopened;
+  const Freshness settings_fresh = import_game_settings(host, settings, &unopened);
   if (settings_fresh.fresh) {
     stamp_updated(host, settings_fresh, stamp);
     if (Stop stop = write_information_ansi(host, location, config, settings, stamp,
@@ -46,7 +49,7 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
         stop != Stop::none)
       return stop;
   } else {
-    information_not_written(config, settings_fresh, reports);
+    information_not_written(config, settings_fresh, unopened, reports);
   }
   if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
                                   "winners.kdv", config.ranks_ansi_path, config.ranks_plain_path,

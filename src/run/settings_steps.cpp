@@ -18,9 +18,15 @@ Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport* re
   return Stop::none;
 }
 
-Freshness import_game_settings(Host& host, GameSettings& settings) {
+Freshness import_game_settings(Host& host, GameSettings& settings, OutputReport* unopened) {
   SourceFile file(host);
-  if (!file.open("kdv.cfg")) return {};
+  if (!file.open("kdv.cfg")) {
+    if (unopened != nullptr && file.error.kind != HostError::missing) {
+      unopened->place = file.place();
+      unopened->error = file.error;
+    }
+    return {};
+  }
   settings = read_game_settings(file.reader);
   file.close();
   return is_fresh(host, file.place());

@@ -26,6 +26,13 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
   SourceFile source(host);
   if (!source.open(standings_name)) {
     source_state(OutputReport::source_missing, 0);
+    // One that is there but cannot be opened keeps the host's reason.
+    if (source.error.kind != HostError::missing)
+      for (OutputReport* report : {plain_report, ansi_report})
+        if (report) {
+          report->error = source.error;
+          report->place = source.place();
+        }
     return Stop::none;
   }
   const Freshness freshness = is_fresh(host, source.place());

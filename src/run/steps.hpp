@@ -29,6 +29,10 @@ struct CallerReport {
   HostDirectory directory;
   Place file;
   bool file_found = false;  // a named file, or one found in the directory
+  // Why the drop file at file is there but cannot be opened (a refused
+  // link, a hard link, the host out of descriptors ...); none when it
+  // opened or is missing.
+  HostError open_error;
   DropFileKind kind = DropFileKind::none;
   bool both_present = false;
   DropFields fields;
@@ -59,15 +63,19 @@ Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport* re
 
 // "kdv.cfg" from the current directory into settings (left empty when it
 // cannot be opened), and whether it is fresh.
-Freshness import_game_settings(Host& host, GameSettings& settings);
+struct OutputReport;
+// A kdv.cfg that is there but cannot be opened leaves its place and the
+// host's reason in unopened (when given).
+Freshness import_game_settings(Host& host, GameSettings& settings,
+                               OutputReport* unopened = nullptr);
 
 // What became of one output (a bulletin or the note), for the log.
 struct OutputReport {
   enum What : unsigned char {
-    not_reached,  // the run stopped before it
-    written,      // place, bytes
-    not_fresh,    // age: its source's
-    source_missing,
+    not_reached,     // the run stopped before it
+    written,         // place, bytes
+    not_fresh,       // age: its source's
+    source_missing,  // or there but not opened: place, error
     switched_off,
     failed,        // place, error
     no_directory,  // its path's directory cannot be entered
