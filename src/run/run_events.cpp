@@ -5,6 +5,7 @@
 
 #include "config/drop_file_name.hpp"
 #include "run/game_launch.hpp"
+#include "text/version.hpp"
 
 namespace zentu {
 namespace {
@@ -85,7 +86,7 @@ void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
   HostDirectory here;
-  l->text("start: zentu 2.03 in ");
+  l->text("start: zentu " ZENTU_VERSION " in ");
   if (host.find_directory("", here)) l->value(here.path);
   if (host.current_drive() == 0) l->text(", outside every mapped drive");
   log.write();
