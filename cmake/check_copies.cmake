@@ -74,7 +74,7 @@ if(ZENTU_CHECK STREQUAL "version")
     endforeach()
     if(program_source)
       # The banner, both footer templates, --version and the log's start line.
-      numbered_lines(uses ${file} "[Zz]entu v?\" ZENTU_VERSION \"")
+      numbered_lines(uses ${file} "[Zz]entu v?\" ZENTU_VERSION( |$)")
       list(LENGTH uses count)
       math(EXPR made "${made} + ${count}")
     endif()

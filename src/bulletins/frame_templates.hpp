@@ -63,7 +63,8 @@ inline constexpr std::string_view ansi_frame[frame_line_count] = {
     // frame_empty_line: ├─\e[1m┤\e[69C\e[31m├\e[0;31m─┤\n
     "\xc3\xc4\x1b[1m\xb4\x1b[69C\x1b[31m\xc3\x1b[0;31m\xc4\xb4\n",
     // frame_footer_title: ├─\e[1m┤    \e[32mZentu vX.YY \e[0;36m- BBS Interface Package for Kardovances         \e[5C\e[1;31m├\e[0;31m─┤\n
-    "\xc3\xc4\x1b[1m\xb4    \x1b[32mZentu v" ZENTU_VERSION " \x1b[0;36m- BBS Interface Package for Kardovances         \x1b[5C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
+    "\xc3\xc4\x1b[1m\xb4    \x1b[32mZentu v" ZENTU_VERSION
+    " \x1b[0;36m- BBS Interface Package for Kardovances         \x1b[5C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
     // frame_notice_line: ├─\e[1m┤    \e[0;36m(c) 2026 The Zentu developers - free software under MIT terms\e[4C\e[1;31m├\e[0;31m─┤\n
     "\xc3\xc4\x1b[1m\xb4    \x1b[0;36m" ZENTU_FOOTER_NOTICE
     "\x1b[4C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
@@ -99,7 +100,8 @@ inline constexpr std::string_view plain_frame[frame_line_count] = {
     // frame_empty_line: ├─┤                                                                     ├─┤\n
     "\xc3\xc4\xb4                                                                     \xc3\xc4\xb4\n",
     // frame_footer_title: ├─┤     Zentu vX.YY - BBS Interface Package for Kardovances             ├─┤\n
-    "\xc3\xc4\xb4     Zentu v" ZENTU_VERSION " - BBS Interface Package for Kardovances             \xc3\xc4\xb4\n",
+    "\xc3\xc4\xb4     Zentu v" ZENTU_VERSION
+    " - BBS Interface Package for Kardovances             \xc3\xc4\xb4\n",
     // frame_notice_line: ├─┤     (c) 2026 The Zentu developers - free software under MIT terms   ├─┤\n
     "\xc3\xc4\xb4     " ZENTU_FOOTER_NOTICE "   \xc3\xc4\xb4\n",
     // frame_footer_rule: ├─┼─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┼─┤\n

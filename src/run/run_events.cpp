@@ -80,7 +80,6 @@ void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool fir
 }  // namespace
 
 const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
-int output_config_line(Output output) { return outputs[static_cast<int>(output)].line; }
 
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
