@@ -112,6 +112,42 @@ class Wiring(E2ETest):
         t.pop(os.path.relpath(self.log, self.sb.root), None)
         return t
 
+    def unstartable_games(self):
+        """Games that cannot be started, put in place: for each, (label, the
+        arguments, the log's game lines, the --check PROBLEM line, the
+        report's candidate line or None)."""
+        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
+        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
+            f.write("not a program\n")
+        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
+        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
+        none_of = "PROBLEM: the game cannot be started: no candidate of {} can be started"
+        return [
+            ("missing", ["C:\\KDV\\GAME"] + CALLER, [
+                f"game: candidate {self.h('C', 'KDV')}/GAME.com passed over: missing",
+                f"game: candidate {self.h('C', 'KDV')}/GAME.exe passed over: missing",
+                f"game: candidate {self.h('C', 'KDV')}/GAME passed over: missing",
+                f"game: not started, no candidate of {GAME_V} could be started"],
+             none_of.format('"C:\\KDV\\GAME"'),
+             f"  candidate {self.h('C', 'KDV')}/GAME.exe: missing"),
+            ("may not be executed", ["C:\\KDV\\REFUSED.EXE"] + CALLER, [
+                f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
+                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started'],
+             none_of.format('"C:\\KDV\\REFUSED.EXE"'),
+             f"  candidate {self.h('C', 'KDV/REFUSED.EXE')}: may not be executed"),
+            ("refused by the system", ["C:\\KDV\\NOTPROG.EXE"] + CALLER, [
+                f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
+                "refused by the system: " + EXEC_FORMAT_TEXT,
+                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started'],
+             none_of.format('"C:\\KDV\\NOTPROG.EXE"'),
+             f"  candidate {self.h('C', 'KDV/NOTPROG.EXE')}: not a program this host can execute"),
+            ("tail of 126", ["C:\\KDV\\KDV"] + tail_126, [
+                "game: not started, the command tail has 126 characters, at most 125 fit"],
+             "PROBLEM: the game cannot be started: the command tail has 126 characters, "
+             "at most 125 fit",
+             None),
+        ]
+
 
 def shown(host_path):
     """A host path as the program under test shows it: resolved; under wine
@@ -406,32 +442,11 @@ class Log(Wiring):
 
     def test_game_not_started(self):
         self.board()
-        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
-        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
-        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
-            f.write("not a program\n")
-        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
-        cases = [
-            ("missing", "C:\\KDV\\GAME", CALLER, [
-                f"game: candidate {self.h('C', 'KDV')}/GAME.com passed over: missing",
-                f"game: candidate {self.h('C', 'KDV')}/GAME.exe passed over: missing",
-                f"game: candidate {self.h('C', 'KDV')}/GAME passed over: missing",
-                f"game: not started, no candidate of {GAME_V} could be started"]),
-            ("may not be executed", "C:\\KDV\\REFUSED.EXE", CALLER, [
-                f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started']),
-            ("refused by the system", "C:\\KDV\\NOTPROG.EXE", CALLER, [
-                f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
-                "refused by the system: " + EXEC_FORMAT_TEXT,
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started']),
-            ("tail of 126", "C:\\KDV\\KDV", tail_126, [
-                "game: not started, the command tail has 126 characters, at most 125 fit"]),
-        ]
-        for label, game, values, lines in cases:
+        for label, args, lines, _, _ in self.unstartable_games():
             with self.subTest(label):
                 if harness.WINE and label == "may not be executed":
                     self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
-                r = self.run_logged([game] + values)
+                r = self.run_logged(args)
                 self.assertEqual((r.stdout, r.code), (BANNER, 0))
                 self.assertNoRun()
                 texts = self.log_texts()
@@ -631,28 +646,9 @@ class Check(Wiring):
         self.assertEqual(self.sb.tree(), before)
 
     def test_broken_setups(self):
-        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
-        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
-        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
-            f.write("not a program\n")
-        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
-        cases = [
-            ("missing game", ["C:\\KDV\\GAME"] + CALLER,
-             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\GAME" can be started',
-             f"  candidate {self.h('C', 'KDV')}/GAME.exe: missing"),
-            ("not executable", ["C:\\KDV\\REFUSED.EXE"] + CALLER,
-             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\REFUSED.EXE" can be started',
-             f"  candidate {self.h('C', 'KDV/REFUSED.EXE')}: may not be executed"),
-            ("refused by the host", ["C:\\KDV\\NOTPROG.EXE"] + CALLER,
-             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\NOTPROG.EXE" can be started',
-             f"  candidate {self.h('C', 'KDV/NOTPROG.EXE')}: not a program this host can execute"),
-            ("tail of 126", ["C:\\KDV\\KDV"] + tail_126,
-             "PROBLEM: the game cannot be started: the command tail has 126 characters, at most 125 fit",
-             None),
-        ]
-        for label, args, problem, detail in cases:
+        for label, args, _, problem, detail in self.unstartable_games():
             with self.subTest(label):
-                if harness.WINE and label == "not executable":
+                if harness.WINE and label == "may not be executed":
                     self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 lines = self.check(args, 1)
                 self.assertIn(problem, lines)
