@@ -589,7 +589,10 @@ class VanishedOutput(Reliability):
             return self.start(board, stdout=w), w
 
         def hung_up_terminal(board):
-            master, slave = os.openpty()
+            try:
+                master, slave = os.openpty()
+            except OSError as e:
+                self.skipTest(f"no pseudo-terminal here (no devpts mounted): {e}")
             os.close(master)
             return self.start(board, stdout=slave), slave
 
