@@ -1,7 +1,9 @@
 # Thin wrapper over CMake. `make demo` plays a round on the sample BBS;
-# `make test` installs what is missing, builds everything and runs every
-# test: unit, end-to-end, under the sanitizers, the fuzz targets, the
-# Debian package, and the Windows builds under wine.
+# `make check` runs the unit and end-to-end tests with only cmake, a C++
+# compiler, python3 and GoogleTest, installing nothing; `make test` installs
+# what is missing, builds everything and runs every test: unit, end-to-end,
+# under the sanitizers, the fuzz targets, the Debian package, and the Windows
+# builds under wine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 5
 
@@ -22,7 +24,7 @@ PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all
 C_FLAGS = $$($(PACKAGE_FLAGS) dpkg-buildflags --get CPPFLAGS) $$($(PACKAGE_FLAGS) dpkg-buildflags --get CXXFLAGS)
 L_FLAGS = $$($(PACKAGE_FLAGS) dpkg-buildflags --get LDFLAGS)
 
-.PHONY: all demo test unit-test e2e-test sanitize-test fuzz-test package package-check \
+.PHONY: all check demo test unit-test e2e-test sanitize-test fuzz-test package package-check \
 	windows windows-test format-check bench install clean deps
 
 all: build/native/zentu
@@ -39,6 +41,17 @@ demo:
 	@$(call configure,build/demo,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZENTU_BUILD_286=OFF)
 	cmake --build build/demo -j $(JOBS) >/dev/null
 	sh demo/run-demo.sh build/demo
+
+# The inner loop: unit and end-to-end tests (zentu286's where the compiler
+# builds it) and the version and notice checks, in build/check. It installs
+# nothing; an end-to-end case that needs more (dosbox, nasm, setpriv) skips
+# with the reason.
+check:
+	@$(call configure,build/check,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTU_WERROR=ON)
+	cmake --build build/check -j $(JOBS)
+	@test -x build/check/zentu_unit_tests || { \
+		echo "make check: no unit tests, GoogleTest was not found (Debian: libgtest-dev)"; exit 1; }
+	cd build/check && ctest -j $(JOBS) --output-on-failure --no-tests=error -L '^(unit|e2e|check)$$'
 
 test: deps
 	$(MAKE) --no-print-directory format-check

@@ -4,10 +4,12 @@
 #         -DZENTU_DEBIAN_REVISION=<n> -P check_copies.cmake
 #   cmake -DZENTU_SOURCE=<tree> -DZENTU_CHECK=notice -P check_copies.cmake
 #
-# version: every "Zentu v<x.yy>" in the sources, the README and the end-to-end
-# expectations, the man page's title line and the newest entry of the Debian
-# changelog carry project(VERSION). The banner line and both bulletin footer
-# templates must be among them, so that a changed wording is noticed too.
+# version: the program's sources spell no version ("Zentu v<x.yy>", "zentu
+# <x.yy>"): its five texts that show one (the banner, both bulletin footer
+# templates, --version, the log's start line) are made from ZENTU_VERSION.
+# Every copy in the unit and end-to-end expectations and in the documents, the
+# man page's title line and the newest entry of the Debian changelog carry
+# project(VERSION).
 # notice: the copyright line of LICENSE opens the banner's copyright notice.
 cmake_minimum_required(VERSION 3.20)
 
@@ -42,39 +44,43 @@ function(relative out file)
 endfunction()
 
 if(ZENTU_CHECK STREQUAL "version")
-  file(GLOB_RECURSE files ${ZENTU_SOURCE}/src/*.hpp ${ZENTU_SOURCE}/src/*.cpp
-    ${ZENTU_SOURCE}/tests/e2e/*.py)
-  list(APPEND files ${ZENTU_SOURCE}/README.md)
+  file(GLOB_RECURSE sources ${ZENTU_SOURCE}/src/*.hpp ${ZENTU_SOURCE}/src/*.cpp)
+  file(GLOB_RECURSE files ${sources} ${ZENTU_SOURCE}/tests/e2e/*.py ${ZENTU_SOURCE}/tests/fuzz/*.cpp)
+  list(APPEND files ${ZENTU_SOURCE}/README.md ${ZENTU_SOURCE}/HACKING.md
+    ${ZENTU_SOURCE}/ARCHITECTURE.md ${ZENTU_SOURCE}/man/zentu.1)
   set(copies 0)
-  set(banner 0)
-  set(footers 0)
+  set(made 0)
   foreach(file IN LISTS files)
     relative(rel ${file})
-    numbered_lines(hits ${file} "Zentu v[0-9]")
+    set(program_source OFF)
+    if(rel MATCHES "^src/" AND NOT rel MATCHES "_test\\.cpp$")
+      set(program_source ON)
+    endif()
+    numbered_lines(hits ${file} "[Zz]entu v?[0-9]")
     foreach(hit IN LISTS hits)
       string(REGEX MATCH "^[0-9]+" n "${hit}")
-      string(REGEX MATCHALL "Zentu v[0-9][0-9.]*[0-9]" versions "${hit}")
+      string(REGEX MATCHALL "[Zz]entu v?[0-9][0-9.]*[0-9]" versions "${hit}")
       foreach(v IN LISTS versions)
+        if(program_source)
+          problem("${rel}:${n}: \"${v}\" spells the version: make it from ZENTU_VERSION (text/version.hpp)")
+          continue()
+        endif()
         math(EXPR copies "${copies} + 1")
-        if(NOT v STREQUAL "Zentu v${ZENTU_VERSION}")
+        string(REGEX REPLACE "^[Zz]entu v?" "" number "${v}")
+        if(NOT number STREQUAL ZENTU_VERSION)
           problem("${rel}:${n}: \"${v}\", the project is ${ZENTU_VERSION}")
         endif()
       endforeach()
-      if(rel MATCHES "^src/")
-        # Stored string literals, not comments.
-        if(hit MATCHES "^[0-9]+: *\"Zentu v[0-9.]+ - BBS Interface Package for Kardovance\\\\n\"")
-          math(EXPR banner "${banner} + 1")
-        elseif(hit MATCHES "^[0-9]+: *\".*Zentu v[0-9.]+ .*- BBS Interface Package for Kardovances")
-          math(EXPR footers "${footers} + 1")
-        endif()
-      endif()
     endforeach()
+    if(program_source)
+      # The banner, both footer templates, --version and the log's start line.
+      numbered_lines(uses ${file} "[Zz]entu v?\" ZENTU_VERSION( |$)")
+      list(LENGTH uses count)
+      math(EXPR made "${made} + ${count}")
+    endif()
   endforeach()
-  if(NOT banner EQUAL 1)
-    problem("the banner line (Zentu v... - BBS Interface Package for Kardovance, a line end) is stored ${banner} times under src/, not once")
-  endif()
-  if(NOT footers EQUAL 2)
-    problem("the footer template line (ANSI and plain) is stored ${footers} times under src/, not twice")
+  if(NOT made EQUAL 5)
+    problem("the texts made from ZENTU_VERSION under src/ are ${made}, not 5 (the banner, both footer templates, --version, the log's start line)")
   endif()
 
   numbered_lines(th ${ZENTU_SOURCE}/man/zentu.1 "^\\.TH ")
@@ -89,7 +95,7 @@ if(ZENTU_CHECK STREQUAL "version")
     problem("packaging/changelog.Debian: the newest entry \"${top}\" is not ${ZENTU_VERSION}-${ZENTU_DEBIAN_REVISION}")
   endif()
   math(EXPR copies "${copies} + 1")
-  set(summary "${copies} copies of version ${ZENTU_VERSION}")
+  set(summary "${made} texts made from ZENTU_VERSION, ${copies} copies of version ${ZENTU_VERSION}")
 elseif(ZENTU_CHECK STREQUAL "notice")
   numbered_lines(lines ${ZENTU_SOURCE}/LICENSE "^Copyright ")
   list(LENGTH lines count)

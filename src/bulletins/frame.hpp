@@ -49,17 +49,4 @@ void write_header(TextWriter& out, const FrameVersion& version, BulletinKind kin
                   const FrameValues& values);
 void write_footer(TextWriter& out, const FrameVersion& version, const FrameValues& values);
 
-inline void write_ansi_header(TextWriter& out, BulletinKind kind, const FrameValues& values) {
-  write_header(out, ansi_frame_version, kind, values);
-}
-inline void write_plain_header(TextWriter& out, BulletinKind kind, const FrameValues& values) {
-  write_header(out, plain_frame_version, kind, values);
-}
-inline void write_ansi_footer(TextWriter& out, const FrameValues& values) {
-  write_footer(out, ansi_frame_version, values);
-}
-inline void write_plain_footer(TextWriter& out, const FrameValues& values) {
-  write_footer(out, plain_frame_version, values);
-}
-
 }  // namespace zentu

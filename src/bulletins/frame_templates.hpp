@@ -1,7 +1,10 @@
 // Bulletin frame template lines, ANSI and plain, as stored code page 437 bytes.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "text/version.hpp"
 
 namespace zentu {
 
@@ -59,8 +62,9 @@ inline constexpr std::string_view ansi_frame[frame_line_count] = {
     "\xc3\xc4\x1b[1m\xb4 \x1b[30m\xc4\xc4\xc4\xc5\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc5\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc5\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4 \x1b[31m\xc3\x1b[0;31m\xc4\xb4\n",
     // frame_empty_line: ├─\e[1m┤\e[69C\e[31m├\e[0;31m─┤\n
     "\xc3\xc4\x1b[1m\xb4\x1b[69C\x1b[31m\xc3\x1b[0;31m\xc4\xb4\n",
-    // frame_footer_title: ├─\e[1m┤    \e[32mZentu v2.03 \e[0;36m- BBS Interface Package for Kardovances         \e[5C\e[1;31m├\e[0;31m─┤\n
-    "\xc3\xc4\x1b[1m\xb4    \x1b[32mZentu v2.03 \x1b[0;36m- BBS Interface Package for Kardovances         \x1b[5C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
+    // frame_footer_title: ├─\e[1m┤    \e[32mZentu vX.YY \e[0;36m- BBS Interface Package for Kardovances         \e[5C\e[1;31m├\e[0;31m─┤\n
+    "\xc3\xc4\x1b[1m\xb4    \x1b[32mZentu v" ZENTU_VERSION
+    " \x1b[0;36m- BBS Interface Package for Kardovances         \x1b[5C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
     // frame_notice_line: ├─\e[1m┤    \e[0;36m(c) 2026 The Zentu developers - free software under MIT terms\e[4C\e[1;31m├\e[0;31m─┤\n
     "\xc3\xc4\x1b[1m\xb4    \x1b[0;36m" ZENTU_FOOTER_NOTICE
     "\x1b[4C\x1b[1;31m\xc3\x1b[0;31m\xc4\xb4\n",
@@ -95,8 +99,9 @@ inline constexpr std::string_view plain_frame[frame_line_count] = {
     "\xc3\xc4\xb4 \xc4\xc4\xc4\xc5\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc5\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc5\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4 \xc3\xc4\xb4\n",
     // frame_empty_line: ├─┤                                                                     ├─┤\n
     "\xc3\xc4\xb4                                                                     \xc3\xc4\xb4\n",
-    // frame_footer_title: ├─┤     Zentu v2.03 - BBS Interface Package for Kardovances             ├─┤\n
-    "\xc3\xc4\xb4     Zentu v2.03 - BBS Interface Package for Kardovances             \xc3\xc4\xb4\n",
+    // frame_footer_title: ├─┤     Zentu vX.YY - BBS Interface Package for Kardovances             ├─┤\n
+    "\xc3\xc4\xb4     Zentu v" ZENTU_VERSION
+    " - BBS Interface Package for Kardovances             \xc3\xc4\xb4\n",
     // frame_notice_line: ├─┤     (c) 2026 The Zentu developers - free software under MIT terms   ├─┤\n
     "\xc3\xc4\xb4     " ZENTU_FOOTER_NOTICE "   \xc3\xc4\xb4\n",
     // frame_footer_rule: ├─┼─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┬─┼─┤\n
@@ -106,5 +111,34 @@ inline constexpr std::string_view plain_frame[frame_line_count] = {
 };
 
 #undef ZENTU_FOOTER_NOTICE
+
+// The screen columns a template line shows: one per byte, "\e[NC" (cursor
+// forward) N, any other escape sequence and the line end none.
+constexpr std::size_t shown_columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\n') continue;
+    if (line[i] != '\x1b' || i + 1 == line.size() || line[i + 1] != '[') {
+      ++columns;
+      continue;
+    }
+    std::size_t n = 0;
+    for (i += 2; i < line.size() && line[i] >= '0' && line[i] <= ';'; ++i)
+      n = line[i] <= '9' ? n * 10 + static_cast<std::size_t>(line[i] - '0') : 0;
+    if (i < line.size() && line[i] == 'C') columns += n;
+  }
+  return columns;
+}
+
+constexpr bool frame_lines_show(const std::string_view* lines, std::size_t columns) {
+  for (int i = 0; i < frame_line_count; ++i)
+    if (shown_columns(lines[i]) != columns) return false;
+  return true;
+}
+
+// A version of another length than four characters would shift the footer's
+// right border: its two lines must be laid out anew.
+static_assert(frame_lines_show(ansi_frame, 75) && frame_lines_show(plain_frame, 75),
+              "every frame line, the footers with the version among them, shows 75 columns");
 
 }  // namespace zentu

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/version.hpp"
+
 namespace zentu {
 
 enum class OptionProblem {
@@ -49,6 +51,6 @@ inline constexpr OptionHelp option_help[] = {
     {"--version         show the version\n"},
 };
 
-inline constexpr std::string_view version_line = "zentu 2.03\n";
+inline constexpr std::string_view version_line = "zentu " ZENTU_VERSION "\n";
 
 }  // namespace zentu

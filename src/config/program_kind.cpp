@@ -1,6 +1,8 @@
 // Telling a DOS program from its first bytes.
 #include "config/program_kind.hpp"
 
+#include "text/ascii_case.hpp"
+
 namespace zentu {
 namespace {
 
@@ -8,23 +10,13 @@ constexpr std::size_t new_header_offset_at = 0x3C;
 
 enum class Extension : std::uint8_t { com, exe, other };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 Extension extension_of(std::string_view file_name) {
   const std::size_t dot = file_name.rfind('.');
   if (dot == std::string_view::npos) return Extension::other;
   const std::string_view ext = file_name.substr(dot + 1);
   if (ext.find_first_of("/\\") != std::string_view::npos) return Extension::other;
-  if (equals_ignoring_case(ext, "com")) return Extension::com;
-  if (equals_ignoring_case(ext, "exe")) return Extension::exe;
+  if (same_ignoring_case(ext, "com")) return Extension::com;
+  if (same_ignoring_case(ext, "exe")) return Extension::exe;
   return Extension::other;
 }
 

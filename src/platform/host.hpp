@@ -1,12 +1,12 @@
 // The host: the DOS services the program is written against, behind one
-// interface with a POSIX, an in-memory and (later) a Windows version.
+// interface with a POSIX, a Windows and an in-memory version.
 //
 // A host only answers and does: it keeps the drives and their current
 // directories, resolves DOS paths and finds entries case-blind, opens, reads,
 // writes and replaces files at places it has resolved, tells whether a file
 // may be executed, finds a command on its search path, starts an argv in a
-// directory and waits, reads its environment, and tells the time. It never decides anything of the run: which names are tried for a
-// program, how long a command tail may be, how the tail becomes words, what
+// directory and waits, reads its environment, and tells the time. It never
+// decides anything of the run: which names are tried for a program, how long a command tail may be, how the tail becomes words, what
 // a failure means and when the process ends all belong to run/.
 //
 // Nothing here is POSIX or Windows: host paths are byte strings in the

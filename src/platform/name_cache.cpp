@@ -13,18 +13,6 @@ bool same_name_ignoring_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-bool NameCache::is_own_temporary(const char* name) {
-  constexpr char prefix[] = ".ZENTU-";
-  for (std::size_t i = 0; i + 1 < sizeof prefix; ++i)
-    if (ascii_upper(name[i]) != prefix[i]) return false;
-  const char* rest = name + sizeof prefix - 1;
-  for (int i = 0; i < 6; ++i) {
-    const char c = ascii_upper(rest[i]);
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return rest[6] == '\0';
-}
-
 const NameCache::Listing* NameCache::listing_of(const char* dir) const {
   for (const Listing& l : listings_)
     if (l.used && l.complete && std::strcmp(l.dir, dir) == 0) return &l;

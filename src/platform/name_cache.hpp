@@ -26,10 +26,6 @@ class NameCache {
   static constexpr int found_count = 32;               // names found as given
   static constexpr std::size_t found_path_size = 256;  // each one's path
 
-  // Names that may be a temporary file of a replacement (".zentu-" and six
-  // letters or digits, in any case): never answered for.
-  static bool is_own_temporary(const char* name);
-
   // A listing of dir, filled by add and kept by finish; one that does not
   // fit is dropped. Starting one drops the oldest listing when all are in use.
   void start_listing(const char* dir);

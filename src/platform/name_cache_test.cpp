@@ -106,15 +106,5 @@ TEST(NameCache, FoundNamesAreKeptByKind) {
   EXPECT_FALSE(cache->found_before("/c/BULL", EntryKind::directory));
 }
 
-TEST(NameCache, OwnTemporaryNamesInAnyCase) {
-  struct Case {
-    const char* name;
-    bool own;
-  } cases[] = {{".zentu-a1B2c3", true},  {".ZENTU-ABCDEF", true},   {".Zentu-000000", true},
-               {".zentu-abcde", false},  {".zentu-abcdefg", false}, {"zentu-abcdef", false},
-               {".zentu-ab_def", false}, {"RANKS.TXT", false}};
-  for (const Case& c : cases) EXPECT_EQ(NameCache::is_own_temporary(c.name), c.own) << c.name;
-}
-
 }  // namespace
 }  // namespace zentu

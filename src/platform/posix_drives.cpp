@@ -12,6 +12,7 @@
 #include "platform/posix_directory_reader.hpp"
 #include "platform/posix_drive_map.hpp"
 #include "platform/posix_host.hpp"
+#include "platform/posix_temp_files.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
@@ -192,7 +193,7 @@ bool PosixHost::find_name(const char* host_dir, const char* name, EntryKind kind
   if (!join_host_path(host_dir, name, path, sizeof path)) return false;
   char key[NameCache::directory_size];
   const bool cached =
-      !NameCache::is_own_temporary(name) && directory_key(host_dir, std::strlen(host_dir), key);
+      !is_temp_file_name(name, true) && directory_key(host_dir, std::strlen(host_dir), key);
   if (cached && names_.found_before(path, kind)) return copy_host_path(name, found, size);
   Choice choice(host_dir, name, kind);
   const auto consider = [&choice](const char* n, NameCache::Type type) {

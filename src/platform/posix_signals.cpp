@@ -100,10 +100,6 @@ int register_temp_file(const char* path) {
   return -1;
 }
 
-const char* temp_file_path(int slot) {
-  return slot >= 0 && slot < temp_file_slots && temp_used[slot] ? temp_paths[slot] : nullptr;
-}
-
 void forget_temp_file(int slot) {
   if (slot >= 0 && slot < temp_file_slots) temp_used[slot] = 0;
 }

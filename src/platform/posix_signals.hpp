@@ -24,7 +24,6 @@ void install_signal_handling();
 // change.
 // Call with the signals blocked (SignalBlock) from the file's creation on.
 int register_temp_file(const char* path);
-const char* temp_file_path(int slot);
 void forget_temp_file(int slot);
 
 // While child is not 0, the forwarded signals that another process sends

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix_directory_reader.hpp"
+#include "text/ascii_case.hpp"
 
 namespace zentu {
 namespace {
@@ -38,9 +39,12 @@ bool remove_if_unheld(int directory, const char* name, std::int64_t now) {
 
 }  // namespace
 
-bool is_temp_file_name(const char* name) {
+bool is_temp_file_name(const char* name, bool any_case) {
   constexpr std::size_t prefix_length = sizeof temp_file_prefix - 1;
-  if (std::strncmp(name, temp_file_prefix, prefix_length) != 0) return false;
+  for (std::size_t i = 0; i < prefix_length; ++i)
+    if (name[i] != temp_file_prefix[i] &&
+        !(any_case && ascii_upper(name[i]) == ascii_upper(temp_file_prefix[i])))
+      return false;
   const char* rest = name + prefix_length;
   for (int i = 0; i < temp_file_random_length; ++i)
     if (!is_letter_or_digit(rest[i])) return false;

@@ -15,8 +15,9 @@ inline constexpr int temp_file_random_length = 6;
 // Seconds after its last change that an unlocked temporary file is stale.
 inline constexpr std::int64_t stale_after = 60;
 
-// ".zentu-" and exactly six letters or digits.
-bool is_temp_file_name(const char* name);
+// ".zentu-" and exactly six letters or digits; with any_case, in any case
+// (a name that a case-blind lookup would take for one).
+bool is_temp_file_name(const char* name, bool any_case = false);
 // Older than stale_after at now (whole seconds of the calendar clock).
 bool is_stale_age(std::int64_t modified, std::int64_t now);
 // Takes the writer's lock on a temporary file just made; false when another

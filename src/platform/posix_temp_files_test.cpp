@@ -21,13 +21,21 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 TEST(TempFileNames, PrefixAndExactlySixLettersOrDigits) {
   struct Case {
     const char* name;
-    bool temp;
+    bool temp;      // as the sweep takes it: the prefix exactly as written
+    bool any_case;  // as a case-blind lookup would take it
   } cases[] = {
-      {".zentu-a1B2c3", true},   {".zentu-ZZZZZZ", true}, {".zentu-abcde", false},
-      {".zentu-abcdefg", false}, {"zentu-abcdef", false}, {".Zentu-abcdef", false},
-      {".zentu-abc.ef", false},  {".zentu-", false},      {".zentu-ab_def", false},
+      {".zentu-a1B2c3", true, true},    {".zentu-ZZZZZZ", true, true},
+      {".ZENTU-ABCDEF", false, true},   {".Zentu-000000", false, true},
+      {".Zentu-abcdef", false, true},   {".zentu-abcde", false, false},
+      {".zentu-abcdefg", false, false}, {"zentu-abcdef", false, false},
+      {".zentu-abc.ef", false, false},  {".zentu-", false, false},
+      {".zentu-ab_def", false, false},  {".zent", false, false},
+      {"RANKS.TXT", false, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_temp_file_name(c.name), c.temp) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_temp_file_name(c.name), c.temp) << c.name;
+    EXPECT_EQ(is_temp_file_name(c.name, true), c.any_case) << c.name;
+  }
 }
 
 TEST(TempFileNames, StaleAfterMoreThanSixtySeconds) {

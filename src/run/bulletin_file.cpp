@@ -60,21 +60,20 @@ bool finish_bulletin(BulletinFile& file, const FrameVersion& version, const Fram
 }
 
 void report_bulletin(const BulletinFile& file, const char* path, Stop stop, bool finished,
-                     OutputReport* report) {
-  if (report == nullptr) return;
+                     OutputReport& report) {
   if (is_disabled_path(path)) {
-    report->what = OutputReport::switched_off;
+    report.what = OutputReport::switched_off;
     return;
   }
-  report->place = file.place();
-  report->error = file.error();
-  report->bytes = file.bytes();
+  report.place = file.place();
+  report.error = file.error();
+  report.bytes = file.bytes();
   if (stop == Stop::bad_path)
-    report->what = OutputReport::no_directory;
+    report.what = OutputReport::no_directory;
   else if (stop != Stop::none || !finished)
-    report->what = OutputReport::failed;
+    report.what = OutputReport::failed;
   else
-    report->what = OutputReport::written;
+    report.what = OutputReport::written;
 }
 
 }  // namespace zentu

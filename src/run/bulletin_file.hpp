@@ -55,18 +55,18 @@ struct BulletinPair {
   BulletinFile plain;
 };
 
-// write_ansi_header and write_plain_header of a configured path: nothing
+// write_header of a configured path in version: nothing
 // for a disabled path, else the bulletin opened and its header written.
 Stop start_bulletin(BulletinFile& file, Location& location, const char* path,
                     const FrameVersion& version, BulletinKind kind, const FrameValues& values);
-// write_ansi_footer and write_plain_footer: the footer, and the bulletin put
-// in place; nothing when it is not open. True when it was put in place.
+// write_footer in version: the footer, and the bulletin put in place;
+// nothing when it is not open. True when it was put in place.
 bool finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values);
 
 struct OutputReport;
-// What start_bulletin's stop and the finish made of file, into report (when
-// given): switched off, directory not entered, failed or written.
+// What start_bulletin's stop and the finish made of file, into report:
+// switched off, directory not entered, failed or written.
 void report_bulletin(const BulletinFile& file, const char* path, Stop stop, bool finished,
-                     OutputReport* report);
+                     OutputReport& report);
 
 }  // namespace zentu

@@ -70,9 +70,7 @@ bool open_drop_file(Host& host, const Options& options, SourceFile& file, Caller
 }  // namespace
 
 Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
-                      LaunchArgs& args, CallerReport* report) {
-  CallerReport own;
-  CallerReport& r = report ? *report : own;
+                      LaunchArgs& args, CallerReport& r) {
   r = CallerReport{};
   const int n = positional_count(options, argc);
   // The forms count from the first positional argument: pos[1] is it.
@@ -99,10 +97,6 @@ Stop take_caller_data(Host& host, const Options& options, int argc, const char* 
   args = intake_drop_fields(r.fields, pos_argc, pos);
   r.form = CallerReport::drop_file;
   return Stop::none;
-}
-
-Stop take_caller_data(Host& host, int argc, const char* const* argv, LaunchArgs& args) {
-  return take_caller_data(host, Options{}, argc, argv, args);
 }
 
 }  // namespace zentu

@@ -27,9 +27,8 @@ class Report {
   }
   // A value as the log shows it, but with the backslash kept.
   Report& value(std::string_view v) {
-    static char shown[LogLine::capacity];
-    const std::size_t n = escape_into(v, shown, sizeof shown, Backslash::kept);
-    return text(std::string_view(shown, n));
+    const std::size_t n = escape_into(v, shown_, sizeof shown_, Backslash::kept);
+    return text(std::string_view(shown_, n));
   }
   Report& quoted(std::string_view v) { return text("\"").value(v).text("\""); }
   Report& number(long long n) {
@@ -52,6 +51,7 @@ class Report {
 
  private:
   Host& host_;
+  char shown_[LogLine::capacity];  // a value as shown
 };
 
 void drives(Host& host, Report& r) {
@@ -432,7 +432,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
 
   LaunchArgs args;
   CallerReport c;
-  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
+  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, c);
   caller(host, r, c, args);
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")

@@ -6,9 +6,7 @@
 namespace zentu {
 
 Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,
-                        OutputReport* report) {
-  OutputReport own;
-  OutputReport& r = report ? *report : own;
+                        OutputReport& r) {
   const char* path = config.note_path;
   if (is_disabled_path(path)) {
     r.what = OutputReport::switched_off;

@@ -57,19 +57,16 @@ Candidates program_candidates(std::string_view file_name) {
 
 RunnerSetting runner_setting_of(Host& host) {
   // Each value is copied: the host's answer lasts only until its next call.
-  static char command[runner_template_size];
-  static char log[host_path_size];
   RunnerSetting setting;
   if (const char* c = host.environment(runner_setting); c != nullptr && c[0] != '\0') {
-    setting.command_too_long = std::strlen(c) >= sizeof command;
-    cut_to_field(command, c);
-    setting.command = command;
+    setting.command_too_long = std::strlen(c) >= sizeof setting.command;
+    cut_to_field(setting.command, c);
   }
   if (const char* l = host.environment(runner_log_setting); l != nullptr && l[0] != '\0') {
-    setting.log_too_long = std::strlen(l) >= sizeof log;
-    cut_to_field(log, l);
-    setting.log = log;
-    setting.log_placed = !setting.log_too_long && host.host_file_place(log, setting.log_place);
+    setting.log_too_long = std::strlen(l) >= sizeof setting.log;
+    cut_to_field(setting.log, l);
+    setting.log_placed =
+        !setting.log_too_long && host.host_file_place(setting.log, setting.log_place);
   }
   return setting;
 }
@@ -137,7 +134,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
     report.result = LaunchReport::not_started;
     return false;
   }
-  if (runner.log != nullptr && !runner.log_placed) {
+  if (runner.log[0] != '\0' && !runner.log_placed) {
     report.result = LaunchReport::bad_runner_log;
     return false;
   }
@@ -148,7 +145,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
 void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
                   LaunchReport& report) {
   FileHandle log = no_file;
-  if (runner.log != nullptr) {
+  if (runner.log[0] != '\0') {
     const Opened opened = host.open_log(runner.log_place);
     if (opened.file == no_file) {
       report.runner_log_error = opened.error;
@@ -222,7 +219,7 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
     return report;
   }
 
-  const bool with_runner = runner.command != nullptr && runner.command[0] != '\0';
+  const bool with_runner = runner.command[0] != '\0';
   const Candidates candidates = program_candidates(file_name);
   bool chosen = false;  // in a check: the candidate a start would take is known
   for (std::size_t i = 0; i < candidates.count; ++i) {

@@ -44,12 +44,12 @@ Candidates program_candidates(std::string_view file_name);
 
 // How DOS programs are started: the runner template (ZENTU_RUNNER) and the
 // host file that takes the runner's standard output and error
-// (ZENTU_RUNNER_LOG). nullptr or "" is unset.
+// (ZENTU_RUNNER_LOG), copied from the host's answers. "" is unset.
 inline constexpr const char* runner_setting = "ZENTU_RUNNER";
 inline constexpr const char* runner_log_setting = "ZENTU_RUNNER_LOG";
 struct RunnerSetting {
-  const char* command = nullptr;
-  const char* log = nullptr;
+  char command[runner_template_size] = {};
+  char log[host_path_size] = {};
   bool command_too_long = false;  // the value did not fit; command holds its start
   bool log_too_long = false;      // the value did not fit; log holds its start
   bool log_placed = false;        // log_place holds the file log names
@@ -96,7 +96,7 @@ struct LaunchReport {
     bad_runner,         // a DOS program chosen, the template is unusable (runner_problem)
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
     bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG names no file place
-    runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG cannot be opened (runner_log_error)
+    runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG not opened (runner_log_error)
     can_start,          // a check: program (through the runner when set) would be started
   };
   Result result = no_program;
@@ -123,26 +123,10 @@ struct LaunchReport {
   HostError runner_log_error;
 };
 
-// Resolves dos_path as a DOS program path (its directory part as a change
-// of directory would, without changing any; its file name through the
-// candidates) and starts the first candidate that can be started, in
-// working_directory (the current directory, the game's), and waits.
-//
-// A candidate that is a DOS program (program_kind.hpp) goes to the runner
-// when runner.command is set: it needs to be readable, not executable; the
-// template is split and its values put in ({dir} the working directory,
-// {dosdir} the current DOS directory, {program} the candidate's name as
-// found, {tail} the tail with each <, > and | made _), its first word found
-// as a command, and the runner started with those words, its output
-// appended to runner.log when set. A template, runner or log that does not
-// serve starts nothing and ends the launch. Every other candidate is
-// started directly with the words of the tail as it stands, when the host
-// says it may be executed; one the host then refuses to start is passed
-// over like one that may not be executed. In LaunchMode::check nothing is
-// started or opened for writing, and a candidate the host says it would
-// refuse (may_start) is passed over as a refused start: the result is
-// can_start with the program (and the runner's words) a start would take,
-// or why none would start.
+// Starts the first of dos_path's candidates that can be started in
+// working_directory (the game's) and waits: a DOS program through the runner
+// when runner.command is set, any other directly. In LaunchMode::check nothing
+// is started or opened for writing; the report tells what a start would take.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
                             const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);

@@ -409,13 +409,13 @@ TEST(LaunchProgram, RunnerTailOf125CharactersAndNoMore) {
 TEST(RunnerSettingOf, FromTheEnvironmentEmptyIsUnset) {
   FakeHost host;
   RunnerSetting s = runner_setting_of(host);
-  EXPECT_EQ(s.command, nullptr);
-  EXPECT_EQ(s.log, nullptr);
+  EXPECT_STREQ(s.command, "");
+  EXPECT_STREQ(s.log, "");
   host.environment_values[runner_setting] = "";
   host.environment_values[runner_log_setting] = "";
   s = runner_setting_of(host);
-  EXPECT_EQ(s.command, nullptr);
-  EXPECT_EQ(s.log, nullptr);
+  EXPECT_STREQ(s.command, "");
+  EXPECT_STREQ(s.log, "");
   host.environment_values[runner_setting] = "emu {program}";
   host.environment_values[runner_log_setting] = "/var/log/emu.log";
   s = runner_setting_of(host);

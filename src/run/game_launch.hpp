@@ -19,8 +19,9 @@ using CommandTail = FieldText<full_tail_chars>;
 // preceded by one blank. Answers its length.
 std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail);
 // Starts the game by its path, from and in the current directory, with the
-// command tail, and waits; a DOS game through the runner
-// (runner_setting_of, taken before the run enters any drive). The run goes on whatever the report says.
+// command tail, and waits; a DOS game through the runner (runner_setting_of,
+// taken before the run enters any drive). The run goes on whatever the report
+// says.
 LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner);
 // The same launch as a check: what would be started, nothing started.
 LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner);

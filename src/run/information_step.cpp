@@ -9,7 +9,7 @@ namespace {
 Stop write_information(Host& host, Location& location, const char* path, const FrameVersion& frame,
                        const InformationVersion& body, const InterfaceConfig& config,
                        const GameSettings& settings, const UpdatedStamp& stamp,
-                       OutputReport* report) {
+                       OutputReport& report) {
   BulletinFile file(host);
   if (is_disabled_path(path)) {
     report_bulletin(file, path, Stop::none, false, report);
@@ -32,14 +32,14 @@ Stop write_information(Host& host, Location& location, const char* path, const F
 
 Stop write_information_ansi(Host& host, Location& location, const InterfaceConfig& config,
                             const GameSettings& settings, const UpdatedStamp& stamp,
-                            OutputReport* report) {
+                            OutputReport& report) {
   return write_information(host, location, config.info_ansi_path, ansi_frame_version,
                            ansi_information_version, config, settings, stamp, report);
 }
 
 Stop write_information_plain(Host& host, Location& location, const InterfaceConfig& config,
                              const GameSettings& settings, const UpdatedStamp& stamp,
-                             OutputReport* report) {
+                             OutputReport& report) {
   return write_information(host, location, config.info_plain_path, plain_frame_version,
                            plain_information_version, config, settings, stamp, report);
 }

@@ -5,6 +5,7 @@
 
 #include "config/drop_file_name.hpp"
 #include "run/game_launch.hpp"
+#include "text/version.hpp"
 
 namespace zentu {
 namespace {
@@ -82,13 +83,12 @@ void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool fir
 }  // namespace
 
 const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
-int output_config_line(Output output) { return outputs[static_cast<int>(output)].line; }
 
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
   HostDirectory here;
-  l->text("start: zentu 2.03 in ");
+  l->text("start: zentu " ZENTU_VERSION " in ");
   if (host.find_directory("", here)) l->value(here.path);
   if (host.current_drive() == 0) l->text(", outside every mapped drive");
   log.write();

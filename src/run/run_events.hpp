@@ -21,9 +21,8 @@ enum class Output : unsigned char {
   note
 };
 inline constexpr int output_count = 7;
-// Its name in the log and the report, and the zentu.cfg line of its path.
+// Its name in the log and the report.
 const char* output_name(Output output);
-int output_config_line(Output output);
 
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);

@@ -41,11 +41,11 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
   if (settings_fresh.fresh) {
     stamp_updated(host, settings_fresh, stamp);
     if (Stop stop = write_information_ansi(host, location, config, settings, stamp,
-                                           &at(reports, Output::info_ansi));
+                                           at(reports, Output::info_ansi));
         stop != Stop::none)
       return stop;
     if (Stop stop = write_information_plain(host, location, config, settings, stamp,
-                                            &at(reports, Output::info_plain));
+                                            at(reports, Output::info_plain));
         stop != Stop::none)
       return stop;
   } else {
@@ -53,17 +53,17 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
   }
   if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
                                   "winners.kdv", config.ranks_ansi_path, config.ranks_plain_path,
-                                  kind_ranks, &at(reports, Output::ranks_plain),
-                                  &at(reports, Output::ranks_ansi));
+                                  kind_ranks, at(reports, Output::ranks_plain),
+                                  at(reports, Output::ranks_ansi));
       stop != Stop::none)
     return stop;
   if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
                                   "winners.top", config.fame_ansi_path, config.fame_plain_path,
-                                  kind_hall_of_fame, &at(reports, Output::fame_plain),
-                                  &at(reports, Output::fame_ansi));
+                                  kind_hall_of_fame, at(reports, Output::fame_plain),
+                                  at(reports, Output::fame_ansi));
       stop != Stop::none)
     return stop;
-  return write_closing_note(host, location, config, &at(reports, Output::note));
+  return write_closing_note(host, location, config, at(reports, Output::note));
 }
 
 // Everything between saving the location and the end.
@@ -75,7 +75,7 @@ Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog&
 
   InterfaceConfig config;
   SourceReport config_report;
-  const Stop config_stop = read_interface_config(host, config, &config_report);
+  const Stop config_stop = read_interface_config(host, config, config_report);
   log_config(log, host, config_report);
   if (config_stop != Stop::none) return config_stop;
   OutputReport reports[output_count];
@@ -121,7 +121,7 @@ int run_zentu(Host& host, int argc, const char* const* argv, const char* log_pat
   log_start(log, host);
   LaunchArgs args;
   CallerReport caller;
-  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &caller);
+  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, caller);
   log_caller(log, host, caller, args);
   if (caller_stop != Stop::none) return end_run(host, nullptr, caller_stop, &log);
   if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map, &log);

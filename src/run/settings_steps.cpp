@@ -4,15 +4,13 @@
 
 namespace zentu {
 
-Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport* report) {
+Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport& report) {
   SourceFile file(host);
   const bool opened = file.open("zentu.cfg");
-  if (report) {
-    report->opened = opened;
-    report->found = opened || file.error.kind != HostError::missing;
-    report->place = file.place();
-    report->error = file.error;
-  }
+  report.opened = opened;
+  report.found = opened || file.error.kind != HostError::missing;
+  report.place = file.place();
+  report.error = file.error;
   if (!opened) return Stop::quiet;
   config = read_interface_lines(file.reader);
   return Stop::none;

@@ -13,14 +13,13 @@ namespace zentu {
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
                      const char* standings_name, const char* ansi_path, const char* plain_path,
-                     BulletinKind kind, OutputReport* plain_report, OutputReport* ansi_report) {
+                     BulletinKind kind, OutputReport& plain_report, OutputReport& ansi_report) {
   // A switched-off output is named so whatever its source is.
   auto source_state = [&](OutputReport::What what, Seconds age) {
-    for (auto [path, report] : {std::pair{plain_path, plain_report}, {ansi_path, ansi_report}})
-      if (report) {
-        report->what = is_disabled_path(path) ? OutputReport::switched_off : what;
-        report->age = age;
-      }
+    plain_report.what = is_disabled_path(plain_path) ? OutputReport::switched_off : what;
+    ansi_report.what = is_disabled_path(ansi_path) ? OutputReport::switched_off : what;
+    plain_report.age = age;
+    ansi_report.age = age;
   };
   if (!enter_location(host, location, game_path)) return Stop::bad_path;
   SourceFile source(host);
@@ -28,11 +27,10 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
     source_state(OutputReport::source_missing, 0);
     // One that is there but cannot be opened keeps the host's reason.
     if (source.error.kind != HostError::missing)
-      for (OutputReport* report : {plain_report, ansi_report})
-        if (report) {
-          report->error = source.error;
-          report->place = source.place();
-        }
+      for (OutputReport* report : {&plain_report, &ansi_report}) {
+        report->error = source.error;
+        report->place = source.place();
+      }
     return Stop::none;
   }
   const Freshness freshness = is_fresh(host, source.place());

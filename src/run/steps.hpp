@@ -46,9 +46,7 @@ struct CallerReport {
 // DOOR32.SYS) in the current directory or the one options.drop_file names,
 // or the file it names.
 Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
-                      LaunchArgs& args, CallerReport* report = nullptr);
-// The same without options (every argument positional).
-Stop take_caller_data(Host& host, int argc, const char* const* argv, LaunchArgs& args);
+                      LaunchArgs& args, CallerReport& report);
 
 // How a source file was opened.
 struct SourceReport {
@@ -59,7 +57,7 @@ struct SourceReport {
 };
 
 // "zentu.cfg" from the current directory; Stop::quiet when it cannot be opened.
-Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport* report = nullptr);
+Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport& report);
 
 // "kdv.cfg" from the current directory into settings (left empty when it
 // cannot be opened), and whether it is fresh.
@@ -90,22 +88,21 @@ struct OutputReport {
 // The information bulletin of each version, at its configured path.
 Stop write_information_ansi(Host& host, Location& location, const InterfaceConfig& config,
                             const GameSettings& settings, const UpdatedStamp& stamp,
-                            OutputReport* report = nullptr);
+                            OutputReport& report);
 Stop write_information_plain(Host& host, Location& location, const InterfaceConfig& config,
                              const GameSettings& settings, const UpdatedStamp& stamp,
-                             OutputReport* report = nullptr);
+                             OutputReport& report);
 
 // One standings file of the game's directory (game_path's location) into
 // its two bulletins, when it is fresh; the stamp then takes the test's time.
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
                      const char* standings_name, const char* ansi_path, const char* plain_path,
-                     BulletinKind kind, OutputReport* plain_report = nullptr,
-                     OutputReport* ansi_report = nullptr);
+                     BulletinKind kind, OutputReport& plain_report, OutputReport& ansi_report);
 
 // The configured note line appended to the configured note file.
 Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,
-                        OutputReport* report = nullptr);
+                        OutputReport& report);
 
 // What a frame shows, from the configuration and the stamp.
 inline FrameValues frame_values(const InterfaceConfig& config, const UpdatedStamp& stamp) {

@@ -27,6 +27,7 @@ struct StepRun : FakeRun {
   }
   InterfaceConfig config;
   UpdatedStamp stamp;
+  OutputReport report;
 };
 
 TEST(BulletinFile, OpenedAtItsPathAndPutInPlaceWhole) {
@@ -122,9 +123,12 @@ TEST(ReadInterfaceConfig, FromTheCurrentDirectoryOrAQuietStop) {
   StepRun f;
   ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
   InterfaceConfig c;
-  EXPECT_EQ(read_interface_config(f.host, c), Stop::quiet);
+  SourceReport report;
+  EXPECT_EQ(read_interface_config(f.host, c, report), Stop::quiet);
+  EXPECT_FALSE(report.found);
   f.host.add_file("/c/KDV/zentu.CFG", "x\r\nBoard\r\n");
-  EXPECT_EQ(read_interface_config(f.host, c), Stop::none);
+  EXPECT_EQ(read_interface_config(f.host, c, report), Stop::none);
+  EXPECT_TRUE(report.opened);
   EXPECT_STREQ(c.system_name, "Board");
   EXPECT_EQ(f.host.open_files(), 0);
 }
@@ -136,8 +140,10 @@ struct StandingsRun : StepRun {
   }
   Stop write(const char* plain_path = "C:\\BULL\\R.TXT", const char* name = "WINNERS.KDV") {
     return write_standings(host, location, "C:\\KDV\\KDV", config, "10", stamp, name,
-                           "C:\\BULL\\R.ANS", plain_path, kind_ranks);
+                           "C:\\BULL\\R.ANS", plain_path, kind_ranks, plain_report, ansi_report);
   }
+  OutputReport plain_report;
+  OutputReport ansi_report;
   // The rows of a bulletin: the lines after the start text and the header's
   // nine, up to the footer's five and the end text.
   std::vector<std::string> rows(const char* path) {
@@ -192,29 +198,34 @@ TEST(WriteStandings, StopsReadingOnceEveryBulletinHasFailed) {
   }
 }
 
-TEST(WriteStandings, StaleMissingOrSwitchedOffWritesNothing) {
-  {
-    StandingsRun f("1\r\nA\r\n", freshness_window + 1);
-    EXPECT_EQ(f.write(), Stop::none);
-    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT"));
-    EXPECT_STREQ(f.stamp.text, "");
-    EXPECT_EQ(f.host.open_files(), 0);
-  }
-  {
-    StandingsRun f("1\r\nA\r\n");
-    EXPECT_EQ(f.write("C:\\BULL\\R.TXT", "winners.top"), Stop::none);
-    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT"));
-  }
-  {
-    StandingsRun f("1\r\nA\r\n");
-    EXPECT_EQ(f.write("NO"), Stop::none);
-    EXPECT_TRUE(f.host.has_file("/c/BULL/R.ANS"));
-    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT"));
-  }
-  {
-    StandingsRun f("1\r\nA\r\n");
-    EXPECT_EQ(f.write("C:\\NOPE\\R.TXT"), Stop::bad_path);
-    EXPECT_EQ(f.host.open_files(), 0);
+TEST(WriteStandings, StaleMissingSwitchedOffOrNotEnteredWritesNoPlainBulletin) {
+  struct Case {
+    const char* what;
+    Seconds age;             // of winners.kdv
+    const char* plain_path;  // the ANSI one is C:\BULL\R.ANS
+    const char* name;        // the standings file looked for
+    Stop stop;
+    bool ansi_written;
+    OutputReport::What plain;
+  } cases[] = {
+      {"stale", freshness_window + 1, "C:\\BULL\\R.TXT", "WINNERS.KDV", Stop::none, false,
+       OutputReport::not_fresh},
+      {"source missing", 0, "C:\\BULL\\R.TXT", "winners.top", Stop::none, false,
+       OutputReport::source_missing},
+      {"plain switched off", 0, "NO", "WINNERS.KDV", Stop::none, true, OutputReport::switched_off},
+      {"plain directory missing", 0, "C:\\NOPE\\R.TXT", "WINNERS.KDV", Stop::bad_path, false,
+       OutputReport::no_directory},
+  };
+  for (const Case& c : cases) {
+    StandingsRun f("1\r\nA\r\n", c.age);
+    EXPECT_EQ(f.write(c.plain_path, c.name), c.stop) << c.what;
+    EXPECT_FALSE(f.host.has_file("/c/BULL/R.TXT")) << c.what;
+    EXPECT_EQ(f.host.has_file("/c/BULL/R.ANS"), c.ansi_written) << c.what;
+    EXPECT_EQ(f.plain_report.what, c.plain) << c.what;
+    EXPECT_EQ(f.host.open_files(), 0) << c.what;
+    if (c.age > 0) {
+      EXPECT_STREQ(f.stamp.text, "") << c.what;
+    }
   }
 }
 
@@ -224,8 +235,9 @@ TEST(WriteInformation, EachVersionUnlessSwitchedOff) {
   std::strcpy(f.config.info_ansi_path, "NO");
   std::strcpy(f.config.info_plain_path, "C:\\BULL\\INFO.TXT");
   GameSettings s;
-  EXPECT_EQ(write_information_ansi(f.host, f.location, f.config, s, f.stamp), Stop::none);
-  EXPECT_EQ(write_information_plain(f.host, f.location, f.config, s, f.stamp), Stop::none);
+  EXPECT_EQ(write_information_ansi(f.host, f.location, f.config, s, f.stamp, f.report), Stop::none);
+  EXPECT_EQ(write_information_plain(f.host, f.location, f.config, s, f.stamp, f.report),
+            Stop::none);
   EXPECT_EQ(f.host.file("/c/BULL/INFO.ANS"), "old");
   // Start text, header of seven lines, 17 body lines, footer of five, end text.
   EXPECT_EQ(dos_lines(f.host.file("/c/BULL/INFO.TXT")).size(), 1u + 7u + 17u + 5u + 1u);
@@ -237,15 +249,15 @@ TEST(WriteClosingNote, AppendedOncePerRunWhereverItIs) {
   std::strcpy(f.config.note_path, "C:\\BBS\\TEXT\\DOOR.TXT");
   std::strcpy(f.config.note_text, "Back.\n");
   f.host.add_file("/c/BBS/TEXT/door.txt", "old\r\n");
-  EXPECT_EQ(write_closing_note(f.host, f.location, f.config), Stop::none);
-  EXPECT_EQ(write_closing_note(f.host, f.location, f.config), Stop::none);
+  EXPECT_EQ(write_closing_note(f.host, f.location, f.config, f.report), Stop::none);
+  EXPECT_EQ(write_closing_note(f.host, f.location, f.config, f.report), Stop::none);
   EXPECT_EQ(f.host.file("/c/BBS/TEXT/door.txt"), "old\r\nBack.\r\nBack.\r\n");
   EXPECT_EQ(f.host.open_files(), 0);
 
   StepRun g;  // a missing file is created under the name as given
   std::strcpy(g.config.note_path, "C:\\BBS\\TEXT\\New.Txt");
   std::strcpy(g.config.note_text, "hi\n");
-  EXPECT_EQ(write_closing_note(g.host, g.location, g.config), Stop::none);
+  EXPECT_EQ(write_closing_note(g.host, g.location, g.config, g.report), Stop::none);
   EXPECT_EQ(g.host.file("/c/BBS/TEXT/New.Txt"), "hi\r\n");
 }
 
@@ -260,7 +272,7 @@ TEST(WriteClosingNote, SwitchedOffOrFailing) {
     StepRun f;
     std::strcpy(f.config.note_path, c.path);
     std::strcpy(f.config.note_text, "hi\n");
-    EXPECT_EQ(write_closing_note(f.host, f.location, f.config), c.stop) << c.path;
+    EXPECT_EQ(write_closing_note(f.host, f.location, f.config, f.report), c.stop) << c.path;
     EXPECT_EQ(f.host.open_files(), 0);
   }
 }

@@ -3,10 +3,12 @@
 
 #include <string_view>
 
+#include "text/version.hpp"
+
 namespace zentu {
 
 inline constexpr std::string_view banner_line =
-    "Zentu v2.03 - BBS Interface Package for Kardovance\n";
+    "Zentu v" ZENTU_VERSION " - BBS Interface Package for Kardovance\n";
 inline constexpr std::string_view banner_notice =
     "Copyright (c) 2026 The Zentu developers.  Free software (MIT).";
 static_assert(banner_notice.size() == 62);

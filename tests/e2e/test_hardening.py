@@ -21,8 +21,8 @@ import unittest
 import bulletin_expect as be
 import harness
 from harness import BANNER, MSG_BAD_PATH
-from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, masked, temp_files,
-                              version_of, zentu_env)
+from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, SmallTmpfsRun, masked,
+                              temp_files, version_of, zentu_env)
 
 
 def setUpModule():
@@ -391,30 +391,12 @@ class EndlessSources(Hardening):
         self.assertNoTempFiles(board)
 
 
-FULL_TMPFS_SCRIPT = r"""
-mount -t tmpfs -o size=256k,mode=755 zentu-full "$FULL" || exit 0
-: > "$OUT/mounted"
-cp -p "$SEED"/* "$FULL"/ || exit 90
-"$@" > "$OUT/stdout" 2> "$OUT/stderr" &
-pid=$!
-i=0
-while kill -0 $pid 2>/dev/null && [ $i -lt "$LIMIT" ]; do sleep 0.1; i=$((i + 1)); done
-if kill -0 $pid 2>/dev/null; then kill -9 $pid; : > "$OUT/spun"; fi
-wait $pid
-echo $? > "$OUT/code"
-mkdir "$OUT/after" && cp -p "$FULL"/* "$FULL"/.[!.]* "$OUT/after"/ 2>/dev/null
-exit 0
-"""
-
-
 class FullSmallFileSystem(Hardening):
     def test_full_tmpfs_ends_the_listing(self):
         # winners.kdv is a sparse regular file of a terabyte: a listing that
         # kept reading it after both ranks bulletins failed would run for
         # hours. The ranks bulletins live on a tmpfs of 256 KiB.
         need_root(self)
-        if shutil.which("unshare") is None:
-            self.skipTest("no unshare(1) for a mount namespace")
         board = self.new_board(line_6="C:\\BBS\\FULL\\RANKS.TXT",
                                line_7="C:\\BBS\\FULL\\RANKS.ANS")
         board.all_sources()
@@ -425,39 +407,15 @@ class FullSmallFileSystem(Hardening):
                 f.truncate(1 << 40)
             except OSError as e:
                 self.skipTest(f"no sparse file of a terabyte here: {e}")
-        full = board.box.mkdir("C", "BBS/FULL")
-        seed = os.path.join(board.box.root, "seed")
-        out = os.path.join(board.box.root, "out")
-        os.makedirs(seed)
-        os.makedirs(out)
-        for name, data in (("RANKS.TXT", PREVIOUS_PLAIN), ("RANKS.ANS", PREVIOUS_ANSI)):
-            with open(os.path.join(seed, name), "wb") as f:
-                f.write(data)
-        env = zentu_env(board)
-        env.update(FULL=full, SEED=seed, OUT=out, LIMIT=str(QUICK * 10))
-        t0 = harness.start_second()
-        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                            FULL_TMPFS_SCRIPT, "sh", harness.BIN] + be.GAME_ARGS,
-                           cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=QUICK + 30)
-        t1 = int(time.time()) + 1
-        if not os.path.exists(os.path.join(out, "mounted")):
-            self.skipTest(f"no tmpfs in a new mount namespace: {p.returncode} {p.stderr!r}")
-        self.assertEqual(p.returncode, 0, f"setting up the tmpfs: {p.stderr!r}")
-
-        def result(name):
-            with open(os.path.join(out, name), "rb") as f:
-                return f.read()
-
-        self.assertFalse(os.path.exists(os.path.join(out, "spun")),
-                         f"the run did not end within {QUICK} seconds")
-        self.assertEqual(result("code"), b"0\n")
-        self.assertEqual((result("stdout"), result("stderr")), (BANNER, b""))
-        self.assertEqual(sorted(os.listdir(os.path.join(out, "after"))), ["RANKS.ANS", "RANKS.TXT"])
-        self.assertEqual(result("after/RANKS.TXT"), PREVIOUS_PLAIN)
-        self.assertEqual(result("after/RANKS.ANS"), PREVIOUS_ANSI)
-        run = be.Run(harness.Result(0, b"", b""), t0, t1)
-        self.assertBulletins(board, run, ("info_ansi", "info_plain", "fame_plain", "fame_ansi"))
+        previous = {"RANKS.TXT": (PREVIOUS_PLAIN, 0o644), "RANKS.ANS": (PREVIOUS_ANSI, 0o644)}
+        fs = SmallTmpfsRun(self, board, previous, 256 << 10, fill=False, limit=QUICK)
+        self.assertFalse(fs.spun, f"the run did not end within {QUICK} seconds")
+        self.assertEqual(fs.read("code"), b"0\n")
+        self.assertEqual((fs.read("stdout"), fs.read("stderr")), (BANNER, b""))
+        self.assertEqual(fs.after(), ["RANKS.ANS", "RANKS.TXT"])
+        self.assertEqual(fs.read("after/RANKS.TXT"), PREVIOUS_PLAIN)
+        self.assertEqual(fs.read("after/RANKS.ANS"), PREVIOUS_ANSI)
+        self.assertBulletins(board, fs.run, ("info_ansi", "info_plain", "fame_plain", "fame_ansi"))
         self.assertEqual(board.read(NOTE), NOTE_LINE)
 
 

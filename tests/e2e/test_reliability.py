@@ -320,18 +320,72 @@ class ReadOnlyBulletin(Reliability):
         self.assertNoTempFiles(board)
 
 
-FULL_FS_SCRIPT = r"""
-mount -t tmpfs -o size=64k,mode=755 zentu-full "$FULL" || exit 0
+# Run in a mount namespace of its own: mounts a tmpfs of SIZE on FULL, copies
+# SEED's files into it, fills it up when FILL is 1, and runs the command,
+# killed after LIMIT tenths of a second. What became of it is kept in OUT.
+SMALL_TMPFS_SCRIPT = r"""
+mount -t tmpfs -o size="$SIZE",mode=755 zentu-full "$FULL" || exit 0
 : > "$OUT/mounted"
 cp -p "$SEED"/* "$FULL"/ || exit 90
-cat /dev/zero > "$FULL/filler" 2>/dev/null
-printf x > "$FULL/probe" 2>/dev/null && exit 91
-rm -f "$FULL/probe"
-"$@" > "$OUT/stdout" 2> "$OUT/stderr"
+if [ "$FILL" = 1 ]; then
+  cat /dev/zero > "$FULL/filler" 2>/dev/null
+  printf x > "$FULL/probe" 2>/dev/null && exit 91
+  rm -f "$FULL/probe"
+fi
+"$@" > "$OUT/stdout" 2> "$OUT/stderr" &
+pid=$!
+i=0
+while kill -0 $pid 2>/dev/null && [ $i -lt "$LIMIT" ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 $pid 2>/dev/null; then kill -9 $pid; : > "$OUT/spun"; fi
+wait $pid
 echo $? > "$OUT/code"
 mkdir "$OUT/after" && cp -p "$FULL"/* "$FULL"/.[!.]* "$OUT/after"/ 2>/dev/null
 exit 0
 """
+
+
+class SmallTmpfsRun:
+    """Runs the program on board (be.GAME_ARGS, from drive C:'s root) with
+    board's directory C:\\BBS\\FULL a tmpfs of size bytes in a mount namespace
+    of the run's own, holding previous ({name: (data, mode)}) and, when fill,
+    filled up first; a run still going after limit seconds is killed. Skips
+    the test where that cannot be set up. read(name) answers what was kept:
+    stdout, stderr, code, after/NAME (the tmpfs's files after the run)."""
+
+    def __init__(self, tc, board, previous, size, fill, limit):
+        if os.geteuid() != 0:
+            tc.skipTest("mounting a tmpfs needs root")
+        if shutil.which("unshare") is None:
+            tc.skipTest("no unshare(1) for a mount namespace")
+        full = board.box.mkdir("C", "BBS/FULL")
+        seed = os.path.join(board.box.root, "seed")
+        self.out = os.path.join(board.box.root, "out")
+        os.makedirs(seed)
+        os.makedirs(self.out)
+        for name, (data, mode) in previous.items():
+            with open(os.path.join(seed, name), "wb") as f:
+                f.write(data)
+            os.chmod(os.path.join(seed, name), mode)
+        env = zentu_env(board)
+        env.update(FULL=full, SEED=seed, OUT=self.out, SIZE=str(size), FILL="1" if fill else "0",
+                   LIMIT=str(limit * 10))
+        t0 = harness.start_second()
+        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                            SMALL_TMPFS_SCRIPT, "sh", harness.BIN] + be.GAME_ARGS,
+                           cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=limit + 30)
+        self.run = be.Run(harness.Result(0, b"", b""), t0, int(time.time()) + 1)
+        if not os.path.exists(os.path.join(self.out, "mounted")):
+            tc.skipTest(f"no tmpfs in a new mount namespace: {p.returncode} {p.stderr!r}")
+        tc.assertEqual(p.returncode, 0, f"setting up the tmpfs: {p.stderr!r}")
+        self.spun = os.path.exists(os.path.join(self.out, "spun"))
+
+    def read(self, name):
+        with open(os.path.join(self.out, name), "rb") as f:
+            return f.read()
+
+    def after(self):
+        return sorted(os.listdir(os.path.join(self.out, "after")))
 
 
 class FullFileSystem(Reliability):
@@ -343,50 +397,22 @@ class FullFileSystem(Reliability):
     def test_bulletins_on_a_full_file_system_keep_their_previous_files(self):
         # The ranks bulletins live on a file system with no room left, which
         # is a tiny tmpfs mounted in a mount namespace of the run's own.
-        if os.geteuid() != 0:
-            self.skipTest("mounting a tmpfs needs root")
-        if shutil.which("unshare") is None:
-            self.skipTest("no unshare(1) for a mount namespace")
         board = self.new_board(line_6="C:\\BBS\\FULL\\RANKS.TXT",
                                line_7="C:\\BBS\\FULL\\RANKS.ANS")
         board.all_sources()
-        full = board.box.mkdir("C", "BBS/FULL")
-        seed = os.path.join(board.box.root, "seed")
-        out = os.path.join(board.box.root, "out")
-        os.makedirs(seed)
-        os.makedirs(out)
-        for name, (data, mode) in self.PREVIOUS.items():
-            with open(os.path.join(seed, name), "wb") as f:
-                f.write(data)
-            os.chmod(os.path.join(seed, name), mode)
-        env = zentu_env(board)
-        env.update(FULL=full, SEED=seed, OUT=out)
-        t0 = harness.start_second()
-        p = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                            FULL_FS_SCRIPT, "sh", harness.BIN] + be.GAME_ARGS,
-                           cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=WAIT)
-        t1 = int(time.time()) + 1
-        if not os.path.exists(os.path.join(out, "mounted")):
-            self.skipTest(f"no tmpfs in a new mount namespace: {p.returncode} {p.stderr!r}")
-        self.assertEqual(p.returncode, 0, f"setting up the full file system: {p.stderr!r}")
-
-        def result(name):
-            with open(os.path.join(out, name), "rb") as f:
-                return f.read()
-
-        self.assertEqual(result("code"), b"0\n")
-        self.assertEqual((result("stdout"), result("stderr")), (BANNER, b""))
-        after = os.path.join(out, "after")
-        self.assertEqual(sorted(os.listdir(after)), ["RANKS.ANS", "RANKS.TXT", "filler"])
+        fs = SmallTmpfsRun(self, board, self.PREVIOUS, 64 << 10, fill=True, limit=WAIT)
+        self.assertFalse(fs.spun, f"the run did not end within {WAIT} seconds")
+        self.assertEqual(fs.read("code"), b"0\n")
+        self.assertEqual((fs.read("stdout"), fs.read("stderr")), (BANNER, b""))
+        self.assertEqual(fs.after(), ["RANKS.ANS", "RANKS.TXT", "filler"])
         for name, (data, mode) in self.PREVIOUS.items():
             with self.subTest(bulletin=name):
-                self.assertEqual(result("after/" + name), data)
-                self.assertEqual(os.stat(os.path.join(after, name)).st_mode & 0o7777, mode)
+                self.assertEqual(fs.read("after/" + name), data)
+                self.assertEqual(os.stat(os.path.join(fs.out, "after", name)).st_mode & 0o7777,
+                                 mode)
         # A write error is not reported: the run goes on to the other
         # bulletins and the note.
-        run = be.Run(harness.Result(0, b"", b""), t0, t1)
-        self.assertBulletins(board, run, ("info_ansi", "info_plain", "fame_plain", "fame_ansi"))
+        self.assertBulletins(board, fs.run, ("info_ansi", "info_plain", "fame_plain", "fame_ansi"))
         self.assertEqual(board.read(NOTE), NOTE_LINE)
         self.assertNoTempFiles(board)
 
@@ -563,7 +589,10 @@ class VanishedOutput(Reliability):
             return self.start(board, stdout=w), w
 
         def hung_up_terminal(board):
-            master, slave = os.openpty()
+            try:
+                master, slave = os.openpty()
+            except OSError as e:
+                self.skipTest(f"no pseudo-terminal here (no devpts mounted): {e}")
             os.close(master)
             return self.start(board, stdout=slave), slave
 

@@ -1,106 +1,9 @@
 """Wiring zentu into a real BBS: options, the drop file anywhere, DOOR32.SYS,
 the log, --check, and the door command lines of four BBS packages.
 
-The texts below are the interface a sysop greps for; they are fixed here.
-
-Options (leading arguments that begin with "--", up to the first other
-argument or "--"; never counted in the argument forms):
-  --help     banner, then the long usage text without its first line and the
-             empty line after it, then one line per option; exit 0
-  --version  banner, then "zentu 2.03"; exit 0
-  unknown    banner, "Unknown option: ARG" (ARG escaped as in the log), the
-             short usage text; exit 1. "--drop-file=" without a path:
-             "Option --drop-file= needs a path: --drop-file=PATH", the short
-             usage text; exit 1.
-
-The log (ZENTU_LOG), one line per event, "YYYY-MM-DD hh:mm:ss zentu[PID] "
-and then one of these texts. V is a value shown in double quotes with bytes
-below 32, byte 127 and the backslash as \\xNN; HOST is a host path (escaped
-the same way, without quotes); N a decimal number.
-  start: zentu 2.03 in HOST
-  start: zentu 2.03 in HOST, outside every mapped drive
-  form: drop file HOST, read as DOOR.SYS            (or DOOR32.SYS)
-  form: command line, N arguments
-  form: command line, N arguments, --drop-file ignored
-  caller: path V option V baud V port V time V first V last V extra V
-          where a value that the field changed is followed by (read V):
-          baud "11520" (read "115200"), port "1" (read "COM1:")
-  game: started HOST with arguments V V ...         (argv[1] onwards)
-  game: ended with exit status N
-  game: ended by signal N
-  game: candidate HOST passed over: missing
-  game: candidate HOST passed over: not a file
-  game: candidate HOST passed over: may not be executed
-  game: candidate HOST passed over: access denied: REASON
-  game: candidate HOST passed over: refused by the system: REASON
-  game: candidate HOST passed over: failed: REASON
-  game: not started, no candidate of V could be started
-  game: not started, the command tail has N characters, at most 125 fit
-  game: not started, the directory of V cannot be entered
-  zentu.cfg: read HOST
-  zentu.cfg: missing in HOST
-  zentu.cfg: HOST cannot be opened: REASON
-  bulletin NAME: written HOST, N bytes
-  bulletin NAME: not fresh, SOURCE is N seconds old
-  bulletin NAME: source SOURCE missing
-  bulletin NAME: switched off by zentu.cfg line N
-  bulletin NAME: failed, zentu.cfg line N, HOST: REASON
-  bulletin NAME: failed, zentu.cfg line N, V: directory cannot be entered
-  note: appended to HOST, N bytes
-  note: switched off by zentu.cfg line 4
-  note: failed, zentu.cfg line 4, HOST: REASON
-  note: not appended, the run stopped at bulletin NAME
-  usage: no DOOR.SYS or DOOR32.SYS in HOST
-  usage: drop file HOST cannot be opened
-  usage: N arguments, at least 2 are needed
-  usage: unknown option V
-  exit: code N
-NAME is info-ansi, info-plain, ranks-plain, ranks-ansi, fame-plain or
-fame-ansi (zentu.cfg lines 9, 8, 6, 7, 10, 11), and the six come in that
-order (after a failure the run stops: no line for the rest); where several
-reasons hold, "switched off" is named before "source missing" before "not
-fresh". SOURCE is kdv.cfg, winners.kdv or winners.top; REASON is the
-system's text for the error (strerror). --help, --version and --check log
-nothing; a usage error in the options logs only its "usage:" line ("usage:
-unknown option V" or "usage: option --drop-file= needs a path") and "exit:".
-
---check: the banner, then a report; nothing is started or written, the log
-included. Each line of the report is one of these (two blanks indent the
-details of the line above):
-  drives: C: HOST, D: HOST, ...
-  start: HOST                                 (", outside every mapped drive")
-  drop file: HOST, read as DOOR.SYS           (or "drop file: not read in the
-                                               command-line form", with
-                                               ", --drop-file ignored" when
-                                               given; or "drop file: none in HOST")
-    port V, baud V, time V, first V, last V, extra V   (with (read V) as in the log)
-  the game would receive: V V ...
-  game: V
-    candidate HOST: can be started
-    candidate HOST: missing | may not be executed | not a program this host can execute
-          (told by its first bytes: an ELF header or "#!"; a DOS program
-          only with a runner set)
-  zentu.cfg: HOST                             (or "zentu.cfg: missing in HOST")
-    line N (MEANING): V
-    line N (MEANING): V -> HOST, directory writable, file exists|no file yet
-          MEANING: 1 unused, 2 system name, 3 sysop name, 4 note, 5 note text,
-          6-11 the NAME of the bulletin (below), 12 bulletin start text,
-          13 bulletin end text; paths are resolved in the run's order as if
-          every source were fresh
-  sources:
-    SOURCE: HOST, N seconds old, fresh|stale (window 2700 seconds)
-    SOURCE: missing
-  WARNING: both DOOR.SYS and DOOR32.SYS in HOST, DOOR.SYS is read
-  WARNING: running as root with the whole host as drive C:
-  PROBLEM: the game cannot be started: no candidate of V can be started
-  PROBLEM: the game cannot be started: the command tail has N characters, at most 125 fit
-  PROBLEM: zentu.cfg missing in HOST
-  PROBLEM: NAME (zentu.cfg line N): directory HOST may not be written
-  PROBLEM: NAME (zentu.cfg line N): directory of V cannot be entered
-  result: sound                               (or "result: N problem(s)")
-In --check values are escaped as in the log except the backslash, which
-stays: a DOS path reads as it is written. Exit 0 when sound, 1 with a
-problem or a usage error, 2 where a run would exit 2.
+The texts a sysop greps for are the interface, fixed here: the options'
+output (zentu(1), OPTIONS and DIAGNOSTICS), every log line (LOG) and every
+line of the --check report (CHECK).
 """
 import calendar
 import os
@@ -208,6 +111,42 @@ class Wiring(E2ETest):
         t = self.sb.tree()
         t.pop(os.path.relpath(self.log, self.sb.root), None)
         return t
+
+    def unstartable_games(self):
+        """Games that cannot be started, put in place: for each, (label, the
+        arguments, the log's game lines, the --check PROBLEM line, the
+        report's candidate line or None)."""
+        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
+        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
+            f.write("not a program\n")
+        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
+        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
+        none_of = "PROBLEM: the game cannot be started: no candidate of {} can be started"
+        return [
+            ("missing", ["C:\\KDV\\GAME"] + CALLER, [
+                f"game: candidate {self.h('C', 'KDV')}/GAME.com passed over: missing",
+                f"game: candidate {self.h('C', 'KDV')}/GAME.exe passed over: missing",
+                f"game: candidate {self.h('C', 'KDV')}/GAME passed over: missing",
+                f"game: not started, no candidate of {GAME_V} could be started"],
+             none_of.format('"C:\\KDV\\GAME"'),
+             f"  candidate {self.h('C', 'KDV')}/GAME.exe: missing"),
+            ("may not be executed", ["C:\\KDV\\REFUSED.EXE"] + CALLER, [
+                f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
+                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started'],
+             none_of.format('"C:\\KDV\\REFUSED.EXE"'),
+             f"  candidate {self.h('C', 'KDV/REFUSED.EXE')}: may not be executed"),
+            ("refused by the system", ["C:\\KDV\\NOTPROG.EXE"] + CALLER, [
+                f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
+                "refused by the system: " + EXEC_FORMAT_TEXT,
+                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started'],
+             none_of.format('"C:\\KDV\\NOTPROG.EXE"'),
+             f"  candidate {self.h('C', 'KDV/NOTPROG.EXE')}: not a program this host can execute"),
+            ("tail of 126", ["C:\\KDV\\KDV"] + tail_126, [
+                "game: not started, the command tail has 126 characters, at most 125 fit"],
+             "PROBLEM: the game cannot be started: the command tail has 126 characters, "
+             "at most 125 fit",
+             None),
+        ]
 
 
 def shown(host_path):
@@ -503,32 +442,11 @@ class Log(Wiring):
 
     def test_game_not_started(self):
         self.board()
-        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
-        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
-        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
-            f.write("not a program\n")
-        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
-        cases = [
-            ("missing", "C:\\KDV\\GAME", CALLER, [
-                f"game: candidate {self.h('C', 'KDV')}/GAME.com passed over: missing",
-                f"game: candidate {self.h('C', 'KDV')}/GAME.exe passed over: missing",
-                f"game: candidate {self.h('C', 'KDV')}/GAME passed over: missing",
-                f"game: not started, no candidate of {GAME_V} could be started"]),
-            ("may not be executed", "C:\\KDV\\REFUSED.EXE", CALLER, [
-                f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started']),
-            ("refused by the system", "C:\\KDV\\NOTPROG.EXE", CALLER, [
-                f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
-                "refused by the system: " + EXEC_FORMAT_TEXT,
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started']),
-            ("tail of 126", "C:\\KDV\\KDV", tail_126, [
-                "game: not started, the command tail has 126 characters, at most 125 fit"]),
-        ]
-        for label, game, values, lines in cases:
+        for label, args, lines, _, _ in self.unstartable_games():
             with self.subTest(label):
                 if harness.WINE and label == "may not be executed":
                     self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
-                r = self.run_logged([game] + values)
+                r = self.run_logged(args)
                 self.assertEqual((r.stdout, r.code), (BANNER, 0))
                 self.assertNoRun()
                 texts = self.log_texts()
@@ -728,28 +646,9 @@ class Check(Wiring):
         self.assertEqual(self.sb.tree(), before)
 
     def test_broken_setups(self):
-        tail_126 = ["/C", "38400", "1", "1234567", "F" * 59, "L" * 29, "X" * 16]
-        self.sb.install_dud("C", "KDV/REFUSED.EXE", 0o644)
-        with open(self.sb.path("C", "KDV/NOTPROG.EXE"), "w") as f:
-            f.write("not a program\n")
-        os.chmod(self.sb.path("C", "KDV/NOTPROG.EXE"), 0o755)
-        cases = [
-            ("missing game", ["C:\\KDV\\GAME"] + CALLER,
-             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\GAME" can be started',
-             f"  candidate {self.h('C', 'KDV')}/GAME.exe: missing"),
-            ("not executable", ["C:\\KDV\\REFUSED.EXE"] + CALLER,
-             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\REFUSED.EXE" can be started',
-             f"  candidate {self.h('C', 'KDV/REFUSED.EXE')}: may not be executed"),
-            ("refused by the host", ["C:\\KDV\\NOTPROG.EXE"] + CALLER,
-             'PROBLEM: the game cannot be started: no candidate of "C:\\KDV\\NOTPROG.EXE" can be started',
-             f"  candidate {self.h('C', 'KDV/NOTPROG.EXE')}: not a program this host can execute"),
-            ("tail of 126", ["C:\\KDV\\KDV"] + tail_126,
-             "PROBLEM: the game cannot be started: the command tail has 126 characters, at most 125 fit",
-             None),
-        ]
-        for label, args, problem, detail in cases:
+        for label, args, _, problem, detail in self.unstartable_games():
             with self.subTest(label):
-                if harness.WINE and label == "not executable":
+                if harness.WINE and label == "may not be executed":
                     self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 lines = self.check(args, 1)
                 self.assertIn(problem, lines)

@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(f.host.change_directory("\\KDV"), "the game's directory is entered");
   HostDirectory here;
   check(f.host.find_directory("", here), "the current directory is found");
-  RunnerSetting runner;
-  runner.command = text.c_str();
+  f.host.environment_values[runner_setting] = text;
+  const RunnerSetting runner = runner_setting_of(f.host);
   const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", tail, here, runner);
 
   check(f.host.launches.size() <= 1, "at most one start");
@@ -138,8 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool balanced = model_split(text, words);
   std::size_t bytes_of_words = 0;
   for (const std::string& w : words) bytes_of_words += w.size() + 1;
-  const bool fits = words.size() <= runner_max_words && bytes_of_words <= runner_template_size;
-  if (!balanced && words.size() < runner_max_words && bytes_of_words < runner_template_size)
+  // The setting holds a template of up to runner_template_size - 1 bytes.
+  const bool held = text.size() < runner_template_size;
+  if (!held)
+    check(r.runner_problem == RunnerProblem::template_too_long, "an overlong template is refused");
+  const bool fits =
+      held && words.size() <= runner_max_words && bytes_of_words <= runner_template_size;
+  if (held && !balanced && words.size() < runner_max_words && bytes_of_words < runner_template_size)
     check(r.runner_problem == RunnerProblem::unbalanced_quote, "an open quote is found");
   if (balanced && fits && !words.empty() && !words[0].empty())
     check(r.runner_problem == RunnerProblem::none ||

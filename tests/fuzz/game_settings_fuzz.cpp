@@ -109,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* line : plain->lines) check(strnlen(line, 80) < 80, "plain body line");
   UpdatedStamp stamp;
   stamp_updated(host, fresh, stamp);
-  check(write_information_ansi(host, location, config, settings, stamp) == Stop::none &&
-            write_information_plain(host, location, config, settings, stamp) == Stop::none,
+  OutputReport report;
+  check(write_information_ansi(host, location, config, settings, stamp, report) == Stop::none &&
+            write_information_plain(host, location, config, settings, stamp, report) == Stop::none,
         "the information bulletins are written without ending the run");
   check(host.open_files() == 0, "both bulletins are closed");
   for (const char* name : {"/d/BULL/INFO.ANS", "/d/BULL/info.txt"}) {

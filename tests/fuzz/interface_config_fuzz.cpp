@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto f = std::make_unique<FakeRun>();
   f->host.add_file("/c/BBS/NODE1/zentu.cfg", bytes);
   InterfaceConfig c;
-  check(read_interface_config(f->host, c) == Stop::none,
+  SourceReport report;
+  check(read_interface_config(f->host, c, report) == Stop::none,
         "an existing zentu.cfg is read without ending the run");
   check(f->host.open_files() == 0, "zentu.cfg is closed");
 

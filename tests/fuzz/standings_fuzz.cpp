@@ -160,11 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UpdatedStamp stamp;
   const char* game = "C:\\KDV\\KDV.EXE";
   check(save_location(host, location), "the location is saved");
+  OutputReport r[4];
   check(write_standings(host, location, game, config, settings.promotion_step, stamp, "winners.kdv",
-                        "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT", kind_ranks) == Stop::none &&
+                        "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT", kind_ranks, r[0],
+                        r[1]) == Stop::none &&
             write_standings(host, location, game, config, settings.promotion_step, stamp,
                             "winners.top", "d:\\bull\\fame.ans", "d:\\bull\\fame.txt",
-                            kind_hall_of_fame) == Stop::none,
+                            kind_hall_of_fame, r[2], r[3]) == Stop::none,
         "the listings are written without ending the run");
   check(host.open_files() == 0, "standings files and bulletins are closed");
 

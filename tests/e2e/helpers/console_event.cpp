@@ -8,8 +8,9 @@
 // The program's command line is PROGRAM in quotes followed by the TAIL words,
 // each after one blank. Exit code 120 for a usage error, 121 when the program
 // cannot be started, 122 when the event cannot be sent or READY did not come
-// while the program ran (the program is still waited for). Under wine there is a console only on a terminal, and only
-// Ctrl-C can be sent (wine 8 refuses Ctrl-Break for a whole console).
+// while the program ran (the program is still waited for). Under wine there
+// is a console only on a terminal, and only Ctrl-C can be sent (wine 8
+// refuses Ctrl-Break for a whole console).
 #include <windows.h>
 
 #include <cwchar>
