@@ -22,6 +22,8 @@ inline const char* host_error_kind_text(HostError::Kind kind) {
       return "Refused by the system";
     case HostError::too_long:
       return "Name too long";
+    case HostError::not_quotable:
+      return "Holds %, ! or a double quote, which a batch file's command line cannot carry";
     case HostError::other:
       break;
   }

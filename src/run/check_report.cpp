@@ -119,9 +119,13 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
     r.text(program_kind_text(look.kind)).text(", through ZENTU_RUNNER\n");
     return;
   }
+  if (look.batch) r.text("a batch file, ");
   switch (look.why.kind) {
     case HostError::none:
       r.text(chosen ? "can be started" : "not looked at");
+      break;
+    case HostError::not_quotable:
+      r.text("its path holds %, ! or a double quote");
       break;
     case HostError::missing:
       r.text("missing");
@@ -142,11 +146,11 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
 }
 
 // The runner's line under its DOS program, or the problem that stops it.
-void runner_lines(Report& r, const LaunchReport& report) {
+void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   switch (report.result) {
     case LaunchReport::can_start:
-      r.text("    runner:");
+      r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
       r.text("\n");
       return;
@@ -167,6 +171,17 @@ void runner_lines(Report& r, const LaunchReport& report) {
           "the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
           "placed\n");
       return;
+    case LaunchReport::not_started: {
+      char why[256];
+      host.error_text(report.ended.error, why, sizeof why);
+      r.problem()
+          .text("the game cannot be started: the runner ")
+          .quoted(argv.count ? argv.argv[0] : "")
+          .text(": ")
+          .value(why)
+          .text("\n");
+      return;
+    }
     default:
       return;
   }
@@ -177,15 +192,18 @@ void runner_lines(Report& r, const LaunchReport& report) {
 void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& runner) {
   CommandTail tail;
   const std::size_t n = build_command_tail(args, tail);
+  LaunchReport report = check_game_launch(host, args, runner);
+  // The words as passed: a batch file's from its masked tail.
+  const bool batch = report.result == LaunchReport::can_start && report.batch;
   ProgramArgv argv;
-  const bool fits = split_tail(std::string_view(tail, n), "", argv);
+  const bool fits = split_tail(
+      batch ? std::string_view(report.batch_tail) : std::string_view(tail, n), "", argv);
   if (fits) {
     r.text("the game would receive:");
     for (std::size_t i = 1; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
     r.text("\n");
   }
   r.text("game: ").quoted(args.path).text("\n");
-  LaunchReport report = check_game_launch(host, args, runner);
   if (report.result == LaunchReport::tail_too_long) {
     // The candidates all the same, as they would be with a tail that fits.
     HostDirectory here;
@@ -197,7 +215,7 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     const bool chosen = report.result == LaunchReport::can_start &&
                         std::string_view(look.path) == report.program.path;
     candidate_line(r, look, chosen);
-    if (look.through_runner) runner_lines(r, report);
+    if (look.through_runner) runner_lines(host, r, report);
     if (chosen) break;
   }
   if (!fits) {

@@ -20,6 +20,8 @@ inline constexpr std::size_t command_tail_limit = 125;
 inline constexpr std::size_t command_tail_size = command_tail_limit + 1;
 // Every word but the first takes a blank before it: at most this many words.
 inline constexpr std::size_t max_tail_words = (command_tail_limit + 1) / 2;
+// A runner's tail, each '%' doubled (mask_runner_tail), and its terminator.
+inline constexpr std::size_t runner_tail_size = 2 * command_tail_limit + 1;
 
 // The program's argument vector: argv[0] the program's host path, then the
 // words of the tail, then the end marker.
@@ -77,6 +79,7 @@ struct CandidateLook {
   bool found = false;
   ProgramKind kind = ProgramKind::other;  // told from its first bytes when read
   bool through_runner = false;            // a DOS program, with a runner set
+  bool batch = false;  // a batch file: the host's command interpreter reads its tail
   HostError why;  // why it was (in a check: would be) passed over; none when it can start
 };
 
@@ -92,7 +95,8 @@ struct LaunchReport {
     tail_too_long,      // nothing looked at, nothing started
     no_directory,       // the directory part names no directory
     no_program,         // every candidate was passed over
-    not_started,        // the host could not start the chosen program or runner (ended.error)
+    not_started,        // the host could not (in a check: would not) start the chosen
+                        // program or runner (ended.error)
     bad_runner,         // a DOS program chosen, the template is unusable (runner_problem)
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
     bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG names no file place
@@ -102,6 +106,10 @@ struct LaunchReport {
   Result result = no_program;
   Place program;  // the candidate chosen, when one was
   ProgramKind program_kind = ProgramKind::other;
+  // The candidate chosen is a batch file (Host::is_batch_file), started with
+  // batch_tail: the tail with each byte its interpreter acts on made _.
+  bool batch = false;
+  char batch_tail[command_tail_size] = {};
   Ended ended;
   // In a check: those a start would pass over, a refused start excepted,
   // which only a start can tell.
@@ -119,7 +127,10 @@ struct LaunchReport {
   bool through_runner = false;
   RunnerProblem runner_problem = RunnerProblem::none;
   RunnerCommand runner_argv;
-  char runner_tail[command_tail_size] = {};  // the tail with < > | made _
+  // The tail put in for {tail}: mask_runner_tail's, or, for a runner that
+  // is a batch file (runner_batch), mask_batch_tail's.
+  char runner_tail[runner_tail_size] = {};
+  bool runner_batch = false;
   HostError runner_log_error;
 };
 
@@ -128,17 +139,25 @@ struct LaunchReport {
 // candidates) and starts the first candidate that can be started, in
 // working_directory (the current directory, the game's), and waits.
 //
+// Each candidate found, and the runner, is held (Host::hold_program) from
+// before it is looked at until it has started; one that cannot be held is
+// passed over.
+//
 // A candidate that is a DOS program (program_kind.hpp) goes to the runner
 // when runner.command is set: it needs to be readable, not executable; the
 // template is split and its values put in ({dir} the working directory,
 // {dosdir} the current DOS directory, {program} the candidate's name as
-// found, {tail} the tail with each <, > and | made _), its first word found
-// as a command, and the runner started with those words, its output
-// appended to runner.log when set. A template, runner or log that does not
-// serve starts nothing and ends the launch. Every other candidate is
-// started directly with the words of the tail as it stands, when the host
-// says it may be executed; one the host then refuses to start is passed
-// over like one that may not be executed. In LaunchMode::check nothing is
+// found, {tail} the tail made inert by mask_runner_tail), its first word
+// found as a command, and the runner started with those words, its output
+// appended to runner.log when set. A runner that is a batch file gets the
+// tail of mask_batch_tail instead, and does not start (not_started,
+// not_quotable) when one of its words holds '"', '%' or '!'. A template,
+// runner or log that does not serve starts nothing and ends the launch.
+// Every other candidate is started directly with the words of the tail as
+// it stands, when the host says it may be executed; a batch file with the
+// tail of mask_batch_tail, and passed over (not_quotable) when its path
+// holds '"', '%' or '!'. One the host then refuses to start is passed over
+// like one that may not be executed. In LaunchMode::check nothing is
 // started or opened for writing, and a candidate the host says it would
 // refuse (may_start) is passed over as a refused start: the result is
 // can_start with the program (and the runner's words) a start would take,
