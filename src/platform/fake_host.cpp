@@ -229,8 +229,9 @@ bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
 }
 
 void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
-  static const char* const kinds[] = {"none",    "missing",  "not a file",   "denied", "not executable",
-                                      "refused", "too long", "not quotable", "other"};
+  static const char* const kinds[] = {"none",     "missing",        "not a file",
+                                      "denied",   "not executable", "refused",
+                                      "too long", "not quotable",   "other"};
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }
 

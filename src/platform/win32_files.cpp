@@ -93,8 +93,7 @@ Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition,
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return failed(kind_only(HostError::not_a_file));
-  HANDLE h =
-      CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failed(last_host_error());
   // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
   if (GetFileType(h) != FILE_TYPE_DISK) {

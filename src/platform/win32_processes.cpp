@@ -56,7 +56,8 @@ bool interpreter_path(wchar_t* out) {
 bool put_masked_tail(std::string_view tail, wchar_t* out, std::size_t* n) {
   for (const char c : tail) {
     const unsigned char u = static_cast<unsigned char>(c);
-    const char16_t shown = batch_masks(u) ? static_cast<char16_t>(masked_byte) : cp437_to_unicode(u);
+    const char16_t shown =
+        batch_masks(u) ? static_cast<char16_t>(masked_byte) : cp437_to_unicode(u);
     if (!put(static_cast<wchar_t>(shown), out, n)) return false;
   }
   out[*n] = L'\0';
@@ -236,10 +237,10 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     }
   }
   wchar_t interpreter[wide_path_size];
-  const bool built = batch ? interpreter_path(interpreter) &&
-                                 build_batch_command_line(interpreter, request.argv, request.tail,
-                                                          command_line)
-                           : build_command_line(request.argv, request.tail, command_line);
+  const bool built =
+      batch ? interpreter_path(interpreter) &&
+                  build_batch_command_line(interpreter, request.argv, request.tail, command_line)
+            : build_command_line(request.argv, request.tail, command_line);
   if (!built || !wide_path(request.argv[0], program, wide_path_size) ||
       !wide_path(request.directory->path, directory, wide_path_size)) {
     release_held();
@@ -272,7 +273,7 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   // one, by its path, so that Windows does not add ".exe" to the name.
   // A batch file, by the interpreter's path.
   const std::string_view name = name_of(request.argv[0]);
-  const wchar_t* application = batch                                     ? interpreter
+  const wchar_t* application = batch                                      ? interpreter
                                : name.find('.') != std::string_view::npos ? nullptr
                                                                           : program;
   const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0, nullptr,

@@ -196,8 +196,8 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
   // The words as passed: a batch file's from its masked tail.
   const bool batch = report.result == LaunchReport::can_start && report.batch;
   ProgramArgv argv;
-  const bool fits = split_tail(
-      batch ? std::string_view(report.batch_tail) : std::string_view(tail, n), "", argv);
+  const bool fits =
+      split_tail(batch ? std::string_view(report.batch_tail) : std::string_view(tail, n), "", argv);
   if (fits) {
     r.text("the game would receive:");
     for (std::size_t i = 1; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);

@@ -80,7 +80,7 @@ struct CandidateLook {
   ProgramKind kind = ProgramKind::other;  // told from its first bytes when read
   bool through_runner = false;            // a DOS program, with a runner set
   bool batch = false;  // a batch file: the host's command interpreter reads its tail
-  HostError why;  // why it was (in a check: would be) passed over; none when it can start
+  HostError why;       // why it was (in a check: would be) passed over; none when it can start
 };
 
 // A launch starts the program and waits; a check looks at every candidate

@@ -72,7 +72,8 @@ TEST(RunnerTail, FitsOrNothing) {
 TEST(BatchTail, EveryByte) {
   const std::string special = "%\"&^|<>()!";
   for (int c = 1; c < 256; ++c) {
-    const bool masked = c <= 31 || c == 127 || special.find(static_cast<char>(c)) != std::string::npos;
+    const bool masked =
+        c <= 31 || c == 127 || special.find(static_cast<char>(c)) != std::string::npos;
     std::string tail = one_byte(c);
     mask_batch_tail(tail.data());
     EXPECT_EQ(tail, masked ? "_" : one_byte(c)) << "byte " << c;
