@@ -34,6 +34,9 @@ the same way, without quotes); N a decimal number.
   game: candidate HOST passed over: access denied: REASON
   game: candidate HOST passed over: refused by the system: REASON
   game: candidate HOST passed over: failed: REASON
+  game: candidate HOST passed over: a batch file whose path holds %, ! or a double quote
+  game: started HOST as a batch file with arguments V V ...   (Windows .bat/.cmd: the
+                                                    words of the masked tail)
   game: not started, no candidate of V could be started
   game: not started, the command tail has N characters, at most 125 fit
   game: not started, the directory of V cannot be entered
@@ -78,6 +81,8 @@ details of the line above):
   game: V
     candidate HOST: can be started
     candidate HOST: missing | may not be executed | not a program this host can execute
+    candidate HOST: a batch file, can be started | a batch file, its path holds %, ! or a
+          double quote                            (Windows .bat/.cmd)
           (told by its first bytes: an ELF header or "#!"; a DOS program
           only with a runner set)
   zentu.cfg: HOST                             (or "zentu.cfg: missing in HOST")
