@@ -443,13 +443,22 @@ class RunnerMechanics(DosRound):
         # variable: control bytes become _, each % is doubled, < > | stay _.
         values = ["/C", "38400", "1", "60", "Bob\nmount d /x\ncopy d:\\S.TXT c:\\LEAK.TXT",
                   "%NAME%", "100%\t<x>|\x7f"]
+        log = os.path.join(self.board.box.root, "zentu.log")
+        env = dict(self.env, ZENTU_LOG=log)
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values,
-                                           template='emu "{program}{tail}"', extra_env=self.env))
+                                           template='emu "{program}{tail}"', extra_env=env))
         with open(self.record, "rb") as f:
             got = f.read().split(b"\n")
-        self.assertEqual(got[2], b"[KDV.COM /C 38400 1 60 Bob_mount d /x_copy d:\\S.TXT "
-                                 b"c:\\LEAK.TXT %%NAME%% 100%%__x___]")
+        word = "KDV.COM /C 38400 1 60 Bob_mount d /x_copy d:\\S.TXT c:\\LEAK.TXT %%NAME%% 100%%__x___"
+        self.assertEqual(got[2], b"[" + word.encode() + b"]")
         self.assertEqual(len(got), 6, got)  # one line for the whole word
+        # The log and --check show the word as passed.
+        emu = os.path.join(self.bin, "emu")
+        self.assertIn(f'game: started runner {emu} with arguments '
+                      f'"{word.replace(chr(92), chr(92) + "x5c")}"', self.log_events(log))
+        run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + values,
+                             template='emu "{program}{tail}"', extra_env=env)
+        self.assertIn(f'    runner: "{emu}" "{word}"', run.stdout.decode("latin-1").splitlines())
         # The drop-file form: a CR alone stays in its line and is masked too.
         os.remove(self.record)
         self.board.box.write("C", "BBS/NODE1/DOOR.SYS",
