@@ -6,6 +6,7 @@
 
 #include "platform/host_path.hpp"
 #include "text/ascii_case.hpp"
+#include "text/interpreter_tail.hpp"
 
 namespace zentu {
 namespace {
@@ -84,14 +85,45 @@ HostError FakeHost::may_execute(const Place& program) {
   return {};
 }
 
+bool FakeHost::is_batch_file(const Place& program) {
+  if (!windows_programs) return false;
+  const std::string_view name = program.name();
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  return same_ignoring_case(ext, ".bat") || same_ignoring_case(ext, ".cmd");
+}
+
+Opened FakeHost::hold_program(const Place& program) {
+  if (!windows_programs) return {};
+  if (files_.count(program.path) == 0) return {no_file, {HostError::missing, 0}};
+  if (cannot_hold.count(program.path)) return {no_file, {HostError::denied, 32}};
+  return opened(program.path, Open::holding);
+}
+
 Ended FakeHost::start_and_wait(const StartRequest& request) {
   Ended ended;
   const char* const* argv = request.argv;
+  Launch launch;
+  for (const FileHandle h : request.held) {
+    auto it = open_.find(h);
+    if (it != open_.end()) launch.held.push_back(it->second.path);
+    close(h);
+  }
   if (refused.count(argv[0])) {
     ended.error = {HostError::refused, 0};
     return ended;
   }
-  Launch launch;
+  Place program;
+  std::snprintf(program.path, sizeof program.path, "%s", argv[0]);
+  program.name_at = std::string_view(argv[0]).rfind('/') + 1;
+  if (is_batch_file(program)) {
+    bool passes = batch_passes_word(request.tail);
+    for (const char* const* a = argv; *a; ++a) passes = passes && batch_passes_word(*a);
+    if (!passes) {
+      ended.error = {HostError::not_quotable, 0};
+      return ended;
+    }
+  }
   for (const char* const* a = argv; *a; ++a) launch.argv.push_back(*a);
   launch.dir = request.directory->path;
   launch.tail = std::string(request.tail);
@@ -204,7 +236,8 @@ bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
 void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
   static const char* const kinds[] = {"none",     "missing",        "not a file",
                                       "denied",   "not executable", "refused",
-                                      "too long", "untrusted",      "other"};
+                                      "too long", "untrusted",      "not quotable",
+                                      "other"};
   static_assert(sizeof kinds / sizeof kinds[0] == HostError::other + 1);
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }

@@ -42,12 +42,18 @@ class FakeHost final : public DriveHost {
     std::string dir;
     std::string tail;
     FileHandle output = no_file;
+    std::vector<std::string> held;  // the files held open when it started
   };
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
   std::set<std::string> refused;
   // Programs that another account could change (trusted_program: untrusted).
   std::set<std::string> untrusted;
+  // As on Windows: files named *.bat or *.cmd (any case) are batch files,
+  // and hold_program opens the program (one of cannot_hold fails: another
+  // process has it open for writing).
+  bool windows_programs = false;
+  std::set<std::string> cannot_hold;
   // The process environment (PATH among it, for find_command).
   std::map<std::string, std::string> environment_values;
   int exit_status = 0;
@@ -84,6 +90,8 @@ class FakeHost final : public DriveHost {
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
+  bool is_batch_file(const Place& program) override;
+  Opened hold_program(const Place& program) override;
   const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
@@ -110,7 +118,7 @@ class FakeHost final : public DriveHost {
     std::string path;
     std::string pending;  // replacement contents
     std::size_t offset = 0;
-    enum { reading, appending, replacing } mode = reading;
+    enum { reading, appending, replacing, holding } mode = reading;
   };
   Opened opened(const std::string& path, decltype(Open::mode) mode);
   std::map<std::string, File> files_;

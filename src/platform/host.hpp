@@ -44,6 +44,7 @@ struct HostError {
     too_long,        // a path or name beyond the host's capacities
     untrusted,       // another account could change the program or a directory on its way
                      // (error_text names the component and the remedy)
+    not_quotable,    // a batch file's path or word holds '"', '%' or '!'
     other,           // anything else; see code
   };
   Kind kind = none;
@@ -101,6 +102,9 @@ struct StartRequest {
   // argv alone is the command (a runner, whose words come from its template).
   std::string_view tail;
   FileHandle output = no_file;  // its standard output and error
+  // Files held by hold_program until the start: the host closes them as
+  // soon as the program has started, or has failed to.
+  FileHandle held[2] = {no_file, no_file};
 };
 
 class Host {
@@ -236,7 +240,25 @@ class Host {
   // request.tail exactly as it stands, or, when the tail is empty, the words
   // of argv quoted as such a program splits them. Standard output and error are this
   // process's, or request.output (a file opened for appending) when given.
+  // A batch file (is_batch_file) is started through the command
+  // interpreter, which parses its command line: the tail passed is the
+  // tail with every byte the interpreter acts on made '_' (the run passes
+  // it so already), and a path or word holding '"', '%' or '!' does not
+  // start (not_quotable).
   virtual Ended start_and_wait(const StartRequest& request) = 0;
+  // Whether the host starts the file at program through its command
+  // interpreter, which reads the command line before the program does
+  // (Windows: a .bat or .cmd file, through cmd.exe); false on a host that
+  // starts every program directly (POSIX).
+  virtual bool is_batch_file(const Place& program) = 0;
+  // Holds the file at program, from its check until it has started, so that
+  // it can be neither written nor removed nor renamed in between, on a host
+  // whose permissions do not rule that out (Windows: open without write or
+  // delete sharing; fails while another process has it open for writing).
+  // No file and no error on a host that needs no hold (POSIX, where the
+  // program's whole path is trusted). Handed to start_and_wait in
+  // StartRequest::held, which closes it; otherwise closed with close.
+  virtual Opened hold_program(const Place& program) = 0;
   // The program a command's first word names, found as the host's own
   // command search finds it but without a shell: a word holding a separator
   // is an absolute host path, taken as it is whether it exists or not (false

@@ -24,6 +24,8 @@ inline const char* host_error_kind_text(HostError::Kind kind) {
       return "Name too long";
     case HostError::untrusted:
       return "Another account could change it";
+    case HostError::not_quotable:
+      return "Holds %, ! or a double quote, which a batch file's command line cannot carry";
     case HostError::other:
       break;
   }

@@ -54,6 +54,10 @@ class PosixHost final : public DriveHost {
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
+  // No program goes through a command interpreter here, and none is held:
+  // a program is started by the path that was checked.
+  bool is_batch_file(const Place&) override { return false; }
+  Opened hold_program(const Place&) override { return {}; }
   const char* environment(const char* name) override;
 
   // Clock and console (posix_clock.cpp).

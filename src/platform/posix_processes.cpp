@@ -113,6 +113,8 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
   }
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
+  for (const FileHandle held : request.held)
+    if (held != no_file) close(held);
   if (failed != 0) {
     ended.error = host_error_from_errno(failed);
     return ended;

@@ -85,7 +85,7 @@ FileHandle Win32Host::take_slot(HANDLE handle) {
   return no_file;
 }
 
-Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition) {
+Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition, DWORD share) {
   // Windows versions differ on whether "CON.TXT" is the console: none is a file here.
   if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
   wchar_t path[wide_path_size];
@@ -93,8 +93,7 @@ Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition)
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return failed(kind_only(HostError::not_a_file));
-  HANDLE h = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return failed(last_host_error());
   // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -112,6 +111,12 @@ Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition)
 
 Opened Win32Host::open_read(const Place& place) {
   return open_with(place, GENERIC_READ, OPEN_EXISTING);
+}
+
+Opened Win32Host::hold_program(const Place& program) {
+  // No write or delete sharing: while the handle is open, nobody can
+  // write, replace, rename or remove the file.
+  return open_with(program, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
 }
 
 Opened Win32Host::open_append(const Place& place) {

@@ -61,7 +61,13 @@ class Win32Host final : public DriveHost {
   // Processes (win32_processes.cpp).
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
+  // A .bat or .cmd file starts as
+  // "SYSTEM\cmd.exe" /d /v:off /s /c ""PATH" TAIL": no AutoRun, no delayed
+  // expansion, the quotes around the rest taken off as they stand.
   Ended start_and_wait(const StartRequest& request) override;
+  bool is_batch_file(const Place& program) override;
+  // Opened for reading, shared for reading only.
+  Opened hold_program(const Place& program) override;
 
   // Clock and console (win32_clock.cpp).
   Seconds now() override;
@@ -101,7 +107,8 @@ class Win32Host final : public DriveHost {
   void choose_starting_drive();
   OpenFile* slot(FileHandle file);
   FileHandle take_slot(HANDLE handle);
-  Opened open_with(const Place& place, DWORD access, DWORD disposition);
+  Opened open_with(const Place& place, DWORD access, DWORD disposition,
+                   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE);
   void drop(OpenFile* f, bool remove_temp);
   static bool write_all(HANDLE handle, const char* buf, std::size_t size);
 

@@ -379,6 +379,120 @@ TEST_F(Win32HostTest, ARunnerGetsItsOwnWordsQuoted) {
             "\"a  b\" \"q\\\"r\" p\\ \"d\\\\\\\"e\" \"\"\r\n");
 }
 
+TEST_F(Win32HostTest, ABatchFileIsStartedThroughCmdWithItsTailMasked) {
+  // The batch file shows its words as cmd.exe hands them on.
+  put(root_ + L"\\c\\Games\\SHOW.BAT", "@echo off\r\necho [%*]> args.txt\r\nexit /b 5\r\n");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  const Place bat = place_of(host, "C:\\GAMES", "SHOW.BAT");
+  EXPECT_TRUE(host.is_batch_file(bat));
+  const Opened held = host.hold_program(bat);
+  ASSERT_NE(held.file, no_file);
+  const char* argv[] = {bat.path, "John", nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  // As it would come unmasked: the host masks it all the same.
+  request.tail = " John & echo PWNED> made.txt \"a b\" 100% !x! ^(y)|z<w";
+  request.held[0] = held.file;
+  Ended e = host.start_and_wait(request);
+  ASSERT_EQ(e.how, Ended::exited);
+  EXPECT_EQ(e.value, 5);
+  EXPECT_EQ(get(root_ + L"\\c\\Games\\args.txt"),
+            "[John _ echo PWNED_ made.txt _a b_ 100_ _x_ __y__z_w]\r\n");
+  EXPECT_EQ(get(root_ + L"\\c\\Games\\made.txt"), "<missing>");
+  // The hold was given back once it had started.
+  HANDLE h = CreateFileW((root_ + L"\\c\\Games\\SHOW.BAT").c_str(), GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+}
+
+TEST_F(Win32HostTest, ABatchRunnerGetsItsWordsQuotedForCmd) {
+  put(root_ + L"\\c\\Games\\RUN.CMD", "@echo off\r\necho [%*]> args.txt\r\n");
+  Win32Host host(map_.c_str());
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  const Place cmd = place_of(host, "C:\\GAMES", "RUN.CMD");
+  const char* argv[] = {cmd.path, "-c", "KDV.COM a & b", "x,y", "p\\", "", "(z)", nullptr};
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  Ended e = host.start_and_wait(request);
+  ASSERT_EQ(e.how, Ended::exited);
+  EXPECT_EQ(get(root_ + L"\\c\\Games\\args.txt"),
+            "[-c \"KDV.COM a & b\" \"x,y\" p\\ \"\" \"(z)\"]\r\n");
+  // A word with what cmd.exe expands or ends its quotes with starts nothing.
+  for (const char* word : {"100%", "!x!", "a\"b"}) {
+    DeleteFileW((root_ + L"\\c\\Games\\args.txt").c_str());
+    const char* bad[] = {cmd.path, "-c", word, nullptr};
+    request.argv = bad;
+    e = host.start_and_wait(request);
+    EXPECT_EQ(e.how, Ended::not_started) << word;
+    EXPECT_EQ(e.error.kind, HostError::not_quotable) << word;
+    EXPECT_EQ(get(root_ + L"\\c\\Games\\args.txt"), "<missing>") << word;
+  }
+}
+
+TEST_F(Win32HostTest, BatchFilesByTheirNameAndTheirPath) {
+  CreateDirectoryW((root_ + L"\\c\\100%").c_str(), nullptr);
+  put(root_ + L"\\c\\100%\\KDV.BAT", "@echo off\r\n");
+  for (const wchar_t* name : {L"KDV.BAT", L"kdv.cmd", L"KDV.BATX", L"KDV.EXE", L"BAT"})
+    put(root_ + L"\\c\\Games\\" + name, "@echo off\r\n");
+  Win32Host host(map_.c_str());
+  struct Case {
+    const char* name;
+    bool batch;
+  } cases[] = {{"KDV.BAT", true},
+               {"kdv.cmd", true},
+               {"KDV.BATX", false},
+               {"KDV.EXE", false},
+               {"BAT", false}};
+  for (const Case& c : cases) {
+    const Place p = place_of(host, "C:\\GAMES", c.name);
+    EXPECT_EQ(host.is_batch_file(p), c.batch) << c.name;
+    // cmd.exe reads a batch file whatever its first bytes.
+    EXPECT_EQ(host.may_start(p).kind, c.batch ? HostError::none : HostError::refused) << c.name;
+  }
+  const Place in_percent = place_of(host, "C:\\100%", "KDV.BAT");
+  EXPECT_EQ(host.may_start(in_percent).kind, HostError::not_quotable);
+  const char* argv[] = {in_percent.path, nullptr};
+  HostDirectory dir;
+  ASSERT_TRUE(host.find_directory("C:\\GAMES", dir));
+  StartRequest request;
+  request.argv = argv;
+  request.directory = &dir;
+  request.tail = " x";
+  EXPECT_EQ(host.start_and_wait(request).error.kind, HostError::not_quotable);
+}
+
+TEST_F(Win32HostTest, AHeldProgramCanBeNeitherWrittenNorRemoved) {
+  const std::wstring path = root_ + L"\\c\\Games\\KDV.EXE";
+  put(path, "MZ");
+  Win32Host host(map_.c_str());
+  const Place p = place_of(host, "C:\\GAMES", "KDV.EXE");
+  const Opened held = host.hold_program(p);
+  ASSERT_NE(held.file, no_file);
+  HANDLE w = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(w, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_FALSE(MoveFileW(path.c_str(), (root_ + L"\\c\\Games\\OLD.EXE").c_str()));
+  // Reading and the checks go on.
+  EXPECT_EQ(host.may_start(p).kind, HostError::none);
+  EXPECT_EQ(get(path), "MZ");
+  host.close(held.file);
+  w = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                  nullptr);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  // While another process writes it, it cannot be held.
+  const Opened refused = host.hold_program(p);
+  EXPECT_EQ(refused.file, no_file);
+  EXPECT_EQ(refused.error.kind, HostError::denied);
+  CloseHandle(w);
+}
+
 TEST_F(Win32HostTest, ReadAtLeavesThePositionOfRead) {
   put(root_ + L"\\c\\Games\\DATA.BIN", "0123456789");
   Win32Host host(map_.c_str());

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "platform/win32_host.hpp"
+#include "text/ascii_case.hpp"
 #include "text/cp437.hpp"
+#include "text/interpreter_tail.hpp"
 
 namespace zentu {
 namespace {
@@ -18,7 +20,80 @@ HostError kind_only(HostError::Kind kind) {
   return e;
 }
 
-bool put_word(const char* word, wchar_t* out, std::size_t* n);
+// What makes put_word quote a word: for a C runtime a blank or a quote; for
+// cmd.exe also each byte it would act on outside quotes.
+constexpr const char* quote_for_runtime = " \t\"";
+constexpr const char* quote_for_batch = " \t\"&|<>^(),;=";
+
+bool put_word(const char* word, const char* quote_when, wchar_t* out, std::size_t* n);
+bool put(wchar_t c, wchar_t* out, std::size_t* n);
+
+// A file name ending in ".bat" or ".cmd", any case; the dots and blanks
+// that Windows drops from the end of a name are not counted.
+bool is_batch_name(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  return same_ignoring_case(ext, ".bat") || same_ignoring_case(ext, ".cmd");
+}
+
+std::string_view name_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// The system's own cmd.exe, never one found on PATH or named by COMSPEC.
+bool interpreter_path(wchar_t* out) {
+  constexpr wchar_t name[] = L"\\cmd.exe";
+  const UINT n = GetSystemDirectoryW(out, static_cast<UINT>(wide_path_size));
+  if (n == 0 || n + sizeof name / sizeof name[0] > wide_path_size) return false;
+  std::wmemcpy(out + n, name, sizeof name / sizeof name[0]);
+  return true;
+}
+
+// Appends the tail in code page 437, each byte cmd.exe acts on as '_';
+// false when it does not fit.
+bool put_masked_tail(std::string_view tail, wchar_t* out, std::size_t* n) {
+  for (const char c : tail) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const char16_t shown =
+        batch_masks(u) ? static_cast<char16_t>(masked_byte) : cp437_to_unicode(u);
+    if (!put(static_cast<wchar_t>(shown), out, n)) return false;
+  }
+  out[*n] = L'\0';
+  return true;
+}
+
+// "INTERPRETER" /d /v:off /s /c ""PATH" REST", REST the tail with each byte
+// cmd.exe acts on made '_', or, without a tail, the words of argv, each in
+// quotes where cmd.exe would act on it. The caller has made sure that no
+// word holds '"', '%' or '!'. False when it does not fit.
+bool build_batch_command_line(const wchar_t* interpreter, const char* const* argv,
+                              std::string_view tail, wchar_t* out) {
+  constexpr wchar_t switches[] = L" /d /v:off /s /c \"\"";
+  wchar_t program[wide_path_size];
+  if (!wide_path(argv[0], program, wide_path_size)) return false;
+  std::size_t n = 0;
+  if (!put(L'"', out, &n)) return false;
+  for (const wchar_t* p = interpreter; *p; ++p)
+    if (!put(*p, out, &n)) return false;
+  if (!put(L'"', out, &n)) return false;
+  for (const wchar_t* p = switches; *p; ++p)
+    if (!put(*p, out, &n)) return false;
+  for (const wchar_t* p = program; *p; ++p)
+    if (!put(*p, out, &n)) return false;
+  if (!put(L'"', out, &n)) return false;
+  out[n] = L'\0';
+  if (!tail.empty()) {
+    if (!put_masked_tail(tail, out, &n)) return false;
+  } else {
+    for (const char* const* word = argv + 1; *word != nullptr; ++word)
+      if (!put_word(*word, quote_for_batch, out, &n)) return false;
+  }
+  if (!put(L'"', out, &n)) return false;
+  out[n] = L'\0';
+  return true;
+}
 
 // The program's path in quotes (a Windows path holds no quote), then the
 // command tail exactly as it was built: the program parses it itself, as
@@ -39,7 +114,7 @@ bool build_command_line(const char* const* argv, std::string_view tail, wchar_t*
   out[n] = L'\0';
   if (tail.empty()) {
     for (const char* const* word = argv + 1; *word != nullptr; ++word)
-      if (!put_word(*word, out, &n)) return false;
+      if (!put_word(*word, quote_for_runtime, out, &n)) return false;
     return true;
   }
   for (const char c : tail)
@@ -56,10 +131,10 @@ bool put(wchar_t c, wchar_t* out, std::size_t* n) {
 }
 
 // word as the C runtime of a Windows program splits it back: in quotes when
-// it is empty or holds a blank or a quote, a quote as \", the backslashes
+// it is empty or holds a byte of quote_when, a quote as \", the backslashes
 // before a quote (or the closing one) doubled.
-bool put_word(const char* word, wchar_t* out, std::size_t* n) {
-  const bool quoted = *word == '\0' || std::strpbrk(word, " \t\"") != nullptr;
+bool put_word(const char* word, const char* quote_when, wchar_t* out, std::size_t* n) {
+  const bool quoted = *word == '\0' || std::strpbrk(word, quote_when) != nullptr;
   if (!put(L' ', out, n) || (quoted && !put(L'"', out, n))) return false;
   std::size_t backslashes = 0;
   for (const char* p = word;; ++p) {
@@ -112,8 +187,13 @@ HostError Win32Host::may_execute(const Place& program) {
   return disk ? HostError{} : kind_only(HostError::not_a_file);
 }
 
+bool Win32Host::is_batch_file(const Place& program) { return is_batch_name(program.name()); }
+
 HostError Win32Host::may_start(const Place& program) {
   if (HostError why = may_execute(program); why.failed()) return why;
+  // cmd.exe reads a batch file whatever its first bytes.
+  if (is_batch_file(program))
+    return batch_passes_word(program.path) ? HostError{} : kind_only(HostError::not_quotable);
   const Opened o = open_read(program);
   if (o.file == no_file) return o.error;
   char head[2] = {};
@@ -130,14 +210,40 @@ HostError Win32Host::may_start(const Place& program) {
 
 Ended Win32Host::start_and_wait(const StartRequest& request) {
   Ended ended;
+  // The held files are closed once the start is made, whatever came of it.
+  const auto release_held = [&] {
+    for (const FileHandle held : request.held)
+      if (held != no_file) close(held);
+  };
   // Static: the command line is too large for the stack of a small thread.
   static wchar_t command_line[command_line_size];
   wchar_t program[wide_path_size];
   wchar_t directory[wide_path_size];
-  if (request.argv == nullptr || request.argv[0] == nullptr || request.directory == nullptr ||
-      !build_command_line(request.argv, request.tail, command_line) ||
-      !wide_path(request.argv[0], program, wide_path_size) ||
+  if (request.argv == nullptr || request.argv[0] == nullptr || request.directory == nullptr) {
+    release_held();
+    ended.error = kind_only(HostError::other);
+    return ended;
+  }
+  // A batch file goes to cmd.exe, which reads the whole command line: none
+  // of its words may hold what cmd.exe expands or ends quotes with.
+  const bool batch = is_batch_name(name_of(request.argv[0]));
+  if (batch) {
+    for (const char* const* word = request.argv; *word != nullptr; ++word) {
+      if (!batch_passes_word(*word)) {
+        release_held();
+        ended.error = kind_only(HostError::not_quotable);
+        return ended;
+      }
+    }
+  }
+  wchar_t interpreter[wide_path_size];
+  const bool built =
+      batch ? interpreter_path(interpreter) &&
+                  build_batch_command_line(interpreter, request.argv, request.tail, command_line)
+            : build_command_line(request.argv, request.tail, command_line);
+  if (!built || !wide_path(request.argv[0], program, wide_path_size) ||
       !wide_path(request.directory->path, directory, wide_path_size)) {
+    release_held();
     ended.error = kind_only(HostError::too_long);
     return ended;
   }
@@ -150,6 +256,7 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     if (f != nullptr) output = inheritable(f->handle);
     if (output == INVALID_HANDLE_VALUE) {
       ended.error = f == nullptr ? kind_only(HostError::other) : last_host_error();
+      release_held();
       return ended;
     }
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -164,12 +271,15 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   // With an extension the program is named by the command line alone, as
   // Windows wants it for a DOS program (NTVDM on 32-bit Windows); without
   // one, by its path, so that Windows does not add ".exe" to the name.
-  const char* name = std::strrchr(request.argv[0], '/');
-  name = name != nullptr ? name + 1 : request.argv[0];
-  const wchar_t* application = std::strchr(name, '.') != nullptr ? nullptr : program;
+  // A batch file, by the interpreter's path.
+  const std::string_view name = name_of(request.argv[0]);
+  const wchar_t* application = batch                                      ? interpreter
+                               : name.find('.') != std::string_view::npos ? nullptr
+                                                                          : program;
   const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0, nullptr,
                                       directory, &startup, &process);
   if (!started) ended.error = last_host_error();
+  release_held();
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) {
     set_game_running(false);

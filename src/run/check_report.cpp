@@ -125,9 +125,13 @@ void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chose
     r.text(program_kind_text(look.kind)).text(", through ZENTU_RUNNER\n");
     return;
   }
+  if (look.batch) r.text("a batch file, ");
   switch (look.why.kind) {
     case HostError::none:
       r.text(chosen ? "can be started" : "not looked at");
+      break;
+    case HostError::not_quotable:
+      r.text("its path holds %, ! or a double quote");
       break;
     case HostError::missing:
       r.text("missing");
@@ -158,7 +162,7 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   switch (report.result) {
     case LaunchReport::can_start:
-      r.text("    runner:");
+      r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
       r.text("\n");
       return;
@@ -174,22 +178,22 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
           .quoted(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH\n");
       return;
-    case LaunchReport::not_started: {
-      char why[512];
-      host.error_text(report.ended.error, why, sizeof why);
-      r.problem()
-          .text("the game cannot be started: the runner ")
-          .value(argv.count ? argv.argv[0] : "")
-          .text(" is refused: ")
-          .value(why)
-          .text("\n");
-      return;
-    }
     case LaunchReport::bad_runner_log:
       r.problem().text(
           "the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
           "placed\n");
       return;
+    case LaunchReport::not_started: {
+      char why[512];
+      host.error_text(report.ended.error, why, sizeof why);
+      r.problem()
+          .text("the game cannot be started: the runner ")
+          .quoted(argv.count ? argv.argv[0] : "")
+          .text(": ")
+          .value(why)
+          .text("\n");
+      return;
+    }
     default:
       return;
   }
@@ -209,15 +213,18 @@ HostError refused_here(Host& host) {
 void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& runner) {
   CommandTail tail;
   const std::size_t n = build_command_tail(args, tail);
+  LaunchReport report = check_game_launch(host, args, runner);
+  // The words as passed: a batch file's from its masked tail.
+  const bool batch = report.result == LaunchReport::can_start && report.batch;
   ProgramArgv argv;
-  const bool fits = split_tail(std::string_view(tail, n), "", argv);
+  const bool fits =
+      split_tail(batch ? std::string_view(report.batch_tail) : std::string_view(tail, n), "", argv);
   if (fits) {
     r.text("the game would receive:");
     for (std::size_t i = 1; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
     r.text("\n");
   }
   r.text("game: ").quoted(args.path).text("\n");
-  LaunchReport report = check_game_launch(host, args, runner);
   if (report.result == LaunchReport::tail_too_long) {
     // The candidates all the same, as they would be with a tail that fits.
     HostDirectory here;

@@ -164,6 +164,63 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
   }
 }
 
+TEST(CheckReport, BatchFilesAsTheGameAndAsTheRunner) {
+  // As on Windows: cmd.exe reads a batch file's tail, shown as it is passed.
+  struct Case {
+    const char* label;
+    std::vector<const char*> args;
+    const char* runner;  // ZENTU_RUNNER; nullptr unset
+    int code;
+    std::vector<std::string> lines;  // from the first of them on
+  } cases[] = {
+      {"game",
+       {"C:\\KDV\\KDV.BAT", "/C", "38400", "1", "60", "Ann & x", "\"Lee\""},
+       nullptr,
+       0,
+       {"the game would receive: \"/C\" \"38400\" \"1\" \"60\" \"Ann\" \"_\" \"x\" \"_Lee_\"",
+        "game: \"C:\\KDV\\KDV.BAT\"", "  candidate /c/KDV/KDV.BAT: a batch file, can be started",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {"its path",
+       {"C:\\100%\\KDV.BAT", "/C", "38400", "1", "60"},
+       nullptr,
+       1,
+       {"game: \"C:\\100%\\KDV.BAT\"",
+        "  candidate /c/100%/KDV.BAT: a batch file, its path holds %, ! or a double quote",
+        "PROBLEM: the game cannot be started: no candidate of \"C:\\100%\\KDV.BAT\" can be "
+        "started"}},
+      {"runner",
+       caller,
+       "emu.bat {program}{tail}",
+       0,
+       {"  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "    runner, a batch file: \"/usr/bin/emu.bat\" \"KDV.COM /C 38400 1 60 Ann Lee \"",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {"runner's word",
+       caller,
+       "emu.bat 50% {program}{tail}",
+       1,
+       {"  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "PROBLEM: the game cannot be started: the runner \"/usr/bin/emu.bat\": not quotable (0)",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+  };
+  for (const Case& c : cases) {
+    CheckedBoard b;
+    b.host.windows_programs = true;
+    b.host.add_program("/c/KDV/KDV.BAT");
+    b.host.add_program("/c/100%/KDV.BAT");
+    b.host.add_file("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    b.host.add_program("/usr/bin/emu.bat");
+    b.host.environment_values["PATH"] = "/usr/bin";
+    if (c.runner) b.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    const auto lines = b.check(c.args, c.code);
+    const auto at = std::find(lines.begin(), lines.end(), c.lines[0]);
+    ASSERT_NE(at, lines.end()) << c.label << "\n" << b.host.console;
+    ASSERT_GE(static_cast<std::size_t>(lines.end() - at), c.lines.size()) << c.label;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(c.lines.size())), c.lines)
+        << c.label;
+  }
+}
+
 TEST(CheckReport, DropFileValuesAndWarnings) {
   CheckedBoard b;
   b.host.add_file("/c/BBS/NODE1/DOOR.SYS",

@@ -3,14 +3,37 @@
 
 #include <cstring>
 
-#include "config/runner_tail.hpp"
 #include "text/field_copy.hpp"
+#include "text/interpreter_tail.hpp"
 
 namespace zentu {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// A program held open by the host from its check until its start
+// (Host::hold_program): closed at the end of its scope unless handed on.
+class HeldProgram {
+ public:
+  HeldProgram(Host& host, const Place& place) : host_(host), opened_(host.hold_program(place)) {}
+  ~HeldProgram() {
+    if (opened_.file != no_file) host_.close(opened_.file);
+  }
+  HeldProgram(const HeldProgram&) = delete;
+  HeldProgram& operator=(const HeldProgram&) = delete;
+  const HostError& error() const { return opened_.error; }
+  // For StartRequest::held: the host closes it from then on.
+  FileHandle hand_on() {
+    const FileHandle file = opened_.file;
+    opened_.file = no_file;
+    return file;
+  }
+
+ private:
+  Host& host_;
+  Opened opened_;
+};
 
 void pass_over(LaunchReport& report, const char* name, const Place& place, ProgramKind kind,
                HostError why) {
@@ -97,19 +120,14 @@ ProgramKind read_program_kind(Host& host, const Place& place, HostError& error) 
   return program_kind(place.name(), {head, have}, {signature, signature_size});
 }
 
-// The runner's words for the chosen DOS program, and its log's place; false
-// (report.result telling why) when the template, the runner or the log does
-// not serve.
-bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                    std::string_view tail, LaunchReport& report) {
-  report.through_runner = true;
-  std::memcpy(report.runner_tail, tail.data(), tail.size());
-  report.runner_tail[tail.size()] = '\0';
-  mask_shell_redirection(report.runner_tail);
+// The runner's words for the chosen DOS program with tail put in for
+// {tail}, and the runner's place; false (report.result telling why) when
+// the template or the runner does not serve.
+bool runner_words(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
+                  const char* runner_tail, LaunchReport& report, Place& program) {
   char dosdir[host_path_size];
   if (!host.current_directory(dosdir, sizeof dosdir)) dosdir[0] = '\0';
-  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(),
-                            report.runner_tail};
+  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(), runner_tail};
   RunnerCommand words;
   report.runner_problem = runner.command_too_long ? RunnerProblem::template_too_long
                                                   : runner_command(runner.command, places, words);
@@ -117,7 +135,6 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
     report.result = LaunchReport::bad_runner;
     return false;
   }
-  Place program;
   if (!host.find_command(words.argv[0], program)) {
     report.runner_argv = words;
     report.result = LaunchReport::runner_not_found;
@@ -134,6 +151,34 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
     report.result = LaunchReport::not_started;
     return false;
   }
+  return true;
+}
+
+// The runner's words for the chosen DOS program, and its log's place; false
+// (report.result telling why) when the template, the runner or the log does
+// not serve. The tail is made inert for the emulator's batch lines, or, when
+// the runner is a batch file, for its command interpreter.
+bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
+                    std::string_view tail, LaunchReport& report, Place& program) {
+  report.through_runner = true;
+  mask_runner_tail(tail, report.runner_tail, sizeof report.runner_tail);
+  if (!runner_words(host, working_directory, runner, report.runner_tail, report, program))
+    return false;
+  if (host.is_batch_file(program)) {
+    report.runner_batch = true;
+    std::memcpy(report.runner_tail, tail.data(), tail.size());
+    report.runner_tail[tail.size()] = '\0';
+    mask_batch_tail(report.runner_tail);
+    if (!runner_words(host, working_directory, runner, report.runner_tail, report, program))
+      return false;
+    for (std::size_t i = 0; i < report.runner_argv.count; ++i) {
+      if (!batch_passes_word(report.runner_argv.argv[i])) {
+        report.ended.error = {HostError::not_quotable, 0};
+        report.result = LaunchReport::not_started;
+        return false;
+      }
+    }
+  }
   if (runner.log[0] != '\0' && !runner.log_placed) {
     report.result = LaunchReport::bad_runner_log;
     return false;
@@ -143,7 +188,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
 
 // Starts the prepared runner, its output appended to the log when one is set.
 void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                  LaunchReport& report) {
+                  LaunchReport& report, HeldProgram& held_program, HeldProgram& held_runner) {
   FileHandle log = no_file;
   if (runner.log[0] != '\0') {
     const Opened opened = host.open_log(runner.log_place);
@@ -158,24 +203,31 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.argv = report.runner_argv.argv;
   request.directory = &working_directory;
   request.output = log;  // no tail: the runner's argv is its whole command
+  request.held[0] = held_program.hand_on();
+  request.held[1] = held_runner.hand_on();
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =
       report.ended.how == Ended::not_started ? LaunchReport::not_started : LaunchReport::started;
 }
 
-// Starts the chosen program directly with the words of the tail; false when
-// the host refused to start it, so that the next candidate is tried.
+// Starts the chosen program directly with the words of the tail (a batch
+// file: of report.batch_tail); false when the host refused to start it, so
+// that the next candidate is tried.
 bool start_directly(Host& host, std::string_view tail, const HostDirectory& working_directory,
-                    LaunchReport& report) {
+                    LaunchReport& report, HeldProgram& held) {
+  if (report.batch) tail = report.batch_tail;
   ProgramArgv argv;
   split_tail(tail, report.program.path, argv);
   StartRequest request;
   request.argv = argv.argv;
   request.directory = &working_directory;
   request.tail = tail;
+  request.held[0] = held.hand_on();
   report.ended = host.start_and_wait(request);
-  if (report.ended.how == Ended::not_started && report.ended.error.kind == HostError::refused)
+  const HostError::Kind why = report.ended.error.kind;
+  if (report.ended.how == Ended::not_started &&
+      (why == HostError::refused || why == HostError::not_quotable))
     return false;
   report.result =
       report.ended.how == Ended::not_started ? LaunchReport::not_started : LaunchReport::started;
@@ -232,6 +284,13 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       pass_over(report, name, place, ProgramKind::other, {HostError::missing, 0});
       continue;
     }
+    HeldProgram held(host, place);
+    if (held.error().failed()) {
+      look_at(report, place, true, ProgramKind::other);
+      report.looked[report.looked_count - 1].why = held.error();
+      pass_over(report, name, place, ProgramKind::other, held.error());
+      continue;
+    }
     HostError read_error;
     const ProgramKind kind = read_program_kind(host, place, read_error);
     look_at(report, place, true, kind);
@@ -247,13 +306,21 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       if (chosen) continue;
       report.program = place;
       report.program_kind = kind;
-      if (!prepare_runner(host, working_directory, runner, tail, report)) return report;
+      Place runner_place;
+      if (!prepare_runner(host, working_directory, runner, tail, report, runner_place))
+        return report;
+      HeldProgram held_runner(host, runner_place);
+      if (held_runner.error().failed()) {
+        report.ended.error = held_runner.error();
+        report.result = LaunchReport::not_started;
+        return report;
+      }
       if (mode == LaunchMode::check) {
         report.result = LaunchReport::can_start;
         chosen = true;
         continue;
       }
-      start_runner(host, working_directory, runner, report);
+      start_runner(host, working_directory, runner, report, held, held_runner);
       return report;
     }
     // Whether an unreadable candidate is a DOS program cannot be told: it is
@@ -261,6 +328,10 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
     // is passed over for what the runner would have needed.
     // A check asks whether the host would start it; a start finds out.
     HostError why = mode == LaunchMode::check ? host.may_start(place) : host.may_execute(place);
+    // A batch file's path stands in the interpreter's command line.
+    look.batch = host.is_batch_file(place);
+    if (!why.failed() && look.batch && !batch_passes_word(place.path))
+      why = {HostError::not_quotable, 0};
     if (why.failed()) {
       if (with_runner && read_error.failed()) why = read_error;
       look.why = why;
@@ -270,18 +341,25 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
     if (chosen) continue;
     report.program = place;
     report.program_kind = kind;
+    report.batch = look.batch;
+    if (look.batch) {
+      std::memcpy(report.batch_tail, tail.data(), tail.size());
+      report.batch_tail[tail.size()] = '\0';
+      mask_batch_tail(report.batch_tail);
+    }
     if (mode == LaunchMode::check) {
       report.result = LaunchReport::can_start;
       chosen = true;
       continue;
     }
-    if (start_directly(host, tail, working_directory, report)) return report;
+    if (start_directly(host, tail, working_directory, report, held)) return report;
     look.why = report.ended.error;
     pass_over(report, name, place, kind, report.ended.error);
   }
   if (chosen) return report;
   report.program = Place{};
   report.program_kind = ProgramKind::other;
+  report.batch = false;
   report.ended = Ended{};
   report.result = LaunchReport::no_program;
   return report;

@@ -20,6 +20,8 @@ inline constexpr std::size_t command_tail_limit = 125;
 inline constexpr std::size_t command_tail_size = command_tail_limit + 1;
 // Every word but the first takes a blank before it: at most this many words.
 inline constexpr std::size_t max_tail_words = (command_tail_limit + 1) / 2;
+// A runner's tail, each '%' doubled (mask_runner_tail), and its terminator.
+inline constexpr std::size_t runner_tail_size = 2 * command_tail_limit + 1;
 
 // The program's argument vector: argv[0] the program's host path, then the
 // words of the tail, then the end marker.
@@ -77,7 +79,8 @@ struct CandidateLook {
   bool found = false;
   ProgramKind kind = ProgramKind::other;  // told from its first bytes when read
   bool through_runner = false;            // a DOS program, with a runner set
-  HostError why;  // why it was (in a check: would be) passed over; none when it can start
+  bool batch = false;  // a batch file: the host's command interpreter reads its tail
+  HostError why;       // why it was (in a check: would be) passed over; none when it can start
 };
 
 // A launch starts the program and waits; a check looks at every candidate
@@ -92,7 +95,8 @@ struct LaunchReport {
     tail_too_long,      // nothing looked at, nothing started
     no_directory,       // the directory part names no directory
     no_program,         // every candidate was passed over
-    not_started,        // the host could not start the chosen program or runner (ended.error)
+    not_started,        // the host could not (in a check: would not) start the chosen
+                        // program or runner (ended.error)
     bad_runner,         // a DOS program chosen, the template is unusable (runner_problem)
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
     bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG names no file place
@@ -102,6 +106,10 @@ struct LaunchReport {
   Result result = no_program;
   Place program;  // the candidate chosen, when one was
   ProgramKind program_kind = ProgramKind::other;
+  // The candidate chosen is a batch file (Host::is_batch_file), started with
+  // batch_tail: the tail with each byte its interpreter acts on made _.
+  bool batch = false;
+  char batch_tail[command_tail_size] = {};
   Ended ended;
   // In a check: those a start would pass over, a refused start excepted,
   // which only a start can tell.
@@ -119,14 +127,20 @@ struct LaunchReport {
   bool through_runner = false;
   RunnerProblem runner_problem = RunnerProblem::none;
   RunnerCommand runner_argv;
-  char runner_tail[command_tail_size] = {};  // the tail with < > | made _
+  // The tail put in for {tail}: mask_runner_tail's, or, for a runner that
+  // is a batch file (runner_batch), mask_batch_tail's.
+  char runner_tail[runner_tail_size] = {};
+  bool runner_batch = false;
   HostError runner_log_error;
 };
 
 // Starts the first of dos_path's candidates that can be started in
 // working_directory (the game's) and waits: a DOS program through the runner
-// when runner.command is set, any other directly. In LaunchMode::check nothing
-// is started or opened for writing; the report tells what a start would take.
+// when runner.command is set, any other directly. Each candidate and the
+// runner is held (Host::hold_program) until it has started; a batch file gets
+// the tail of mask_batch_tail, a runner's {tail} that of mask_runner_tail.
+// In LaunchMode::check nothing is started or opened for writing; the report
+// tells what a start would take.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
                             const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);

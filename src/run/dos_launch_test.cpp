@@ -406,6 +406,139 @@ TEST(LaunchProgram, RunnerTailOf125CharactersAndNoMore) {
   EXPECT_EQ(f.host.launches.size(), 1u);
 }
 
+TEST(LaunchProgram, RunnerTailIsInertForTheEmulatorsBatchLines) {
+  // A line end would start a new batch line, and %NAME% would expand.
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  const std::string tail = " /C Bob\nmount d /x\ncopy d:\\S.TXT c:\\L.TXT %PATH% 100%\r";
+  const LaunchReport r = f.launch_kdv(f.setting("emu \"{program}{tail}\""), tail);
+  ASSERT_EQ(r.result, LaunchReport::started);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  const std::string want = " /C Bob_mount d /x_copy d:\\S.TXT c:\\L.TXT %%PATH%% 100%%_";
+  EXPECT_EQ(f.host.launches[0].argv, (std::vector<std::string>{"/usr/bin/emu", "KDV.COM" + want}));
+  EXPECT_EQ(std::string(r.runner_tail), want);
+  EXPECT_FALSE(r.runner_batch);
+}
+
+// A host that starts batch files through its command interpreter and holds
+// programs open, as Windows does.
+struct WindowsRun : RunnerRun {
+  WindowsRun() { host.windows_programs = true; }
+};
+
+TEST(LaunchProgram, BatchFileGetsAnInertTailAndIsHeldUntilItStarts) {
+  const std::string tail = " /C John & echo PWNED > C:\\pwned.txt \"q\" 100% ^(!x!)|";
+  const std::string masked = " /C John _ echo PWNED _ C:\\pwned.txt _q_ 100_ ___x___";
+  struct Case {
+    const char* name;
+    bool batch;
+  } cases[] = {{"KDV.BAT", true}, {"kdv.Cmd", true}, {"KDV.EXE", false}, {"KDV.BATX", false}};
+  for (const Case& c : cases) {
+    WindowsRun f;
+    const std::string path = "/c/KDV/" + std::string(c.name);
+    f.host.add_program(path, pe_exe);
+    const LaunchReport r = f.launch(("C:\\KDV\\" + std::string(c.name)).c_str(), tail);
+    ASSERT_EQ(r.result, LaunchReport::started) << c.name;
+    ASSERT_EQ(f.host.launches.size(), 1u) << c.name;
+    const FakeHost::Launch& l = f.host.launches[0];
+    EXPECT_EQ(r.batch, c.batch) << c.name;
+    EXPECT_EQ(l.held, std::vector<std::string>{path}) << c.name;
+    EXPECT_EQ(f.host.open_files(), 0) << c.name;
+    if (!c.batch) {
+      EXPECT_EQ(l.tail, tail) << c.name;  // started directly: byte for byte
+      continue;
+    }
+    EXPECT_EQ(l.tail, masked) << c.name;
+    EXPECT_EQ(std::string(r.batch_tail), masked) << c.name;
+    EXPECT_EQ(l.argv, (std::vector<std::string>{path, "/C", "John", "_", "echo", "PWNED", "_",
+                                                "C:\\pwned.txt", "_q_", "100_", "___x___"}))
+        << c.name;
+  }
+}
+
+TEST(LaunchProgram, BatchFileWhosePathHoldsWhatCmdExpandsIsPassedOver) {
+  for (const char* dir : {"100%", "Hi!", "A\"B"}) {
+    for (const LaunchMode mode : {LaunchMode::start, LaunchMode::check}) {
+      WindowsRun f;
+      const std::string path = "/c/" + std::string(dir) + "/KDV.BAT";
+      f.host.add_program(path);
+      const std::string dos = "C:\\" + std::string(dir) + "\\KDV.BAT";
+      const LaunchReport r = launch_program(f.host, dos.c_str(), " x", here_of(f.host), {}, mode);
+      EXPECT_EQ(r.result, LaunchReport::no_program) << dir;
+      ASSERT_EQ(r.looked_count, 1u) << dir;
+      EXPECT_TRUE(r.looked[0].batch) << dir;
+      EXPECT_EQ(r.looked[0].why.kind, HostError::not_quotable) << dir;
+      ASSERT_EQ(r.passed_over_count, 1u) << dir;
+      EXPECT_EQ(r.passed_over[0].why.kind, HostError::not_quotable) << dir;
+      EXPECT_TRUE(f.host.launches.empty()) << dir;
+      EXPECT_EQ(f.host.open_files(), 0) << dir;
+    }
+  }
+  // The same characters elsewhere in a path are no batch file's concern.
+  WindowsRun f;
+  f.host.add_program("/c/100%/KDV.EXE", pe_exe);
+  EXPECT_EQ(f.launch("C:\\100%\\KDV.EXE", " x").result, LaunchReport::started);
+}
+
+TEST(LaunchProgram, RunnerThatIsABatchFile) {
+  const std::string tail = " Bob\n& \"x\" 100%|";
+  {
+    WindowsRun f;
+    f.host.add_file("/c/KDV/KDV.COM", dos_image);
+    f.host.add_program("/usr/bin/emu.bat");
+    const LaunchReport r = f.launch_kdv(f.setting("emu.bat -c \"{program}{tail}\" -c exit"), tail);
+    ASSERT_EQ(r.result, LaunchReport::started);
+    EXPECT_TRUE(r.runner_batch);
+    EXPECT_EQ(std::string(r.runner_tail), " Bob__ _x_ 100__");
+    ASSERT_EQ(f.host.launches.size(), 1u);
+    EXPECT_EQ(f.host.launches[0].argv,
+              (std::vector<std::string>{"/usr/bin/emu.bat", "-c", "KDV.COM Bob__ _x_ 100__", "-c",
+                                        "exit"}));
+    EXPECT_EQ(f.host.launches[0].held,
+              (std::vector<std::string>{"/c/KDV/KDV.COM", "/usr/bin/emu.bat"}));
+    EXPECT_EQ(f.host.open_files(), 0);
+  }
+  // Its words may not hold what cmd.exe expands or ends its quotes with.
+  for (const char* command :
+       {"emu.bat -c \"mount c \\\"{dir}\\\"\"", "emu.bat 50%", "emu.bat {program}!"}) {
+    for (const LaunchMode mode : {LaunchMode::start, LaunchMode::check}) {
+      WindowsRun f;
+      f.host.add_file("/c/KDV/KDV.COM", dos_image);
+      f.host.add_program("/usr/bin/emu.bat");
+      f.host.add_program("/c/KDV/KDV");  // never reached
+      const LaunchReport r =
+          launch_program(f.host, "C:\\KDV\\KDV", tail, here_of(f.host), f.setting(command), mode);
+      EXPECT_EQ(r.result, LaunchReport::not_started) << command;
+      EXPECT_EQ(r.ended.error.kind, HostError::not_quotable) << command;
+      EXPECT_TRUE(f.host.launches.empty()) << command;
+      EXPECT_EQ(f.host.open_files(), 0) << command;
+    }
+  }
+}
+
+TEST(LaunchProgram, ProgramThatCannotBeHeldIsNotStarted) {
+  // Another process has it open for writing.
+  WindowsRun f;
+  f.host.add_program("/c/KDV/KDV.COM", pe_exe);
+  f.host.cannot_hold.insert("/c/KDV/KDV.COM");
+  f.host.add_program("/c/KDV/KDV.exe", pe_exe);
+  const LaunchReport r = f.launch_kdv(f.setting(nullptr));
+  EXPECT_EQ(r.result, LaunchReport::started);
+  EXPECT_EQ(f.started(), (std::vector<std::string>{"/c/KDV/KDV.exe"}));
+  ASSERT_EQ(r.passed_over_count, 1u);
+  EXPECT_EQ(r.passed_over[0].why.kind, HostError::denied);
+  EXPECT_EQ(r.looked[0].why.kind, HostError::denied);
+  // A runner that cannot be held starts nothing.
+  WindowsRun g;
+  g.host.add_file("/c/KDV/KDV.COM", dos_image);
+  g.host.cannot_hold.insert("/usr/bin/emu");
+  const LaunchReport runner = g.launch_kdv(g.setting("emu {program}"));
+  EXPECT_EQ(runner.result, LaunchReport::not_started);
+  EXPECT_EQ(runner.ended.error.kind, HostError::denied);
+  EXPECT_TRUE(g.host.launches.empty());
+  EXPECT_EQ(g.host.open_files(), 0);
+}
+
 TEST(RunnerSettingOf, FromTheEnvironmentEmptyIsUnset) {
   FakeHost host;
   RunnerSetting s = runner_setting_of(host);

@@ -242,6 +242,54 @@ TEST(RunLog, TheRunnerOfADosGame) {
   }
 }
 
+TEST(RunLog, BatchFilesWithTheWordsAsPassed) {
+  struct Case {
+    const char* game;
+    const char* runner;              // ZENTU_RUNNER; nullptr unset
+    std::vector<std::string> lines;  // the game's lines
+  } cases[] = {
+      {"C:\\KDV\\KDV.BAT",
+       nullptr,
+       {"game: started /c/KDV/KDV.BAT as a batch file with arguments \"/C\" \"38400\" \"1\" "
+        "\"60\" \"Ann\" \"_\" \"x_\"",
+        "game: ended with exit status 0"}},
+      {"C:\\100%\\KDV.BAT",
+       nullptr,
+       {"game: candidate /c/100%/KDV.BAT passed over: a batch file whose path holds %, ! or a "
+        "double quote",
+        "game: not started, no candidate of \"C:\\x5c100%\\x5cKDV.BAT\" could be started"}},
+      {"C:\\KDV\\KDV",
+       "emu.bat {program}{tail}",
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: started runner /usr/bin/emu.bat as a batch file with arguments \"KDV.COM /C "
+        "38400 1 60 Ann _ x_\"",
+        "game: ended with exit status 0"}},
+      {"C:\\KDV\\KDV",
+       "emu.bat !{program}",
+       {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "game: runner /usr/bin/emu.bat as a batch file with arguments \"!KDV.COM\", not "
+        "started: not quotable (0)"}},
+  };
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.host.windows_programs = true;
+    f.host.add_program("/c/KDV/KDV.BAT");
+    f.host.add_program("/c/100%/KDV.BAT");
+    f.host.add_file("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    f.host.add_program("/usr/bin/emu.bat");
+    f.host.environment_values["PATH"] = "/usr/bin";
+    if (c.runner) f.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60", "Ann", "&", "x|"}), 0);
+    const std::vector<std::string> got = f.texts();
+    ASSERT_GE(got.size(), 3 + c.lines.size()) << c.game;
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3,
+                                       got.begin() + 3 + static_cast<long>(c.lines.size())),
+              c.lines)
+        << c.game;
+    EXPECT_EQ(f.host.open_files(), 0) << c.game;
+  }
+}
+
 TEST(RunLog, UsageAndOptions) {
   LoggedRun f;
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C"}), 1);

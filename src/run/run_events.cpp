@@ -68,6 +68,9 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
     case HostError::untrusted:
       reason(line.text("not trusted: "), host, why);
       break;
+    case HostError::not_quotable:
+      line.text("a batch file whose path holds %, ! or a double quote");
+      break;
     default:
       reason(line.text("failed: "), host, why);
       break;
@@ -197,7 +200,7 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
     case LaunchReport::runner_log_failed:
       l->text(report.result == LaunchReport::started ? "game: started runner " : "game: runner ")
           .value(argv.argv[0])
-          .text(" with arguments");
+          .text(report.runner_batch ? " as a batch file with arguments" : " with arguments");
       for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
       if (report.result == LaunchReport::not_started)
         reason(l->text(", not started: "), host, report.ended.error);
@@ -273,12 +276,16 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
       return;
     case LaunchReport::started: {
       log_passed_over(log, host, report, true);
+      // The words as passed: a batch file's from its masked tail.
       CommandTail tail;
       const std::size_t n = build_command_tail(args, tail);
       ProgramArgv argv;
-      split_tail(std::string_view(tail, n), report.program.path, argv);
+      split_tail(report.batch ? std::string_view(report.batch_tail) : std::string_view(tail, n),
+                 report.program.path, argv);
       l = log.begin();
-      l->text("game: started ").value(report.program.path).text(" with arguments");
+      l->text("game: started ")
+          .value(report.program.path)
+          .text(report.batch ? " as a batch file with arguments" : " with arguments");
       for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
       log.write();
       log_ended(log, report.ended);

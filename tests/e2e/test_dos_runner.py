@@ -13,10 +13,12 @@ after every line:
     end
 
 What DOSBox 0.74 delivers, as seen here: the command runs from DOSBox's
-AUTOEXEC batch, which drops the blanks at the end of the line and expands
-% signs; every other byte of the tail, the leading blank and runs of blanks
-included, arrives as it was given. Its shell acts on > and < (a pipe ends the
-command), which is why a runner's tail has them masked.
+AUTOEXEC batch, which drops the blanks at the end of the line, expands
+%NAME% and makes %% one %; every other byte of the tail, the leading blank
+and runs of blanks included, arrives as it was given. Its shell acts on >
+and < (a pipe ends the command) and a line end starts a new command, which
+is why a runner's tail has control bytes, > < and | masked and % doubled:
+a % then arrives as it was given.
 
 DOSBox itself runs headless (SDL's dummy video and audio) with a HOME of the
 test's own; every run is bounded by a timeout that ends the whole process
@@ -27,6 +29,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -118,17 +121,16 @@ def parse_dos_records(data):
 
 
 def dosbox_delivers(tail):
-    """The tail as DOSBox's batch hands it on: blanks at the end dropped.
-    (Tails here hold no % sign, which DOSBox would expand.)"""
-    assert b"%" not in tail
+    """The tail as DOSBox's batch hands it on: blanks at the end dropped."""
     return tail.rstrip(b" ")
 
 
 def runner_tail(values):
-    """The command tail zentu builds from the launch values, with the
-    redirection characters a runner's tail has masked."""
+    """The command tail zentu builds from the launch values as it reaches
+    the DOS program: control bytes, DEL, < > and | made _ (the % doubled for
+    the runner is made one again by DOSBox)."""
     tail = b" " + b" ".join(v.encode("cp437") for v in values)
-    return tail.replace(b"<", b"_").replace(b">", b"_").replace(b"|", b"_")
+    return bytes(b if 32 <= b != 127 and b not in b"<>|" else ord("_") for b in tail)
 
 
 class DosRound(unittest.TestCase):
@@ -249,6 +251,8 @@ class ThroughDosbox(DosRound):
             (["/C", "", "", "60", "Ann", "Lee", "x"], []),
             (["/C", "38400", "1", "60", "J\u00f6rg", "\u00dcbel", "\u00e1"], []),
             (["/C", "38400", "1", "60", "Ann;", "a=b,c", '"q" \'x\''], []),
+            # Percent signs arrive as given, %PATH% unexpanded, %% as two.
+            (["/C", "38400", "1", "60", "100%", "%PATH%", "50%%"], []),
             # The drop-file form ends its tail in two blanks, which DOSBox drops.
             (["/C"], [("DOOR.SYS", harness.door_sys())]),
         ]
@@ -276,6 +280,23 @@ class ThroughDosbox(DosRound):
         made = sorted(set(after) - set(before))
         self.assertFalse([n for n in made if os.path.basename(n).upper() in ("X.TXT", "IN", "MORE")],
                          made)
+
+    def test_line_ends_in_a_callers_value_run_no_command(self):
+        # Unmasked, DOSBox would run the lines after each line end: mount a
+        # host directory as D: and copy a file from it into the game's.
+        secret = tempfile.mkdtemp(prefix="z", dir="/tmp")
+        self.addCleanup(shutil.rmtree, secret, ignore_errors=True)
+        with open(os.path.join(secret, "S.TXT"), "w") as f:
+            f.write("secret\n")
+        values = ["/C", "38400", "1", "60", "Bob\nmount d " + secret, "\ncopy d:\\S.TXT c:\\L.TXT",
+                  "\recho %PATH%"]
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values))
+        dos = self.sole_dos_run()
+        self.assertEqual(dos["tail"], runner_tail(values))
+        self.assertEqual(dos["tail"], (" /C 38400 1 60 Bob_mount d " + secret
+                                       + " _copy d:\\S.TXT c:\\L.TXT _echo %PATH%").encode())
+        self.assertFalse([n for n in os.listdir(self.board.box.path("C", "KDV"))
+                          if n.upper() == "L.TXT"], "a caller's line ran in DOSBox")
 
     def test_tail_of_125_characters_at_most(self):
         # Seven blanks and 103 characters before the last value.
@@ -416,6 +437,37 @@ class RunnerMechanics(DosRound):
         with open(self.runner_log, "rb") as f:
             self.assertEqual(f.read(), b"earlier\nemulator banner\nemulator note\n")
         self.assertEqual(self.posix_runs(), [], "the wrapper is not reached")
+
+    def test_line_ends_and_percent_signs_reach_the_runner_masked(self):
+        # A line end would be a new batch line for the emulator, %NAME% its
+        # variable: control bytes become _, each % is doubled, < > | stay _.
+        values = ["/C", "38400", "1", "60", "Bob\nmount d /x\ncopy d:\\S.TXT c:\\LEAK.TXT",
+                  "%NAME%", "100%\t<x>|\x7f"]
+        log = os.path.join(self.board.box.root, "zentu.log")
+        env = dict(self.env, ZENTU_LOG=log)
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values,
+                                           template='emu "{program}{tail}"', extra_env=env))
+        with open(self.record, "rb") as f:
+            got = f.read().split(b"\n")
+        word = "KDV.COM /C 38400 1 60 Bob_mount d /x_copy d:\\S.TXT c:\\LEAK.TXT %%NAME%% 100%%__x___"
+        self.assertEqual(got[2], b"[" + word.encode() + b"]")
+        self.assertEqual(len(got), 6, got)  # one line for the whole word
+        # The log and --check show the word as passed.
+        emu = os.path.join(self.bin, "emu")
+        self.assertIn(f'game: started runner {emu} with arguments '
+                      f'"{word.replace(chr(92), chr(92) + "x5c")}"', self.log_events(log))
+        run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + values,
+                             template='emu "{program}{tail}"', extra_env=env)
+        self.assertIn(f'    runner: "{emu}" "{word}"', run.stdout.decode("latin-1").splitlines())
+        # The drop-file form: a CR alone stays in its line and is masked too.
+        os.remove(self.record)
+        self.board.box.write("C", "BBS/NODE1/DOOR.SYS",
+                             harness.door_sys({10: "Ann\recho %PATH% 5%"}))
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV", "/C"], template='emu "{tail}"',
+                                           extra_env=self.env))
+        with open(self.record, "rb") as f:
+            self.assertEqual(f.read().split(b"\n")[2],
+                             b"[ /C 38400 1 60 Ann_echo %%PATH%% 5%%  ]")
 
     def test_relative_runner_log_is_from_the_start_directory(self):
         run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template="emu",

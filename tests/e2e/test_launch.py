@@ -1,6 +1,8 @@
 """Starting the game: its argv, its working directory, which file is started,
-the length of its command tail, and a run without "zentu.cfg"."""
+the length of its command tail, a run without "zentu.cfg", and on Windows a
+batch file as the game or the runner (cmd.exe reads its command line)."""
 import os
+import re
 import unittest
 
 import harness
@@ -181,6 +183,156 @@ class GameFile(Launch):
         where, run = self.sole_run()
         self.assertEqual(where, self.host("C", "KDV.DIR"))
         self.assertRun(run, ("C", "KDV.DIR"), [v.encode() for v in CALLER])
+
+
+# A headerless .com (mov ah,4Ch; int 21h): a DOS program, for the runner.
+TINY_COM = b"\xb4\x4c\xcd\x21"
+# The masked forms of what a caller's name would have cmd.exe do.
+BATCH_PASSED_OVER = "a batch file whose path holds %, ! or a double quote"
+
+
+def shown(host_path):
+    """A host path as the Windows host shows it under wine."""
+    return harness.WINE_ROOT_DRIVE + os.path.realpath(host_path)
+
+
+def log_events(path):
+    """The texts of the log's "game:" lines, without time and process."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").splitlines()
+    events = [re.sub(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d zentu\[\d+\] ", "", l) for l in lines]
+    return [e for e in events if e.startswith("game:")]
+
+
+@unittest.skipUnless(harness.WINE, "cmd.exe and its batch files are Windows'; on Linux a .bat "
+                                   "is a file like any other, started only when it is a program")
+class BatchFile(Launch):
+    """A batch file started as the game, or found on PATH through PATHEXT as
+    the runner: cmd.exe reads its command line, so a caller's value must not
+    become a command there. The batch files hand their words on to the
+    stand-in game, which records them (its words split as a DOS runtime
+    splits them, and its command tail as it stands)."""
+
+    def setUp(self):
+        super().setUp()
+        self.log = os.path.join(self.sb.root, "zentu.log")
+        self.env = {"ZENTU_LOG": harness.windows_path(self.sb.root) + "\\zentu.log"}
+        # cmd.exe's C: under wine is the prefix's own drive.
+        self.prefix_c = os.path.join(harness.run_env()["WINEPREFIX"], "drive_c")
+        self.addCleanup(self.remove_pwned)
+
+    def remove_pwned(self):
+        for where in (self.prefix_c, self.sb.path("C")):
+            p = os.path.join(where, "pwned.txt")
+            if os.path.exists(p):
+                os.remove(p)
+
+    def handing_on(self, letter, rel, stand_in):
+        """A batch file at rel that starts the stand-in at stand_in with its words."""
+        game = self.sb.install_game(letter, stand_in)
+        self.sb.write(letter, rel, b'@"' + harness.windows_path(game).encode() + b'" %*\r\n')
+        return self.sb.path(letter, rel)
+
+    def assertNothingMade(self, before):
+        after = self.sb.tree()
+        after.pop(os.path.relpath(self.log, self.sb.root), None)
+        before.pop(os.path.relpath(self.log, self.sb.root), None)
+        self.assertEqual(sorted(set(after) - set(before)), [], "a caller's command ran")
+        self.assertFalse(os.path.exists(os.path.join(self.prefix_c, "pwned.txt")),
+                         "a caller's command ran")
+
+    def test_batch_game_gets_an_inert_tail(self):
+        bat = self.handing_on("C", "KDV/KDV.BAT", "KDV/GAME.EXE")
+        cases = [
+            # A DOOR.SYS name, and one with quotes, in the command-line form.
+            (["C:\\KDV\\KDV.BAT", "/C"], {10: "John & echo PWNED > C:\\pwned.txt"},
+             [b"/C", b"38400", b"1", b"60", b"John", b"_", b"echo", b"PWNED", b"_",
+              b"C:\\pwned.txt"]),
+            (["C:\\KDV\\kdv.bat", "/C", "38400", "1", "60", 'Ann" & echo PWNED > pwned.txt & "',
+              "%PATH%", "(a)^|b<c!x!"], None,
+             [b"/C", b"38400", b"1", b"60", b"Ann_", b"_", b"echo", b"PWNED", b"_", b"pwned.txt",
+              b"_", b"_", b"_PATH_", b"_a___b_c_x_"]),
+        ]
+        for args, door, words in cases:
+            with self.subTest(args=args):
+                if door is not None:
+                    self.sb.write("C", "BBS/NODE1/DOOR.SYS", door_sys(door))
+                before = self.sb.tree()
+                r = self.zentu(args, cwd=START, env=self.env)
+                self.assertEqual(r.stdout, BANNER)
+                self.assertEqual(r.code, 0)
+                _where, run = self.sole_run()
+                self.assertRun(run, GAME_DIR, words)
+                self.assertNothingMade(before)
+                if door is not None:
+                    self.sb.remove("C", "BBS/NODE1/DOOR.SYS")
+        # The log shows the words as passed.
+        self.assertIn(f"game: started {shown(bat)} as a batch file with arguments "
+                      '"/C" "38400" "1" "60" "Ann_" "_" "echo" "PWNED" "_" "pwned.txt" "_" "_" '
+                      '"_PATH_" "_a___b_c_x_"', log_events(self.log))
+
+    def test_check_names_the_batch_file_and_its_words(self):
+        bat = self.handing_on("C", "KDV/KDV.BAT", "KDV/GAME.EXE")
+        r = self.zentu(["--check", "C:\\KDV\\KDV.BAT", "/C", "38400", "1", "60", "John", "&",
+                        "echo>x"], cwd=START)
+        lines = r.stdout.decode("latin-1").splitlines()
+        self.assertIn('the game would receive: "/C" "38400" "1" "60" "John" "_" "echo_x"', lines)
+        self.assertIn(f"  candidate {shown(bat)}: a batch file, can be started", lines)
+        self.assertFalse([l for l in lines if l.startswith("PROBLEM: the game")], lines)
+        self.assertNoRun()
+
+    def test_batch_file_whose_path_holds_a_percent_sign_is_passed_over(self):
+        bat = self.handing_on("C", "100%/KDV.BAT", "100%/GAME.EXE")
+        r = self.zentu(["C:\\100%\\KDV.BAT"] + CALLER, cwd=START, env=self.env)
+        self.assertEqual(r.stdout, BANNER)
+        self.assertNoRun()
+        self.assertEqual(log_events(self.log)[0],
+                         f"game: candidate {shown(bat)} passed over: {BATCH_PASSED_OVER}")
+        r = self.zentu(["--check", "C:\\100%\\KDV.BAT"] + CALLER, cwd=START)
+        lines = r.stdout.decode("latin-1").splitlines()
+        self.assertIn(f"  candidate {shown(bat)}: a batch file, its path holds %, ! or a "
+                      "double quote", lines)
+        self.assertIn('PROBLEM: the game cannot be started: no candidate of "C:\\100%\\KDV.BAT" '
+                      "can be started", lines)
+
+    def test_runner_found_through_pathext_is_a_batch_file(self):
+        # KDV.COM is a DOS program; the runner "dosbox" is bin\dosbox.bat.
+        self.sb.write("C", "KDV/KDV.COM", TINY_COM)
+        runner = self.handing_on("C", "BIN/dosbox.bat", "BIN/EMU.EXE")
+        self.sb.write("C", "BBS/NODE1/DOOR.SYS",
+                      door_sys({10: 'Ann" & echo PWNED > C:\\pwned.txt & "'}))
+        env = dict(self.env, WINEPATH=harness.windows_path(self.sb.path("C", "BIN")),
+                   ZENTU_RUNNER='dosbox -c "{program}{tail}" -c exit')
+        before = self.sb.tree()
+        r = self.zentu(["C:\\KDV\\KDV", "/C"], cwd=START, env=env)
+        self.assertEqual(r.stdout, BANNER)
+        word = "KDV.COM /C 38400 1 60 Ann_ _ echo PWNED _ C:\\pwned.txt _ _  "
+        where, run = self.sole_run()
+        self.assertEqual(where, self.host("C", "BIN"))
+        # cmd.exe hands on the words as it got them: the one holding the tail
+        # in quotes, which no quote from the caller has ended.
+        self.assertEqual(run["tail"], b' -c "' + word.encode() + b'" -c exit')
+        self.assertEqual(run["cwd"], self.host("C", "KDV"))
+        self.assertNothingMade(before)
+        events = log_events(self.log)
+        self.assertIn(f"game: started runner {shown(runner)} as a batch file with arguments "
+                      f'"-c" "{word.replace(chr(92), chr(92) + "x5c")}" '
+                      '"-c" "exit"', events)
+        r = self.zentu(["--check", "C:\\KDV\\KDV", "/C"], cwd=START, env=env)
+        lines = r.stdout.decode("latin-1").splitlines()
+        self.assertIn(f'    runner, a batch file: "{shown(runner)}" "-c" "{word}" "-c" "exit"', lines)
+        # A word of its template that cmd.exe would expand starts nothing.
+        env["ZENTU_RUNNER"] = 'dosbox -c "mount c \\"{dir}\\"" -c "{program}{tail}"'
+        r = self.zentu(["C:\\KDV\\KDV", "/C"], cwd=START, env=env)
+        self.assertEqual(r.stdout, BANNER)
+        self.assertNoRun()
+        self.assertTrue(log_events(self.log)[-1].endswith(
+            ", not started: Holds %, ! or a double quote, which a batch file's command line "
+            "cannot carry"), log_events(self.log)[-1])
+        r = self.zentu(["--check", "C:\\KDV\\KDV", "/C"], cwd=START, env=env)
+        self.assertIn(f'PROBLEM: the game cannot be started: the runner "{shown(runner)}": Holds %, '
+                      "! or a double quote, which a batch file's command line cannot carry",
+                      r.stdout.decode("latin-1").splitlines())
 
 
 if __name__ == "__main__":

@@ -207,8 +207,8 @@ class TrustedRunner(Trust):
                 self.assertEqual(p.returncode, 0)
                 self.assertEqual(os.path.exists(runner + ".ran"), starts, log)
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS, env=env)
-                refused = (f"PROBLEM: the game cannot be started: the runner {runner} is "
-                           f"refused: {os.path.dirname(runner)} {OTHERS}\n")
+                refused = (f"PROBLEM: the game cannot be started: the runner \"{runner}\": "
+                           f"{os.path.dirname(runner)} {OTHERS}\n")
                 self.assertEqual(refused in p.stdout.decode(), not starts, p.stdout.decode())
                 if not starts:
                     self.assertIn(f"game: runner {runner} with arguments \"KDV.COM\", not "

@@ -69,10 +69,20 @@ std::string model_substitute(const std::string& word, const std::string& program
   return out;
 }
 
-std::string masked(std::string tail) {
-  for (char& c : tail)
-    if (c == '<' || c == '>' || c == '|') c = '_';
-  return tail;
+// The tail as a runner gets it: control bytes, DEL, < > and | made _, each %
+// doubled.
+std::string masked(const std::string& tail) {
+  std::string out;
+  for (const char c : tail) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == '<' || c == '>' || c == '|')
+      out += '_';
+    else if (c == '%')
+      out += "%%";
+    else
+      out += c;
+  }
+  return out;
 }
 
 ProgramKind model_kind(const std::string& name, const std::string& bytes) {
