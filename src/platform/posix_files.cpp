@@ -148,8 +148,6 @@ Opened PosixHost::open_replacement(const Place& place) {
 }
 
 bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
-  // A bulletin goes to the disk by the kernel's own writeback, as any file
-  // written does: its name is swapped in without waiting for its blocks.
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
@@ -158,6 +156,46 @@ bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void PosixHost::start_writeback(FileHandle file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: the data goes out while the run makes the next file, and
+  // sync_file then waits for what is left.
+  if (file != no_file) ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
+HostError PosixHost::sync_file(FileHandle file) {
+  if (file == no_file) return {HostError::other, EBADF};
+  int rc;
+  do rc = ::fdatasync(file);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0 ? HostError{} : host_error_from_errno(errno);
+}
+
+HostError PosixHost::sync_directory(const Place& place) {
+  // The directory is found as the file's place was, and opened for reading
+  // through the descriptor held: a directory held for its walks only
+  // (O_PATH) cannot be synced.
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return host_error_from_errno(errno != 0 ? errno : ENOENT);
+  int dir;
+  do dir = ::openat(held.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (dir < 0 && errno == EINTR);
+  const int open_error = errno;
+  release_place(&held);
+  if (dir < 0) return host_error_from_errno(open_error);
+  int rc;
+  do rc = ::fsync(dir);
+  while (rc != 0 && errno == EINTR);
+  const HostError why = rc == 0 ? HostError{} : host_error_from_errno(errno);
+  ::close(dir);
+  return why;
 }
 
 PosixHost::Replacement* PosixHost::replacement(FileHandle file) {
@@ -181,7 +219,8 @@ bool PosixHost::commit_replacement(FileHandle file) {
   Replacement* r = file == no_file ? nullptr : replacement(file);
   if (r == nullptr) return false;
   // A complete file takes the old one's place in one rename; readers see
-  // either the old bulletin or the new one, never a part.
+  // either the old bulletin or the new one, never a part, and after a power
+  // cut so does the disk once the file and its directory were synced.
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
     note_created(r->dir_key, r->name);

@@ -157,6 +157,27 @@ TEST_F(PosixFiles, CommitReplacesTheWholeFileKeepingItsModeAndName) {
   EXPECT_TRUE(temps("c/BBS").empty());
 }
 
+TEST_F(PosixFiles, ReplacementAndItsDirectorySyncedToTheDisk) {
+  put("c/BBS/BULL.ANS", "old");
+  PosixHost& host = start_in_bbs();
+  const Place place = here(host, "BULL.ANS");
+  FileHandle f = host.open_replacement(place).file;
+  ASSERT_NE(f, no_file);
+  ASSERT_TRUE(host.write(f, "new", 3));
+  host.start_writeback(f);
+  EXPECT_FALSE(host.sync_file(f).failed());
+  ASSERT_TRUE(host.commit_replacement(f));
+  // The directory the walks hold cannot be synced itself (O_PATH): it is
+  // opened for that.
+  EXPECT_FALSE(host.sync_directory(place).failed());
+  EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "new");
+  EXPECT_TRUE(host.sync_file(no_file).failed());
+  Place gone = place;
+  std::snprintf(gone.path, sizeof gone.path, "%s", path("c/GONE/BULL.ANS").c_str());
+  gone.name_at = std::strlen(gone.path) - std::strlen("BULL.ANS");
+  EXPECT_EQ(host.sync_directory(gone).kind, HostError::missing);
+}
+
 // Where two names cannot be swapped (a file system without the swap, or a
 // kernel without renameat2), the new file is renamed over the old one.
 TEST_F(PosixFiles, WhereNamesCannotBeSwappedTheNewFileIsRenamedOver) {

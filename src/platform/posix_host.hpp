@@ -1,6 +1,7 @@
 // The host on POSIX: drives mapped by the drive-map text onto host
 // directories, the process working directory kept on the current drive's
-// directory, files at resolved places, bulletins replaced whole by rename,
+// directory, files at resolved places, bulletins replaced whole by rename
+// (data and name synced to the disk on the run's request),
 // and programs started directly (never through a shell) and waited for.
 // The signal handling it relies on (posix_signals.hpp) is installed by main.
 #pragma once
@@ -41,7 +42,10 @@ class PosixHost final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
+  void start_writeback(FileHandle file) override;
+  HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
+  HostError sync_directory(const Place& place) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
   void close_all() override;

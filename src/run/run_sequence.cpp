@@ -30,8 +30,32 @@ void information_not_written(const InterfaceConfig& config, const Freshness& fre
   }
 }
 
-Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
-                   const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
+// Each directory a bulletin was put in is synced once, so that the new
+// names are on the disk; where that fails, its bulletins count as failed
+// (each is then its old file or its new one after a power cut).
+void sync_bulletin_directories(Host& host, OutputReport (&reports)[output_count]) {
+  const int bulletins = static_cast<int>(Output::note);
+  for (int i = 0; i < bulletins; ++i) {
+    const OutputReport& r = reports[i];
+    if (r.what != OutputReport::written) continue;
+    bool synced = false;
+    for (int j = 0; j < i && !synced; ++j)
+      synced = reports[j].what == OutputReport::written &&
+               reports[j].place.directory() == r.place.directory();
+    if (synced) continue;
+    const HostError why = host.sync_directory(r.place);
+    if (!why.failed()) continue;
+    const std::string_view directory = r.place.directory();
+    for (int j = i; j < bulletins; ++j)
+      if (reports[j].what == OutputReport::written && reports[j].place.directory() == directory) {
+        reports[j].what = OutputReport::failed;
+        reports[j].error = why;
+      }
+  }
+}
+
+Stop write_bulletins(Host& host, Location& location, const LaunchArgs& args,
+                     const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
   UpdatedStamp stamp;
   GameSettings settings;
   const Freshness settings_fresh = import_game_settings(host, settings);
@@ -60,6 +84,15 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
                                   &at(reports, Output::fame_ansi));
       stop != Stop::none)
     return stop;
+  return Stop::none;
+}
+
+Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
+                   const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
+  // The bulletins put in place before a stop are synced as well.
+  const Stop stop = write_bulletins(host, location, args, config, reports);
+  sync_bulletin_directories(host, reports);
+  if (stop != Stop::none) return stop;
   return write_closing_note(host, location, config, &at(reports, Output::note));
 }
 
