@@ -144,10 +144,13 @@ Opened PosixHost::open_replacement(const Place& place) {
   if (!copy_host_path(place.path + place.name_at, r->name, sizeof r->name)) r->dir_key[0] = '\0';
   r->file = r->made.file;
   r->temp_slot = slot;
+  r->written = 0;
+  r->flushed = 0;
   return {r->file, {}};
 }
 
 bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
+  std::size_t total = size;
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
@@ -155,6 +158,21 @@ bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
     buf += n;
     size -= static_cast<std::size_t>(n);
   }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // A large bulletin goes to the disk while the rest of it is made: each
+  // full stretch written starts its writeback, so that the sync at its end
+  // waits for the last stretch only.
+  if (Replacement* r = replacement(file); r != nullptr && file != no_file) {
+    r->written += total;
+    if (r->written - r->flushed >= writeback_stretch) {
+      ::sync_file_range(file, static_cast<off_t>(r->flushed),
+                        static_cast<off_t>(r->written - r->flushed), SYNC_FILE_RANGE_WRITE);
+      r->flushed = r->written;
+    }
+  }
+#else
+  (void)total;
+#endif
   return true;
 }
 

@@ -81,6 +81,9 @@ class PosixHost final : public DriveHost {
     int temp_slot = -1;
     HeldPlace place;  // the directory and name of the file replaced
     ReplacementFile made;
+    // Bytes written, and those whose writeback was started.
+    std::uint64_t written = 0;
+    std::uint64_t flushed = 0;
     // The place as the run named it, for the name cache once it is there.
     char dir_key[NameCache::directory_size];
     char name[host_name_size];
@@ -101,6 +104,8 @@ class PosixHost final : public DriveHost {
   void note_created(const char* key, const char* name);
   static bool key_of(const Place& place, char (&key)[NameCache::directory_size]);
 
+  // How much of a replacement is written before its writeback starts.
+  static constexpr std::uint64_t writeback_stretch = 8u << 20;
   Replacement replacements_[temp_file_slots];
   FileHandle open_files_[temp_file_slots * 2];
   mode_t new_file_mode_ = 0666;
