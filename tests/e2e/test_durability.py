@@ -22,6 +22,9 @@ OUTPUTS = ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain",
 NOTE = be.DEFAULT_FILES["note"]
 EARLIER_NOTE = b"An earlier line.\r\n"
 NOTE_LINE = b"Back from the game.\r\n"
+# Built where no bulletin was before: a rename over an existing file makes
+# ext4 write the new file out first, a rename to a new name does not.
+FIRST_BUILT = "fame_plain"
 TRIALS = 3
 IMAGE_MB = 16
 TOOLS = ("losetup", "mkfs.ext4", "mount", "umount", "xfs_io", "sync")
@@ -84,8 +87,9 @@ class PowerCut(unittest.TestCase):
         board, device, mnt = self.mounted_board()
         board.config()
         board.all_sources()
-        old = {o: old_bulletin(o) for o in OUTPUTS}
-        for o in OUTPUTS:
+        # One bulletin is built for the first time: its old file is none.
+        old = {o: old_bulletin(o) for o in OUTPUTS if o != FIRST_BUILT}
+        for o in old:
             board.box.write("C", be.DEFAULT_FILES[o], old[o])
         board.box.write("C", NOTE, EARLIER_NOTE)
         # What is there before the run is on the disk.
@@ -94,7 +98,7 @@ class PowerCut(unittest.TestCase):
         run = board.run()
         self.assertEqual((run.code, run.stdout, run.stderr), (0, harness.BANNER, b""))
         new = {o: board.read(be.DEFAULT_FILES[o]) for o in OUTPUTS}
-        for o in OUTPUTS:
+        for o in old:
             self.assertNotEqual(new[o], old[o], f"{o} was not rebuilt")
         self.assertEqual(board.read(NOTE), EARLIER_NOTE + NOTE_LINE)
 
@@ -108,10 +112,11 @@ class PowerCut(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
 
         for o in OUTPUTS:
-            after = board.read(be.DEFAULT_FILES[o])
-            self.assertTrue(after in (old[o], new[o]),
-                            f"{o}: {len(after)} bytes, neither the old file "
-                            f"({len(old[o])}) nor the new one ({len(new[o])})")
+            after = board.read(be.DEFAULT_FILES[o]) if board.exists(be.DEFAULT_FILES[o]) else None
+            self.assertTrue(after in (old.get(o), new[o]),
+                            f"{o}: {None if after is None else len(after)} bytes, neither the "
+                            f"old file ({len(old[o]) if o in old else None}) nor the new one "
+                            f"({len(new[o])})")
         note = board.read(NOTE)
         self.assertTrue(note in (EARLIER_NOTE, EARLIER_NOTE + NOTE_LINE), f"the note: {note!r}")
         temps = [n for n in os.listdir(board.box.path("C", "BBS/BULL")) if n.startswith(".zentu-")]
