@@ -242,16 +242,22 @@ HostError FakeHost::sync_file(FileHandle file) {
 
 HostError FakeHost::sync_directory(const Place& place) {
   const std::string dir = parent_of(place.path);
+  if (auto it = synced_.find(dir); it != synced_.end()) return it->second;
   disk_calls.push_back("sync directory " + dir);
-  if (dirs_.count(dir) == 0) return {HostError::missing, 2};
-  if (failing_syncs.count(dir)) return {HostError::other, 5};
-  return {};
+  HostError why;
+  if (dirs_.count(dir) == 0)
+    why = {HostError::missing, 2};
+  else if (failing_syncs.count(dir))
+    why = {HostError::other, 5};
+  synced_[dir] = why;
+  return why;
 }
 
 bool FakeHost::commit_replacement(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) return false;
   disk_calls.push_back("commit " + it->second.path);
+  synced_.erase(parent_of(it->second.path));
   files_[it->second.path] = File{it->second.pending, clock, false};
   open_.erase(it);
   return true;

@@ -122,6 +122,8 @@ class FakeHost final : public DriveHost {
   std::map<std::string, File> files_;
   std::map<std::string, bool> dirs_;
   std::map<int, Open> open_;
+  // Directories synced since the last commit into them, and how that went.
+  std::map<std::string, HostError> synced_;
   int next_handle_ = 3;
 };
 

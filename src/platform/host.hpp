@@ -197,9 +197,10 @@ class Host {
   // synced too (sync_directory).
   virtual bool commit_replacement(FileHandle file) = 0;
   // Waits until the entries of the directory that holds place (the names a
-  // commit changed there) are on the disk: POSIX fsync of the directory,
-  // nothing on a host whose commit writes through (Windows). Why not when it
-  // cannot be told that they are.
+  // commit changed there; through a link, the directory the file lies in)
+  // are on the disk: POSIX fsync of the directory, once until the next
+  // commit into it; nothing on a host whose commit writes through (Windows).
+  // Why not when it cannot be told that they are.
   virtual HostError sync_directory(const Place& place) = 0;
   // Closes and removes a replacement that will not be committed.
   virtual void discard_replacement(FileHandle file) = 0;

@@ -194,25 +194,70 @@ HostError PosixHost::sync_file(FileHandle file) {
   return rc == 0 ? HostError{} : host_error_from_errno(errno);
 }
 
+namespace {
+
+// The identity of a held place's directory: false when it cannot be told.
+bool directory_identity(const HeldPlace& place, dev_t* dev, ino_t* ino) {
+  if (place.identity_known) {
+    *dev = place.directory_dev;
+    *ino = place.directory_ino;
+    return true;
+  }
+  struct stat st;
+  if (::fstat(place.directory, &st) != 0) return false;
+  *dev = st.st_dev;
+  *ino = st.st_ino;
+  return true;
+}
+
+}  // namespace
+
+PosixHost::Synced* PosixHost::synced(dev_t dev, ino_t ino) {
+  for (int i = 0; i < synced_count_; ++i)
+    if (synced_[i].dev == dev && synced_[i].ino == ino) return &synced_[i];
+  return nullptr;
+}
+
+void PosixHost::forget_synced(const HeldPlace& place) {
+  dev_t dev;
+  ino_t ino;
+  if (!directory_identity(place, &dev, &ino)) return;
+  if (Synced* s = synced(dev, ino)) *s = synced_[--synced_count_];
+}
+
 HostError PosixHost::sync_directory(const Place& place) {
-  // The directory is found as the file's place was, and opened for reading
+  // The directory is found as the file's place was (through a trusted link
+  // that is the directory the file really lies in), and opened for reading
   // through the descriptor held: a directory held for its walks only
-  // (O_PATH) cannot be synced.
+  // (O_PATH) cannot be synced. One synced since the last commit into it
+  // answers as it did then.
   HeldPlace held;
   errno = 0;
   if (!resolve_place(place.path, rule_for(place), &held, &walks_))
     return host_error_from_errno(errno != 0 ? errno : ENOENT);
+  dev_t dev = 0;
+  ino_t ino = 0;
+  const bool known = directory_identity(held, &dev, &ino);
+  if (const Synced* s = known ? synced(dev, ino) : nullptr) {
+    release_place(&held);
+    return s->error;
+  }
   int dir;
   do dir = ::openat(held.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (dir < 0 && errno == EINTR);
   const int open_error = errno;
   release_place(&held);
-  if (dir < 0) return host_error_from_errno(open_error);
-  int rc;
-  do rc = ::fsync(dir);
-  while (rc != 0 && errno == EINTR);
-  const HostError why = rc == 0 ? HostError{} : host_error_from_errno(errno);
-  ::close(dir);
+  HostError why;
+  if (dir < 0) {
+    why = host_error_from_errno(open_error);
+  } else {
+    int rc;
+    do rc = ::fsync(dir);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) why = host_error_from_errno(errno);
+    ::close(dir);
+  }
+  if (known && synced_count_ < synced_slots) synced_[synced_count_++] = {dev, ino, why};
   return why;
 }
 
@@ -242,6 +287,7 @@ bool PosixHost::commit_replacement(FileHandle file) {
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
     note_created(r->dir_key, r->name);
+    forget_synced(r->place);
     // No signal block: forgetting is one store the handler reads whole, and
     // a handler that runs before it finds the temporary name gone.
     forget_temp_file(r->temp_slot);

@@ -98,6 +98,16 @@ class PosixHost final : public DriveHost {
   void remember(FileHandle file);
   void drop(Replacement* r);
   void sweep_once(const HeldPlace& place);
+  // The directories synced since the last commit into them, and how that
+  // went.
+  struct Synced {
+    dev_t dev;
+    ino_t ino;
+    HostError error;
+  };
+  static constexpr int synced_slots = temp_file_slots * 2;
+  Synced* synced(dev_t dev, ino_t ino);
+  void forget_synced(const HeldPlace& place);
   // The run made the file at place, or name in the directory of key
   // (posix_drives.cpp).
   void note_created(const Place& place);
@@ -126,6 +136,8 @@ class PosixHost final : public DriveHost {
   };
   Swept swept_[temp_file_slots] = {};
   int swept_count_ = 0;
+  Synced synced_[synced_slots] = {};
+  int synced_count_ = 0;
   // The host directory last entered by chdir ("" when not known); written
   // before it is read.
   char entered_[host_path_size];

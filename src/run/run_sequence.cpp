@@ -30,27 +30,18 @@ void information_not_written(const InterfaceConfig& config, const Freshness& fre
   }
 }
 
-// Each directory a bulletin was put in is synced once, so that the new
-// names are on the disk; where that fails, its bulletins count as failed
-// (each is then its old file or its new one after a power cut).
+// The directory of each bulletin put in place is synced (the host syncs
+// each once), so that the new names are on the disk; where that fails, its
+// bulletins count as failed (each is then its old file or its new one after
+// a power cut).
 void sync_bulletin_directories(Host& host, OutputReport (&reports)[output_count]) {
-  const int bulletins = static_cast<int>(Output::note);
-  for (int i = 0; i < bulletins; ++i) {
-    const OutputReport& r = reports[i];
+  for (int i = 0; i < static_cast<int>(Output::note); ++i) {
+    OutputReport& r = reports[i];
     if (r.what != OutputReport::written) continue;
-    bool synced = false;
-    for (int j = 0; j < i && !synced; ++j)
-      synced = reports[j].what == OutputReport::written &&
-               reports[j].place.directory() == r.place.directory();
-    if (synced) continue;
     const HostError why = host.sync_directory(r.place);
     if (!why.failed()) continue;
-    const std::string_view directory = r.place.directory();
-    for (int j = i; j < bulletins; ++j)
-      if (reports[j].what == OutputReport::written && reports[j].place.directory() == directory) {
-        reports[j].what = OutputReport::failed;
-        reports[j].error = why;
-      }
+    r.what = OutputReport::failed;
+    r.error = why;
   }
 }
 
