@@ -1,10 +1,13 @@
 /* The floor of the typical run's file work: starts the game as the launcher
  * does, then does what the run must do to the disk and nothing else, with
- * no lookup, no check and no lock: reads each source whole, replaces each
- * bulletin with as many bytes as it holds now (a new file in its directory
- * swapped in for the old one, as zentu does where the host can swap names),
- * and appends a line to the note. Built statically, as zentu is.
- * Usage: file_floor GAME SOURCE... -- DIR BULLETIN... -- NOTE */
+ * no lookup, no check and no lock, and with the same syncs as the run: reads
+ * each source whole; replaces the bulletins of each source in turn (a word
+ * of bulletin names joined by '+': both of one source), each with as many
+ * bytes as it holds now, written to a new file in its directory whose
+ * writeback starts once it is written, then each synced (fdatasync) and
+ * renamed over the old one; syncs the directory once (fsync); appends a
+ * line to the note and syncs it. Built statically, as zentu is.
+ * Usage: file_floor GAME SOURCE... -- DIR BULLETIN[+BULLETIN]... -- NOTE */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -35,23 +38,43 @@ static int read_whole(const char *path) {
   return n < 0 ? fail("read", path) : 0;
 }
 
-static int replace(int dir, const char *name) {
-  char temp[300];
+/* Writes the new file of one bulletin and starts its writeback: its
+ * descriptor, or -1. */
+static int write_new(int dir, const char *name, char *temp, size_t size) {
   struct stat st;
   off_t left;
   int fd;
-  if (fstatat(dir, name, &st, 0) != 0) return fail("stat", name);
-  snprintf(temp, sizeof temp, ".floor-%s", name);
+  if (fstatat(dir, name, &st, 0) != 0) return fail("stat", name), -1;
+  snprintf(temp, size, ".floor-%s", name);
   fd = openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("create", temp);
+  if (fd < 0) return fail("create", temp), -1;
   for (left = st.st_size; left > 0;) {
     size_t n = left < (off_t)sizeof buf ? (size_t)left : sizeof buf;
-    if (write(fd, buf, n) != (ssize_t)n) return fail("write", temp);
+    if (write(fd, buf, n) != (ssize_t)n) return fail("write", temp), -1;
     left -= (off_t)n;
   }
-  close(fd);
-  if (renameat2(dir, temp, dir, name, RENAME_EXCHANGE) == 0) return unlinkat(dir, temp, 0);
-  return renameat(dir, temp, dir, name) == 0 ? 0 : fail("rename", temp);
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return fd;
+}
+
+/* The bulletins of one source, names joined by '+': each written, then
+ * each synced and renamed. */
+static int replace_group(int dir, char *group) {
+  char *names[4], temps[4][300], *save = NULL, *name;
+  int fds[4], count = 0, i;
+  for (name = strtok_r(group, "+", &save); name != NULL && count < 4;
+       name = strtok_r(NULL, "+", &save)) {
+    names[count] = name;
+    fds[count] = write_new(dir, name, temps[count], sizeof temps[count]);
+    if (fds[count] < 0) return 2;
+    ++count;
+  }
+  for (i = 0; i < count; ++i) {
+    if (fdatasync(fds[i]) != 0) return fail("sync", temps[i]);
+    close(fds[i]);
+    if (renameat(dir, temps[i], dir, names[i]) != 0) return fail("rename", temps[i]);
+  }
+  return 0;
 }
 
 int main(int argc, char **argv) {
@@ -59,7 +82,7 @@ int main(int argc, char **argv) {
   int status, i = 2, dir, fd;
   char *game[2];
   if (argc < 2) {
-    fputs("usage: file_floor GAME SOURCE... -- DIR BULLETIN... -- NOTE\n", stderr);
+    fputs("usage: file_floor GAME SOURCE... -- DIR BULLETIN[+BULLETIN]... -- NOTE\n", stderr);
     return 2;
   }
   game[0] = argv[1];
@@ -74,11 +97,13 @@ int main(int argc, char **argv) {
   dir = open(argv[i], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return fail("open", argv[i]);
   for (++i; i < argc && strcmp(argv[i], "--") != 0; ++i)
-    if (replace(dir, argv[i]) != 0) return 2;
+    if (replace_group(dir, argv[i]) != 0) return 2;
+  if (fsync(dir) != 0) return fail("sync", "the bulletin directory");
   close(dir);
   if (++i >= argc) return 2;
   fd = open(argv[i], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0 || write(fd, "Back from the game.\r\n", 21) != 21) return fail("append to", argv[i]);
+  if (fdatasync(fd) != 0) return fail("sync", argv[i]);
   close(fd);
   return 0;
 }

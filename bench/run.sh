@@ -1,15 +1,17 @@
 #!/bin/sh
 # Measures zentu and prints the figures as Markdown (also kept in
 # build/bench/performance.md; hyperfine's own output goes to build/bench/bench.log):
-#   1. a typical run (100 players, all six bulletins rebuilt) against the game
-#      alone, started bare by hyperfine (and, for information, by a minimal
-#      static C launcher: the floor, and by the same launcher followed by the
-#      run's file work with no lookup or check: the floor with the disk), and
-#      the system calls of that run, counted by strace;
+#   1. a typical run (100 players, all six bulletins rebuilt) against the
+#      durable floor: a minimal static C launcher starting the game, then the
+#      run's file work with the run's syncs and no lookup or check
+#      (bench/file_floor.c); for information against the game alone, started
+#      bare by hyperfine, and the launcher alone; and the system calls of
+#      that run, counted by strace;
 #   2. growth of wall time and peak memory from 10^3 to 10^6 records in each
 #      standings file;
 #   3. output speed of the 10^6-record run against cat writing as many bytes
-#      to the same file system.
+#      to the same file system, then fdatasync of that file and fsync of its
+#      directory (sync -d, sync), as the run syncs its bulletins.
 # All ratios come from this one run. Every target gets PASS or MISS, and a
 # closing table lists them. The exit code is 0 even on a MISS (this is a
 # measurement); it is non-zero only when something could not be run.
@@ -24,7 +26,9 @@
 # Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 200:
 #        a start of the game alone is well under a millisecond and noisy),
 #        BENCH_BIG_RUNS (runs of each 10^6-record case; default 10),
-#        TMPDIR (where the sandbox goes; it is removed at the end).
+#        TMPDIR (where the sandbox goes; it is removed at the end),
+#        BENCH_COMPARE (another zentu binary, timed beside the release build
+#        in the typical and the output-speed runs: an A/B in one run).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,6 +38,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 runs=${BENCH_RUNS:-200}
 big_runs=${BENCH_BIG_RUNS:-10}
 [ "$runs" -ge 20 ] || runs=20
+compare=${BENCH_COMPARE:-}
+if [ -n "$compare" ]; then
+  [ -x "$compare" ] || { echo "bench: BENCH_COMPARE=$compare is not a program" >&2; exit 1; }
+  compare=$(cd "$(dirname "$compare")" && pwd)/$(basename "$compare")
+fi
 
 fail() {
   echo "bench: $*" >&2
@@ -120,7 +129,11 @@ touch_sources="touch $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top"
 zentu_cmd="$zentu 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
 launcher_cmd="$build/launcher $kdv/KDV 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
 game_cmd="$kdv/KDV"
-floor_cmd="$build/file_floor $kdv/KDV $kdv/zentu.cfg $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top -- $bull $bulletins -- $c/BBS/NOTE.TXT"
+# The floor replaces the bulletins in the run's order, both of a source
+# (joined by +) written before either is synced.
+floor_cmd="$build/file_floor $kdv/KDV $kdv/zentu.cfg $kdv/kdv.cfg $kdv/winners.kdv $kdv/winners.top -- $bull INFO.ANS INFO.TXT RANKS.ANS+RANKS.TXT FAME.ANS+FAME.TXT -- $c/BBS/NOTE.TXT"
+compare_cmd="$compare 'C:\\KDV\\KDV' /C 38400 1 60 John Smith"
+
 
 standings() { # records
   "$build/gen_standings" "$1" 1 "$kdv/winners.kdv" || fail "gen_standings failed"
@@ -197,30 +210,40 @@ standings 100
 checked_run 100
 # hyperfine -N splits each command with shell-word rules: the backslashes of
 # the DOS path are kept by the single quotes in zentu_cmd and launcher_cmd.
+# The compared binary, when there is one, in the same hyperfine run.
+set --
+if [ -n "$compare" ]; then set -- -n compare "$compare_cmd"; fi
 hf -N --runs "$runs" --warmup 3 --prepare "$touch_sources" --export-csv "$tmp/typical.csv" \
-  -n zentu "$zentu_cmd" -n game "$game_cmd" -n launcher "$launcher_cmd" \
+  -n zentu "$zentu_cmd" "$@" -n game "$game_cmd" -n launcher "$launcher_cmd" \
   -n floor "$floor_cmd" -n static "$build/quick_game"
 t_zentu=$(median "$tmp/typical.csv" zentu)
 t_game=$(median "$tmp/typical.csv" game)
 t_launch=$(median "$tmp/typical.csv" launcher)
 t_floor=$(median "$tmp/typical.csv" floor)
 t_static=$(median "$tmp/typical.csv" static)
-ratio_typ=$(calc "printf \"%.2f\", $t_zentu / $t_game")
+ratio_typ=$(calc "printf \"%.2f\", $t_zentu / $t_floor")
 say "### Typical run: 100 players, six bulletins"
 say ""
 say "| command | median of $runs runs |"
 say "|---|---|"
 say "| zentu, 100 records in each standings file | $(ms "$t_zentu") |"
-say "| the game alone (a copy of \`/bin/true\`, started bare by hyperfine) | $(ms "$t_game") |"
-say "| static C launcher (posix_spawn, wait) starting the same game: the floor (not a target) | $(ms "$t_launch") |"
-say "| the launcher, then the run's file work alone (\`bench/file_floor.c\`: sources read, bulletins replaced, note appended; no lookup, check or lock): the floor with the disk (not a target) | $(ms "$t_floor") |"
+if [ -n "$compare" ]; then
+  t_compare=$(median "$tmp/typical.csv" compare)
+  say "| the compared binary (\`BENCH_COMPARE\`), the same run | $(ms "$t_compare") |"
+fi
+say "| the durable floor: a static C launcher (posix_spawn, wait) starting the game, then the run's file work alone with the run's syncs (\`bench/file_floor.c\`: sources read; bulletins written, their writeback started, each synced and renamed; the directory synced; the note appended and synced; no lookup, check or lock) | $(ms "$t_floor") |"
+say "| the game alone (a copy of \`/bin/true\`, started bare by hyperfine; not a target) | $(ms "$t_game") |"
+say "| the launcher alone, starting the same game (not a target) | $(ms "$t_launch") |"
 say "| a static do-nothing C program, started bare (not a target) | $(ms "$t_static") |"
 say ""
-say "Against the game alone: ratio $ratio_typ (target <= 2.2): $(verdict "$ratio_typ <= 2.2")."
+say "Against the durable floor: ratio $ratio_typ (target <= 1.3): $(verdict "$ratio_typ <= 1.3")."
 say "For information: zentu's own share $(ms "$(calc "print $t_zentu - $t_game")");"
 say "the launcher $(calc "printf \"%.2f\", $t_launch / $t_game") times the game alone,"
-say "the launcher with the file work $(calc "printf \"%.2f\", $t_floor / $t_game") times the game alone,"
-say "zentu $(calc "printf \"%.2f\", $t_zentu / $t_launch") times the launcher and $(calc "printf \"%.2f\", $t_zentu / $t_floor") times the launcher with the file work."
+say "the durable floor $(calc "printf \"%.2f\", $t_floor / $t_game") times the game alone,"
+say "zentu $(calc "printf \"%.2f\", $t_zentu / $t_game") times the game alone and $(calc "printf \"%.2f\", $t_zentu / $t_launch") times the launcher."
+if [ -n "$compare" ]; then
+  say "The compared binary: $(calc "printf \"%.2f\", $t_compare / $t_zentu") times this build."
+fi
 say ""
 
 # --- 1b. system calls of the typical run ----------------------------------------
@@ -249,7 +272,7 @@ say "|---|---|---|"
 # masks, the directory changes and the renames wherever they rank.
 awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { print $4, (NF == 6 ? $5 : 0), $NF }' \
   "$tmp/strace.own" | sort -k1,1nr -k3,3 |
-  awk 'NR <= 10 || $3 ~ /^(newfstatat|openat|getdents64|rt_sigaction|rt_sigprocmask|chdir|rename)$/ {
+  awk 'NR <= 10 || $3 ~ /^(newfstatat|openat|getdents64|rt_sigaction|rt_sigprocmask|chdir|renameat|renameat2|fdatasync|fsync|sync_file_range)$/ {
     printf "| `%s` | %s | %s |\n", $3, $1, $2 }' >"$tmp/strace.rows"
 while IFS= read -r row; do say "$row"; done <"$tmp/strace.rows"
 say "| all | $calls_own | |"
@@ -294,39 +317,41 @@ blob=$tmp/blob
 (cd "$bull" && cat $bulletins) >"$blob"
 [ "$(stat -c %s "$blob")" -eq "$bytes" ] || fail "the reference file is not $bytes bytes"
 catout=$bull/CAT.OUT
-# cat is the reference of the target, writing over the file that its warm-up
-# run left (as zentu replaces full bulletins); the two dd lines are for information:
-# a plain read and write loop in 64 KiB blocks (GNU cat copies in the kernel
-# with copy_file_range where it can), and the same loop with a final fsync.
-# Every run starts with the disk quiet (sync): otherwise each one pays for
-# the writeback of the hundreds of megabytes the run before it left behind.
-hf -N --runs "$big_runs" --warmup 1 \
-  --prepare "sh -c '$touch_sources; sync'" --prepare "sync" --prepare "sync" --prepare "sync" \
-  --export-csv "$tmp/out.csv" \
+# cat, then fdatasync of its file and fsync of its directory, is the
+# reference of the target (the durable work the run does), writing over the
+# file that its warm-up run left (as zentu replaces full bulletins); cat
+# alone is for information. Every run starts with the disk quiet (sync):
+# otherwise each one pays for the writeback the run before it left behind.
+# One --prepare per command, in their order.
+set -- --prepare "sh -c '$touch_sources; sync'" --prepare "sync" --prepare "sync" \
   -n zentu "$zentu_cmd" \
-  -n cat "sh -c 'cat $blob > $catout'" \
-  -n dd "dd if=$blob of=$catout bs=64k status=none" \
-  -n dd-fsync "dd if=$blob of=$catout bs=64k conv=fsync status=none"
+  -n cat-sync "sh -c 'cat $blob > $catout && sync -d $catout && sync $bull'" \
+  -n cat "sh -c 'cat $blob > $catout'"
+if [ -n "$compare" ]; then
+  hf -N --runs "$big_runs" --warmup 1 --export-csv "$tmp/out.csv" "$@" \
+    --prepare "sh -c '$touch_sources; sync'" -n compare "$compare_cmd"
+else
+  hf -N --runs "$big_runs" --warmup 1 --export-csv "$tmp/out.csv" "$@"
+fi
 t_z=$(median "$tmp/out.csv" zentu)
+t_cs=$(median "$tmp/out.csv" cat-sync)
 t_cat=$(median "$tmp/out.csv" cat)
-t_loop=$(median "$tmp/out.csv" dd)
-t_dd=$(median "$tmp/out.csv" dd-fsync)
+[ -z "$compare" ] || t_zc=$(median "$tmp/out.csv" compare)
 rm -f "$blob" "$catout"
 mbps() { calc "printf \"%.0f MB/s\", $bytes / $1 / 1e6"; }
-ratio_cat=$(calc "printf \"%.2f\", $t_z / $t_cat")
-ratio_dd=$(calc "printf \"%.2f\", $t_z / $t_dd")
-ratio_loop=$(calc "printf \"%.2f\", $t_z / $t_loop")
+ratio_cat=$(calc "printf \"%.2f\", $t_z / $t_cs")
 say "### Output speed: 10^6 records, $bytes bytes of bulletins"
 say ""
 say "| command | median of $big_runs runs | throughput |"
 say "|---|---|---|"
 say "| zentu, six bulletins | $(ms "$t_z") | $(mbps "$t_z") |"
-say "| \`cat\` of as many bytes to a file in the same directory | $(ms "$t_cat") | $(mbps "$t_cat") |"
-say "| \`dd bs=64k\` of as many bytes (a read and write loop; not a target) | $(ms "$t_loop") | $(mbps "$t_loop") |"
-say "| \`dd bs=64k conv=fsync\` (the same, then flushed to disk; not a target) | $(ms "$t_dd") | $(mbps "$t_dd") |"
+[ -z "$compare" ] ||
+  say "| the compared binary (\`BENCH_COMPARE\`) | $(ms "$t_zc") | $(mbps "$t_zc") |"
+say "| \`cat\` of as many bytes to a file in the same directory, then \`sync -d\` of the file and \`sync\` of the directory | $(ms "$t_cs") | $(mbps "$t_cs") |"
+say "| \`cat\` alone (not a target) | $(ms "$t_cat") | $(mbps "$t_cat") |"
 say ""
-say "Against cat: ratio $ratio_cat (target <= 1.5): $(verdict "$ratio_cat <= 1.5")."
-say "For information: ratio $ratio_loop against the dd loop, $ratio_dd against the dd loop with fsync."
+say "Against cat with the syncs: ratio $ratio_cat (target <= 1.3): $(verdict "$ratio_cat <= 1.3")."
+say "For information: ratio $(calc "printf \"%.2f\", $t_z / $t_cat") against cat alone."
 say ""
 
 # --- the targets, all from this run ---------------------------------------------
@@ -334,8 +359,8 @@ say "### Targets"
 say ""
 say "| target | measured | limit | verdict |"
 say "|---|---|---|---|"
-say "| 10^6-record run against \`cat\` of the same bytes | $ratio_cat | 1.5 | $(verdict "$ratio_cat <= 1.5") |"
-say "| typical run against the game alone | $ratio_typ | 2.2 | $(verdict "$ratio_typ <= 2.2") |"
+say "| 10^6-record run against \`cat\` of the same bytes with the syncs | $ratio_cat | 1.3 | $(verdict "$ratio_cat <= 1.3") |"
+say "| typical run against the durable floor | $ratio_typ | 1.3 | $(verdict "$ratio_typ <= 1.3") |"
 say "| peak RSS, 10^6 against 10^3 records | $ratio_rss | 1.1 | $(verdict "$ratio_rss <= 1.1") |"
 say "| time per record, 10^6 against 10^4 records | $ratio_per | 1.2 | $(verdict "$ratio_per <= 1.2") |"
 say ""

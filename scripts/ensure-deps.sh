@@ -6,8 +6,8 @@
 #   package  and dpkg-dev, fakeroot, lintian (make package, make package-check)
 #   format   clang-format-14 (make format-check)
 #   test     all of the above but clang-format-14, and GoogleTest, clang with
-#            its fuzzer runtime and, on x86, g++-multilib for zentu286, and
-#            what windows needs
+#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
+#            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
 #            sources and wine (wine32 needs the i386 architecture, added first)
 set -eu
@@ -53,6 +53,9 @@ if [ "$what" = test ]; then
   # The DOS stand-in and the runs through an emulator.
   have_cmd nasm || need nasm
   have_cmd dosbox || need dosbox
+  # The power cut on a loop-mounted ext4 image (the shutdown ioctl).
+  have_cmd xfs_io || need xfsprogs
+  have_cmd mkfs.ext4 || need e2fsprogs
 fi
 
 foreign_i386=""

@@ -258,16 +258,46 @@ Opened FakeHost::open_replacement(const Place& place) {
 bool FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
   auto it = open_.find(file);
   if (it == open_.end() || fail_writes) return false;
-  if (it->second.mode == Open::appending)
+  if (it->second.mode == Open::appending) {
+    disk_calls.push_back("append " + it->second.path);
     files_[it->second.path].bytes.append(buf, size);
-  else
+  } else {
     it->second.pending.append(buf, size);
+  }
   return true;
+}
+
+void FakeHost::start_writeback(FileHandle file) {
+  auto it = open_.find(file);
+  if (it != open_.end()) disk_calls.push_back("writeback " + it->second.path);
+}
+
+HostError FakeHost::sync_file(FileHandle file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return {HostError::other, 9};
+  disk_calls.push_back("sync " + it->second.path);
+  if (failing_syncs.count(it->second.path)) return {HostError::other, 5};
+  return {};
+}
+
+HostError FakeHost::sync_directory(const Place& place) {
+  const std::string dir = parent_of(place.path);
+  if (auto it = synced_.find(dir); it != synced_.end()) return it->second;
+  disk_calls.push_back("sync directory " + dir);
+  HostError why;
+  if (dirs_.count(dir) == 0)
+    why = {HostError::missing, 2};
+  else if (failing_syncs.count(dir))
+    why = {HostError::other, 5};
+  synced_[dir] = why;
+  return why;
 }
 
 bool FakeHost::commit_replacement(FileHandle file) {
   auto it = open_.find(file);
   if (it == open_.end()) return false;
+  disk_calls.push_back("commit " + it->second.path);
+  synced_.erase(parent_of(it->second.path));
   files_[it->second.path] = File{it->second.pending, clock, false};
   open_.erase(it);
   return true;

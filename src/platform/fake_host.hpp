@@ -58,6 +58,13 @@ class FakeHost final : public DriveHost {
   std::map<std::string, std::string> environment_values;
   int exit_status = 0;
   bool fail_writes = false;
+  // The calls that put files on the disk, in their order, each as its
+  // name and the host path of the file (the place a replacement takes) or
+  // directory: "append", "writeback", "sync", "commit", "sync directory".
+  std::vector<std::string> disk_calls;
+  // Files (by the path they will have) and directories whose sync fails
+  // with an I/O error.
+  std::set<std::string> failing_syncs;
   std::size_t bytes_read = 0;  // by every read so far
   // Directories this process may not write, and files that open for
   // reading nowhere.
@@ -79,7 +86,10 @@ class FakeHost final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
+  void start_writeback(FileHandle file) override;
+  HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
+  HostError sync_directory(const Place& place) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
   void close_all() override { open_.clear(); }
@@ -124,6 +134,8 @@ class FakeHost final : public DriveHost {
   std::map<std::string, File> files_;
   std::map<std::string, bool> dirs_;
   std::map<int, Open> open_;
+  // Directories synced since the last commit into them, and how that went.
+  std::map<std::string, HostError> synced_;
   int next_handle_ = 3;
 };
 

@@ -187,9 +187,27 @@ class Host {
   virtual Opened open_replacement(const Place& place) = 0;
   // Writes all bytes or answers false.
   virtual bool write(FileHandle file, const char* buf, std::size_t size) = 0;
+  // Starts writing a finished replacement's data to the disk without
+  // waiting for it (Linux: sync_file_range SYNC_FILE_RANGE_WRITE); nothing
+  // where the host has no such call. What is written after it is not
+  // included.
+  virtual void start_writeback(FileHandle file) = 0;
+  // Waits until the data of an open replacement or append is on the disk
+  // (POSIX fdatasync, Windows FlushFileBuffers); why not when it cannot be
+  // told that it is.
+  virtual HostError sync_file(FileHandle file) = 0;
   // Closes the replacement and puts it in the place of its file in one
   // step; false (the old file kept, the new one removed) on any error.
+  // Only a replacement synced with sync_file before is sure to be on the
+  // disk whole under its name after a power cut, once the directory is
+  // synced too (sync_directory).
   virtual bool commit_replacement(FileHandle file) = 0;
+  // Waits until the entries of the directory that holds place (the names a
+  // commit changed there; through a link, the directory the file lies in)
+  // are on the disk: POSIX fsync of the directory, once until the next
+  // commit into it; nothing on a host whose commit writes through (Windows).
+  // Why not when it cannot be told that they are.
+  virtual HostError sync_directory(const Place& place) = 0;
   // Closes and removes a replacement that will not be committed.
   virtual void discard_replacement(FileHandle file) = 0;
   // Closes a file; closing a replacement discards it.

@@ -194,12 +194,13 @@ Opened PosixHost::open_replacement(const Place& place) {
   if (!copy_host_path(place.path + place.name_at, r->name, sizeof r->name)) r->dir_key[0] = '\0';
   r->file = r->made.file;
   r->temp_slot = slot;
+  r->written = 0;
+  r->flushed = 0;
   return {r->file, {}};
 }
 
 bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
-  // A bulletin goes to the disk by the kernel's own writeback, as any file
-  // written does: its name is swapped in without waiting for its blocks.
+  std::size_t total = size;
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
@@ -207,7 +208,107 @@ bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
     buf += n;
     size -= static_cast<std::size_t>(n);
   }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // A large bulletin goes to the disk while the rest of it is made: each
+  // full stretch written starts its writeback, so that the sync at its end
+  // waits for the last stretch only.
+  if (Replacement* r = replacement(file); r != nullptr && file != no_file) {
+    r->written += total;
+    if (r->written - r->flushed >= writeback_stretch) {
+      ::sync_file_range(file, static_cast<off_t>(r->flushed),
+                        static_cast<off_t>(r->written - r->flushed), SYNC_FILE_RANGE_WRITE);
+      r->flushed = r->written;
+    }
+  }
+#else
+  (void)total;
+#endif
   return true;
+}
+
+void PosixHost::start_writeback(FileHandle file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: the data goes out while the run makes the next file, and
+  // sync_file then waits for what is left.
+  if (file != no_file) ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
+HostError PosixHost::sync_file(FileHandle file) {
+  if (file == no_file) return {HostError::other, EBADF};
+  int rc;
+  do rc = ::fdatasync(file);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0 ? HostError{} : host_error_from_errno(errno);
+}
+
+namespace {
+
+// The identity of a held place's directory: false when it cannot be told.
+bool directory_identity(const HeldPlace& place, dev_t* dev, ino_t* ino) {
+  if (place.identity_known) {
+    *dev = place.directory_dev;
+    *ino = place.directory_ino;
+    return true;
+  }
+  struct stat st;
+  if (::fstat(place.directory, &st) != 0) return false;
+  *dev = st.st_dev;
+  *ino = st.st_ino;
+  return true;
+}
+
+}  // namespace
+
+PosixHost::Synced* PosixHost::synced(dev_t dev, ino_t ino) {
+  for (int i = 0; i < synced_count_; ++i)
+    if (synced_[i].dev == dev && synced_[i].ino == ino) return &synced_[i];
+  return nullptr;
+}
+
+void PosixHost::forget_synced(const HeldPlace& place) {
+  dev_t dev;
+  ino_t ino;
+  if (!directory_identity(place, &dev, &ino)) return;
+  if (Synced* s = synced(dev, ino)) *s = synced_[--synced_count_];
+}
+
+HostError PosixHost::sync_directory(const Place& place) {
+  // The directory is found as the file's place was (through a trusted link
+  // that is the directory the file really lies in), and opened for reading
+  // through the descriptor held: a directory held for its walks only
+  // (O_PATH) cannot be synced. One synced since the last commit into it
+  // answers as it did then.
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return host_error_from_errno(errno != 0 ? errno : ENOENT);
+  dev_t dev = 0;
+  ino_t ino = 0;
+  const bool known = directory_identity(held, &dev, &ino);
+  if (const Synced* s = known ? synced(dev, ino) : nullptr) {
+    release_place(&held);
+    return s->error;
+  }
+  int dir;
+  do dir = ::openat(held.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (dir < 0 && errno == EINTR);
+  const int open_error = errno;
+  release_place(&held);
+  HostError why;
+  if (dir < 0) {
+    why = host_error_from_errno(open_error);
+  } else {
+    int rc;
+    do rc = ::fsync(dir);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) why = host_error_from_errno(errno);
+    ::close(dir);
+  }
+  if (known && synced_count_ < synced_slots) synced_[synced_count_++] = {dev, ino, why};
+  return why;
 }
 
 PosixHost::Replacement* PosixHost::replacement(FileHandle file) {
@@ -231,10 +332,12 @@ bool PosixHost::commit_replacement(FileHandle file) {
   Replacement* r = file == no_file ? nullptr : replacement(file);
   if (r == nullptr) return false;
   // A complete file takes the old one's place in one rename; readers see
-  // either the old bulletin or the new one, never a part.
+  // either the old bulletin or the new one, never a part, and after a power
+  // cut so does the disk once the file and its directory were synced.
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
     note_created(r->dir_key, r->name);
+    forget_synced(r->place);
     // No signal block: forgetting is one store the handler reads whole, and
     // a handler that runs before it finds the temporary name gone.
     forget_temp_file(r->temp_slot);

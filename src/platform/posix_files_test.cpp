@@ -1,54 +1,12 @@
 // The POSIX host: files at their places, and replacements.
 #include <sys/resource.h>
 
-#include <cerrno>
-#include <cstddef>
-#ifdef __linux__
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#endif
-
 #include "platform/posix_test_tree.hpp"
 
 namespace zentu {
 namespace {
 
 using PosixFiles = PosixHostTest;
-
-// Makes renameat2 fail with error in this process from now on, as it does
-// on a file system or a kernel that cannot swap two names; false where no
-// such filter can be set.
-bool refuse_renameat2(int error) {
-#if defined(__linux__) && defined(__NR_renameat2) && \
-    (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
-#if defined(__x86_64__)
-  constexpr unsigned arch = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-  constexpr unsigned arch = AUDIT_ARCH_I386;
-#else
-  constexpr unsigned arch = AUDIT_ARCH_AARCH64;
-#endif
-  struct sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K,
-               SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(std::size(code)), code};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-#else
-  (void)error;
-  return false;
-#endif
-}
 
 TEST_F(PosixFiles, OpenReadTellsWhyItFails) {
   put("c/BBS/DOOR.SYS", "COM1:\r\n");
@@ -157,29 +115,25 @@ TEST_F(PosixFiles, CommitReplacesTheWholeFileKeepingItsModeAndName) {
   EXPECT_TRUE(temps("c/BBS").empty());
 }
 
-// Where two names cannot be swapped (a file system without the swap, or a
-// kernel without renameat2), the new file is renamed over the old one.
-TEST_F(PosixFiles, WhereNamesCannotBeSwappedTheNewFileIsRenamedOver) {
-  for (int error : {EINVAL, ENOSYS}) {
-    put("c/BBS/BULL.ANS", "old");
-    PosixHost& host = start_in_bbs();
-    const int status = in_child([&] {
-      if (!refuse_renameat2(error)) return 9;
-      // The filter holds: no swap succeeds in this process (the C library
-      // may tell a kernel without the call as EINVAL).
-      if (::renameat2(AT_FDCWD, "x", AT_FDCWD, "y", RENAME_EXCHANGE) != -1 ||
-          (errno != error && errno != EINVAL))
-        return 8;
-      const FileHandle f = host.open_replacement(here(host, "bull.ans")).file;
-      if (f == no_file || !host.write(f, "new", 3)) return 1;
-      return host.commit_replacement(f) ? 7 : 2;
-    });
-    ASSERT_TRUE(WIFEXITED(status)) << error;
-    if (WEXITSTATUS(status) == 9) GTEST_SKIP() << "no seccomp filter can be set here";
-    EXPECT_EQ(WEXITSTATUS(status), 7) << error;
-    EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "new") << error;
-    EXPECT_TRUE(temps("c/BBS").empty()) << error;
-  }
+TEST_F(PosixFiles, ReplacementAndItsDirectorySyncedToTheDisk) {
+  put("c/BBS/BULL.ANS", "old");
+  PosixHost& host = start_in_bbs();
+  const Place place = here(host, "BULL.ANS");
+  FileHandle f = host.open_replacement(place).file;
+  ASSERT_NE(f, no_file);
+  ASSERT_TRUE(host.write(f, "new", 3));
+  host.start_writeback(f);
+  EXPECT_FALSE(host.sync_file(f).failed());
+  ASSERT_TRUE(host.commit_replacement(f));
+  // The directory the walks hold cannot be synced itself (O_PATH): it is
+  // opened for that.
+  EXPECT_FALSE(host.sync_directory(place).failed());
+  EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "new");
+  EXPECT_TRUE(host.sync_file(no_file).failed());
+  Place gone = place;
+  std::snprintf(gone.path, sizeof gone.path, "%s", path("c/GONE/BULL.ANS").c_str());
+  gone.name_at = std::strlen(gone.path) - std::strlen("BULL.ANS");
+  EXPECT_EQ(host.sync_directory(gone).kind, HostError::missing);
 }
 
 TEST_F(PosixFiles, LargeReplacementArrivesWhole) {

@@ -1,6 +1,7 @@
 // The host on POSIX: drives mapped by the drive-map text onto host
 // directories, the process working directory kept on the current drive's
-// directory, files at resolved places, bulletins replaced whole by rename,
+// directory, files at resolved places, bulletins replaced whole by rename
+// (data and name synced to the disk on the run's request),
 // and programs started directly (never through a shell) and waited for.
 // The signal handling it relies on (posix_signals.hpp) is installed by main.
 #pragma once
@@ -41,7 +42,10 @@ class PosixHost final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
+  void start_writeback(FileHandle file) override;
+  HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
+  HostError sync_directory(const Place& place) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
   void close_all() override;
@@ -83,6 +87,9 @@ class PosixHost final : public DriveHost {
     int temp_slot = -1;
     HeldPlace place;  // the directory and name of the file replaced
     ReplacementFile made;
+    // Bytes written, and those whose writeback was started.
+    std::uint64_t written = 0;
+    std::uint64_t flushed = 0;
     // The place as the run named it, for the name cache once it is there.
     char dir_key[NameCache::directory_size];
     char name[host_name_size];
@@ -108,6 +115,16 @@ class PosixHost final : public DriveHost {
   void remember(FileHandle file);
   void drop(Replacement* r);
   void sweep_once(const HeldPlace& place);
+  // The directories synced since the last commit into them, and how that
+  // went.
+  struct Synced {
+    dev_t dev;
+    ino_t ino;
+    HostError error;
+  };
+  static constexpr int synced_slots = temp_file_slots * 2;
+  Synced* synced(dev_t dev, ino_t ino);
+  void forget_synced(const HeldPlace& place);
   // The run made the file at place, or name in the directory of key
   // (posix_drives.cpp).
   void note_created(const Place& place);
@@ -122,6 +139,8 @@ class PosixHost final : public DriveHost {
   HostError check_program(const Place& program, bool execute);
   void make_account();
 
+  // How much of a replacement is written before its writeback starts.
+  static constexpr std::uint64_t writeback_stretch = 8u << 20;
   Replacement replacements_[temp_file_slots];
   TrustFailure distrusts_[distrust_slots];
   int next_distrust_ = 0;
@@ -149,6 +168,8 @@ class PosixHost final : public DriveHost {
   };
   Swept swept_[temp_file_slots] = {};
   int swept_count_ = 0;
+  Synced synced_[synced_slots] = {};
+  int synced_count_ = 0;
   // The host directory last entered by chdir ("" when not known); written
   // before it is read.
   char entered_[host_path_size];

@@ -645,51 +645,11 @@ bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode
   return true;
 }
 
-namespace {
-
-bool rename_over(const HeldPlace& place, const ReplacementFile& file) {
-  return ::renameat(place.directory, file.temp_name, place.directory, place.name) == 0;
-}
-
-// The two names swap their files in one step, where the host can do that.
-bool swap_names(const HeldPlace& place, const ReplacementFile& file) {
-#ifdef RENAME_EXCHANGE
-  return ::renameat2(place.directory, file.temp_name, place.directory, place.name,
-                     RENAME_EXCHANGE) == 0;
-#else
-  (void)place;
-  (void)file;
-  errno = EINVAL;
-  return false;
-#endif
-}
-
-}  // namespace
-
 bool commit_replacement_at(const HeldPlace& place, const ReplacementFile& file) {
-  // A rename over an existing file makes ext4 (and file systems with the
-  // same rule) write the new file's blocks out before the rename returns,
-  // which costs more than everything else a small bulletin takes. Where the
-  // names can be swapped instead, the old file is swapped out and removed
-  // under the temporary name, and the new one is written by the kernel's
-  // own writeback. Readers see the old file or the new one either way.
-  if (!place.looked || !place.found) return rename_over(place, file);
-  if (!swap_names(place, file)) {
-    // No swap on this file system, or the old file is gone meanwhile.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT && errno != EOPNOTSUPP) return false;
-    return rename_over(place, file);
-  }
-  if (::unlinkat(place.directory, file.temp_name, 0) == 0 || errno == ENOENT) return true;
-  if (errno == EISDIR || errno == EPERM) {
-    // A directory put in the old file's place meanwhile, which a rename
-    // would not have replaced either: it goes back, and nothing is replaced.
-    swap_names(place, file);
-    errno = EISDIR;
-    return false;
-  }
-  // The new file is in place; what is left under the temporary name is the
-  // old one, unlocked, which the next run's sweep removes.
-  return true;
+  // Readers see the old file or the new one. The new file's data is on the
+  // disk before this when the caller synced it: a power cut then leaves
+  // the old file or the new one too, never an empty one.
+  return ::renameat(place.directory, file.temp_name, place.directory, place.name) == 0;
 }
 
 void discard_replacement_at(const HeldPlace& place, const ReplacementFile& file) {

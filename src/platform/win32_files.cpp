@@ -258,6 +258,13 @@ void Win32Host::drop(OpenFile* f, bool remove_temp) {
   *f = OpenFile{};
 }
 
+HostError Win32Host::sync_file(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f == nullptr) return kind_only(HostError::other);
+  if (!FlushFileBuffers(f->handle)) return last_host_error();
+  return {};
+}
+
 bool Win32Host::commit_replacement(FileHandle file) {
   OpenFile* f = slot(file);
   if (f == nullptr || !f->replacement) return false;

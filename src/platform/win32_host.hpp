@@ -51,7 +51,12 @@ class Win32Host final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   bool write(FileHandle file, const char* buf, std::size_t size) override;
+  // Nothing: the data goes out at sync_file or at the commit's flush.
+  void start_writeback(FileHandle) override {}
+  HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
+  // Nothing to wait for: the commit's move writes through.
+  HostError sync_directory(const Place&) override { return {}; }
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
   void close_all() override;

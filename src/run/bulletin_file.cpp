@@ -22,15 +22,29 @@ Stop BulletinFile::open(Location& location, const char* path) {
   return Stop::none;
 }
 
-bool BulletinFile::finish() {
-  if (!is_open()) return false;
-  bool done = writer_.flush();
+void BulletinFile::finish() {
+  if (!is_open() || finished_) return;
+  finished_ = true;
+  written_ = writer_.flush();
   bytes_ = sink_->written;
+  if (written_) host_.start_writeback(file_);
+}
+
+bool BulletinFile::commit() {
+  if (!is_open()) return false;
+  finish();
+  // A failed sync is a failed write: the old file stays.
+  HostError why;
+  if (!written_)
+    why = {HostError::other, 0};
+  else
+    why = host_.sync_file(file_);
+  bool done = !why.failed();
   if (done)
     done = host_.commit_replacement(file_);
   else
     host_.discard_replacement(file_);
-  if (!done) error_ = {HostError::other, 0};
+  if (!done) error_ = why.failed() ? why : HostError{HostError::other, 0};
   writer_.detach();
   sink_.reset();
   file_ = no_file;
@@ -53,11 +67,13 @@ Stop start_bulletin(BulletinFile& file, Location& location, const char* path,
   return Stop::none;
 }
 
-bool finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values) {
-  if (!file.is_open()) return false;
+void finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values) {
+  if (!file.is_open()) return;
   write_footer(file.writer(), version, values);
-  return file.finish();
+  file.finish();
 }
+
+bool commit_bulletin(BulletinFile& file) { return file.commit(); }
 
 void report_bulletin(const BulletinFile& file, const char* path, Stop stop, bool finished,
                      OutputReport& report) {

@@ -1,5 +1,6 @@
 // A bulletin being written: opened at its configured path as a replacement
-// of the old one, filled through a DOS text writer, and put in place whole.
+// of the old one, filled through a DOS text writer, and put in place whole,
+// its data on the disk before it takes the old one's name.
 #pragma once
 
 #include <optional>
@@ -28,9 +29,13 @@ class BulletinFile {
   // Stop::bad_path when the location cannot be entered, Stop::quiet when
   // the file cannot be opened.
   Stop open(Location& location, const char* path);
-  // The new bulletin takes the old one's place only when all of it was
-  // written; otherwise the old one stays as it was. False then.
-  bool finish();
+  // The last bytes are written and the disk starts writing the file (a
+  // file whose writes failed is left as it is, for commit to drop).
+  void finish();
+  // The new bulletin (finished first when it was not) takes the old one's
+  // place only when all of it was written and it is on the disk; otherwise
+  // the old one stays as it was and error() tells why. False then.
+  bool commit();
   // Where it is written, why it could not be opened, and the bytes written.
   const Place& place() const { return place_; }
   HostError error() const { return error_; }
@@ -44,6 +49,8 @@ class BulletinFile {
   Place place_;
   HostError error_;
   std::size_t bytes_ = 0;
+  bool finished_ = false;
+  bool written_ = false;  // every byte reached the file
   std::optional<HostFileSink> sink_;
   TextWriter writer_;
 };
@@ -59,9 +66,13 @@ struct BulletinPair {
 // for a disabled path, else the bulletin opened and its header written.
 Stop start_bulletin(BulletinFile& file, Location& location, const char* path,
                     const FrameVersion& version, BulletinKind kind, const FrameValues& values);
-// write_footer in version: the footer, and the bulletin put in place;
-// nothing when it is not open. True when it was put in place.
-bool finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values);
+// write_footer in version: the footer, and the bulletin finished; nothing
+// when it is not open.
+void finish_bulletin(BulletinFile& file, const FrameVersion& version, const FrameValues& values);
+// The finished bulletin synced and put in place; true when it was. A
+// source's bulletins are all finished before the first is committed, so
+// that the disk writes one while the run makes the next.
+bool commit_bulletin(BulletinFile& file);
 
 struct OutputReport;
 // What start_bulletin's stop and the finish made of file, into report:

@@ -29,9 +29,12 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
   char bytes[closing_note_size];
   const std::size_t n = render_closing_note(config.note_text, bytes);
   const bool done = n == 0 || host.write(note.file, bytes, n);
+  // A line appended is on the disk before the run says so: a power cut
+  // during the append may lose this line, never an earlier one.
+  const HostError synced = done && n > 0 ? host.sync_file(note.file) : HostError{};
   host.close(note.file);
-  if (!done) {
-    r.error = {HostError::other, 0};
+  if (!done || synced.failed()) {
+    r.error = done ? synced : HostError{HostError::other, 0};
     return Stop::none;
   }
   r.what = OutputReport::written;

@@ -24,7 +24,8 @@ Stop write_information(Host& host, Location& location, const char* path, const F
     return stop;
   }
   write_information_body(file.writer(), lines);
-  report_bulletin(file, path, Stop::none, finish_bulletin(file, frame, values), report);
+  finish_bulletin(file, frame, values);
+  report_bulletin(file, path, Stop::none, commit_bulletin(file), report);
   return Stop::none;
 }
 

@@ -32,8 +32,23 @@ void information_not_written(const InterfaceConfig& config, const Freshness& fre
   }
 }
 
-Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
-                   const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
+// The directory of each bulletin put in place is synced (the host syncs
+// each once), so that the new names are on the disk; where that fails, its
+// bulletins count as failed (each is then its old file or its new one after
+// a power cut).
+void sync_bulletin_directories(Host& host, OutputReport (&reports)[output_count]) {
+  for (int i = 0; i < static_cast<int>(Output::note); ++i) {
+    OutputReport& r = reports[i];
+    if (r.what != OutputReport::written) continue;
+    const HostError why = host.sync_directory(r.place);
+    if (!why.failed()) continue;
+    r.what = OutputReport::failed;
+    r.error = why;
+  }
+}
+
+Stop write_bulletins(Host& host, Location& location, const LaunchArgs& args,
+                     const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
   UpdatedStamp stamp;
   GameSettings settings;
   OutputReport unopened;
@@ -63,6 +78,15 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
                                   at(reports, Output::fame_ansi));
       stop != Stop::none)
     return stop;
+  return Stop::none;
+}
+
+Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
+                   const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
+  // The bulletins put in place before a stop are synced as well.
+  const Stop stop = write_bulletins(host, location, args, config, reports);
+  sync_bulletin_directories(host, reports);
+  if (stop != Stop::none) return stop;
   return write_closing_note(host, location, config, at(reports, Output::note));
 }
 

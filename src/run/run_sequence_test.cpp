@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,96 @@ TEST(RunSequence, DropFileOptionAndWhichFileIsRead) {
     std::vector<std::string> words(f.host.launches[0].argv.begin() + 1,
                                    f.host.launches[0].argv.end());
     EXPECT_EQ(words, c.words) << (c.option ? c.option : "");
+  }
+}
+
+// All six bulletins fresh, five in C:\BULL and one beside the note.
+struct DurableRun : WholeRun {
+  DurableRun() {
+    host.add_dir("/c/BBS");
+    host.add_file("/c/KDV/ZENTU.CFG",
+                  "x\r\nBoard\r\nOp\r\nC:\\BBS\\NOTE.TXT\r\nBack.\r\n"
+                  "C:\\BULL\\R.TXT\r\nC:\\BULL\\R.ANS\r\nC:\\BULL\\I.TXT\r\n"
+                  "C:\\BULL\\I.ANS\r\nC:\\BULL\\F.TXT\r\nC:\\BBS\\F.ANS\r\n\r\n\r\n");
+    host.add_file("/c/KDV/WINNERS.TOP", "30\r\nBo\r\n", host.clock);
+    for (const char* p : {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS",
+                          "/c/BULL/F.TXT", "/c/BBS/F.ANS"})
+      host.add_file(p, "old");
+    host.add_file("/c/BBS/NOTE.TXT", "Earlier.\r\n");
+  }
+  int go_logged() {
+    const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"};
+    const int code = run_zentu(host, 8, argv, "/c/zentu.log");
+    EXPECT_EQ(host.open_files(), 0);
+    return code;
+  }
+  // The log's line that holds text, or "" when none does.
+  std::string log_line_with(const std::string& text) const {
+    const std::string& log = host.file("/c/zentu.log");
+    const std::size_t at = log.find(text);
+    if (at == std::string::npos) return "";
+    const std::size_t begin = log.rfind('\n', at);
+    return log.substr(begin == std::string::npos ? 0 : begin + 1,
+                      log.find('\n', at) - (begin == std::string::npos ? 0 : begin + 1));
+  }
+};
+
+TEST(RunSequence, EachBulletinIsOnTheDiskBeforeItTakesItsNameAndItsDirectoryBeforeTheNote) {
+  DurableRun f;
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 0);
+  // A source's bulletins: each finished one starts going to the disk, then
+  // each is synced and takes its name; every directory once, then the note.
+  EXPECT_EQ(f.host.disk_calls,
+            (std::vector<std::string>{
+                "writeback /c/BULL/I.ANS", "sync /c/BULL/I.ANS",      "commit /c/BULL/I.ANS",
+                "writeback /c/BULL/I.TXT", "sync /c/BULL/I.TXT",      "commit /c/BULL/I.TXT",
+                "writeback /c/BULL/R.ANS", "writeback /c/BULL/R.TXT", "sync /c/BULL/R.ANS",
+                "commit /c/BULL/R.ANS",    "sync /c/BULL/R.TXT",      "commit /c/BULL/R.TXT",
+                "writeback /c/BBS/F.ANS",  "writeback /c/BULL/F.TXT", "sync /c/BBS/F.ANS",
+                "commit /c/BBS/F.ANS",     "sync /c/BULL/F.TXT",      "commit /c/BULL/F.TXT",
+                "sync directory /c/BULL",  "sync directory /c/BBS",   "append /c/BBS/NOTE.TXT",
+                "sync /c/BBS/NOTE.TXT",
+            }));
+  EXPECT_EQ(f.host.file("/c/BBS/NOTE.TXT"), "Earlier.\r\nBack.\r\n");
+}
+
+TEST(RunSequence, BulletinsPutInPlaceBeforeAStopAreSynced) {
+  DurableRun f;
+  f.host.read_only_dirs.insert("/c/BBS");  // F.ANS cannot be opened: the run stops there
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 0);
+  const std::vector<std::string>& calls = f.host.disk_calls;
+  ASSERT_GE(calls.size(), 1u);
+  EXPECT_EQ(calls.back(), "sync directory /c/BULL");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "sync directory /c/BULL"), 1);
+  EXPECT_NE(f.host.file("/c/BULL/R.TXT"), "old");
+  EXPECT_EQ(f.host.file("/c/BBS/F.ANS"), "old");
+  EXPECT_EQ(f.host.file("/c/BBS/NOTE.TXT"), "Earlier.\r\n");
+}
+
+TEST(RunSequence, AFailedSyncKeepsThatBulletinsOldFileAndTheRunGoesOn) {
+  struct Case {
+    const char* failing;  // a file or directory whose sync fails
+    const char* logged;   // the failed output's path in the log
+    const char* kept;     // a bulletin that keeps its old file, or nullptr
+  } cases[] = {
+      {"/c/BULL/R.ANS", "/c/BULL/R.ANS", "/c/BULL/R.ANS"},
+      // Its bulletins have their new names, which a power cut may undo.
+      {"/c/BBS", "/c/BBS/F.ANS", nullptr},
+      {"/c/BBS/NOTE.TXT", "/c/BBS/NOTE.TXT", nullptr},
+  };
+  for (const Case& c : cases) {
+    DurableRun f;
+    f.host.failing_syncs.insert(c.failing);
+    EXPECT_EQ(f.go_logged(), 0) << c.failing;
+    const std::string line = f.log_line_with(std::string(c.logged) + ": ");
+    EXPECT_NE(line.find("failed"), std::string::npos) << c.failing << ": " << line;
+    EXPECT_NE(line.find("other (5)"), std::string::npos) << c.failing << ": " << line;
+    for (const char* p : {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS",
+                          "/c/BULL/F.TXT", "/c/BBS/F.ANS"}) {
+      const bool old = c.kept != nullptr && std::string(p) == c.kept;
+      EXPECT_EQ(f.host.file(p) == "old", old) << c.failing << ": " << p;
+    }
+    EXPECT_EQ(f.host.file("/c/BBS/NOTE.TXT"), "Earlier.\r\nBack.\r\n") << c.failing;
   }
 }
 

@@ -78,8 +78,10 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
     write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), digits);
     ++position;
   }
-  const bool ansi_done = finish_bulletin(out.ansi, ansi_frame_version, values);
-  const bool plain_done = finish_bulletin(out.plain, plain_frame_version, values);
+  finish_bulletin(out.ansi, ansi_frame_version, values);
+  finish_bulletin(out.plain, plain_frame_version, values);
+  const bool ansi_done = commit_bulletin(out.ansi);
+  const bool plain_done = commit_bulletin(out.plain);
   report_bulletin(out.ansi, ansi_path, Stop::none, ansi_done, ansi_report);
   report_bulletin(out.plain, plain_path, Stop::none, plain_done, plain_report);
   return Stop::none;

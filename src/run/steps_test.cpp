@@ -38,8 +38,10 @@ TEST(BulletinFile, OpenedAtItsPathAndPutInPlaceWhole) {
     ASSERT_EQ(start_bulletin(file, f.location, "c:\\bull\\X.TXT", plain_frame_version, kind_ranks,
                              frame_values(f.config, f.stamp)),
               Stop::none);
-    EXPECT_EQ(f.host.file("/c/BULL/x.txt"), "previous");  // until it is finished
+    EXPECT_EQ(f.host.file("/c/BULL/x.txt"), "previous");  // until it is committed
     finish_bulletin(file, plain_frame_version, frame_values(f.config, f.stamp));
+    EXPECT_EQ(f.host.file("/c/BULL/x.txt"), "previous");
+    EXPECT_TRUE(commit_bulletin(file));
   }
   const std::vector<std::string> lines = dos_lines(f.host.file("/c/BULL/x.txt"));
   ASSERT_EQ(lines.size(), 1u + 9u + 5u + 1u);
@@ -86,6 +88,7 @@ TEST(BulletinFile, WriteErrorKeepsThePreviousBulletin) {
       Stop::none);
   f.host.fail_writes = true;
   finish_bulletin(file, plain_frame_version, {});
+  EXPECT_FALSE(commit_bulletin(file));
   EXPECT_EQ(f.host.file("/c/BULL/X.TXT"), "previous");
   EXPECT_EQ(f.host.open_files(), 0);
 }
