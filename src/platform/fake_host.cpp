@@ -234,10 +234,9 @@ bool FakeHost::host_directory(const char* host_path, HostDirectory& out) {
 }
 
 void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
-  static const char* const kinds[] = {"none",     "missing",        "not a file",
-                                      "denied",   "not executable", "refused",
-                                      "too long", "untrusted",      "not quotable",
-                                      "other"};
+  static const char* const kinds[] = {"none",           "missing", "not a file", "denied",
+                                      "not executable", "refused", "too long",   "untrusted",
+                                      "not quotable",   "other"};
   static_assert(sizeof kinds / sizeof kinds[0] == HostError::other + 1);
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }
