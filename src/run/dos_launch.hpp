@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "config/program_kind.hpp"
+#include "run/program_kind.hpp"
 #include "config/runner_template.hpp"
 #include "platform/host.hpp"
 

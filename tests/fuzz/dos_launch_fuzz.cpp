@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/program_kind.hpp"
+#include "run/program_kind.hpp"
 #include "config/runner_template.hpp"
 #include "fuzz_check.hpp"
 #include "run/dos_launch.hpp"

@@ -1,4 +1,4 @@
-#include "config/program_kind.hpp"
+#include "run/program_kind.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Telling a DOS program from its first bytes.
-#include "config/program_kind.hpp"
+#include "run/program_kind.hpp"
 
 #include "text/ascii_case.hpp"
 
