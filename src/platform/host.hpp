@@ -91,6 +91,8 @@ struct Ended {
   HostError error;
 };
 
+struct SerialBridge;  // serial_bridge.hpp
+
 // A program to start and wait for.
 struct StartRequest {
   const char* const* argv = nullptr;         // null-terminated; argv[0] the program
@@ -99,6 +101,11 @@ struct StartRequest {
   // argv alone is the command (a runner, whose words come from its template).
   std::string_view tail;
   FileHandle output = no_file;  // its standard output and error
+  // The serial bridge opened for this start, or null: the program then gets
+  // no standard input of this process's (the null device) and output (or
+  // the null device when none is given), and the host relays the caller's
+  // streams to the bridge's connection while it runs (bridge->relay).
+  SerialBridge* bridge = nullptr;
 };
 
 class Host {
@@ -216,6 +223,19 @@ class Host {
   // of argv quoted as such a program splits them. Standard output and error are this
   // process's, or request.output (a file opened for appending) when given.
   virtual Ended start_and_wait(const StartRequest& request) = 0;
+  // The serial bridge for the next start (serial_bridge.hpp): listens on a
+  // loopback port the system chooses and writes the emulator's
+  // configuration naming it into a new private directory; out.open when it
+  // did, else why not. The files go at close_serial_bridge or on a
+  // run-ending signal.
+  virtual HostError open_serial_bridge(SerialBridge& out) = 0;
+  // Stops listening and removes the configuration and its directory.
+  virtual void close_serial_bridge(SerialBridge& bridge) = 0;
+  // Whether a loopback port can be listened on; listens, writes nothing.
+  virtual HostError check_serial_bridge() = 0;
+  // Why this host has no serial bridge at all, as a sentence part, or
+  // nullptr when it has one.
+  virtual const char* serial_bridge_absent() { return nullptr; }
   // The program a command's first word names, found as the host's own
   // command search finds it but without a shell: a word holding a separator
   // is an absolute host path, taken as it is whether it exists or not (false

@@ -142,12 +142,30 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
 }
 
 // The runner's line under its DOS program, or the problem that stops it.
-void runner_lines(Report& r, const LaunchReport& report) {
+void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   switch (report.result) {
     case LaunchReport::can_start:
       r.text("    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
+      r.text("\n");
+      if (!report.serial) {
+        r.text("    serial bridge: not asked for (no {serial} or {port})\n");
+      } else if (!report.bridge_error.failed()) {
+        r.text("    serial bridge: asked for; a loopback port can be listened on\n");
+      } else {
+        char why[256];
+        host.error_text(report.bridge_error, why, sizeof why);
+        r.problem()
+            .text("the game cannot be started: the serial bridge cannot listen on a loopback "
+                  "port: ")
+            .value(why)
+            .text("\n");
+      }
+      return;
+    case LaunchReport::bridge_failed:
+      r.problem().text("the game cannot be started: ");
+      if (report.bridge_absent != nullptr) r.text(report.bridge_absent);
       r.text("\n");
       return;
     case LaunchReport::bad_runner:
@@ -197,7 +215,7 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     const bool chosen = report.result == LaunchReport::can_start &&
                         std::string_view(look.path) == report.program.path;
     candidate_line(r, look, chosen);
-    if (look.through_runner) runner_lines(r, report);
+    if (look.through_runner) runner_lines(host, r, report);
     if (chosen) break;
   }
   if (!fits) {

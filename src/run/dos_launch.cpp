@@ -1,6 +1,7 @@
 // The DOS launch rules.
 #include "run/dos_launch.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "config/runner_tail.hpp"
@@ -100,22 +101,58 @@ ProgramKind read_program_kind(Host& host, const Place& place, HostError& error) 
   return program_kind(place.name(), {head, have}, {signature, signature_size});
 }
 
+// The serial bridge for a template that asks for it: opened in a start,
+// looked at in a check (whose report then tells why it would not open);
+// false (nothing started) when a start cannot open it.
+bool open_bridge(Host& host, LaunchMode mode, LaunchReport& report) {
+  report.bridge_absent = host.serial_bridge_absent();
+  if (report.bridge_absent != nullptr) {
+    report.result = LaunchReport::bridge_failed;
+    return false;
+  }
+  if (mode == LaunchMode::check) {
+    report.bridge_error = host.check_serial_bridge();
+    return true;
+  }
+  report.bridge_error = host.open_serial_bridge(report.bridge);
+  if (report.bridge_error.failed() || !report.bridge.open) {
+    report.result = LaunchReport::bridge_failed;
+    return false;
+  }
+  return true;
+}
+
 // The runner's words for the chosen DOS program, and its log's place; false
 // (report.result telling why) when the template, the runner or the log does
 // not serve.
 bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                    std::string_view tail, LaunchReport& report) {
+                    std::string_view tail, LaunchMode mode, LaunchReport& report) {
   report.through_runner = true;
   std::memcpy(report.runner_tail, tail.data(), tail.size());
   report.runner_tail[tail.size()] = '\0';
   mask_shell_redirection(report.runner_tail);
   char dosdir[host_path_size];
   if (!host.current_directory(dosdir, sizeof dosdir)) dosdir[0] = '\0';
-  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(),
-                            report.runner_tail};
+  RunnerWords template_words;
+  report.runner_problem = runner.command_too_long
+                              ? RunnerProblem::template_too_long
+                              : split_runner_template(runner.command, template_words);
+  if (report.runner_problem != RunnerProblem::none) {
+    report.result = LaunchReport::bad_runner;
+    return false;
+  }
+  report.serial = uses_serial_bridge(template_words);
+  char port[8] = "{port}";
+  std::string_view serial = "{serial}";
+  if (report.serial && !open_bridge(host, mode, report)) return false;
+  if (report.serial && mode == LaunchMode::start) {
+    std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(report.bridge.port));
+    serial = report.bridge.config_path;
+  }
+  const RunnerPlaces places{working_directory.path, dosdir,  report.program.name(),
+                            report.runner_tail,     serial, port};
   RunnerCommand words;
-  report.runner_problem = runner.command_too_long ? RunnerProblem::template_too_long
-                                                  : runner_command(runner.command, places, words);
+  report.runner_problem = build_runner_command(template_words, places, words);
   if (report.runner_problem != RunnerProblem::none) {
     report.result = LaunchReport::bad_runner;
     return false;
@@ -155,6 +192,7 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.argv = report.runner_argv.argv;
   request.directory = &working_directory;
   request.output = log;  // no tail: the runner's argv is its whole command
+  if (report.serial) request.bridge = &report.bridge;
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =
@@ -238,13 +276,14 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       if (chosen) continue;
       report.program = place;
       report.program_kind = kind;
-      if (!prepare_runner(host, working_directory, runner, tail, report)) return report;
-      if (mode == LaunchMode::check) {
+      const bool prepared = prepare_runner(host, working_directory, runner, tail, mode, report);
+      if (prepared && mode == LaunchMode::check) {
         report.result = LaunchReport::can_start;
         chosen = true;
         continue;
       }
-      start_runner(host, working_directory, runner, report);
+      if (prepared) start_runner(host, working_directory, runner, report);
+      if (report.bridge.open) host.close_serial_bridge(report.bridge);
       return report;
     }
     // Whether an unreadable candidate is a DOS program cannot be told: it is

@@ -12,6 +12,7 @@
 #include "config/program_kind.hpp"
 #include "config/runner_template.hpp"
 #include "platform/host.hpp"
+#include "platform/serial_bridge.hpp"
 
 namespace zentu {
 
@@ -96,6 +97,7 @@ struct LaunchReport {
     bad_runner,         // a DOS program chosen, the template is unusable (runner_problem)
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
     bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG names no file place
+    bridge_failed,      // a DOS program chosen, the serial bridge cannot be opened (bridge_error)
     runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG cannot be opened (runner_log_error)
     can_start,          // a check: program (through the runner when set) would be started
   };
@@ -121,6 +123,13 @@ struct LaunchReport {
   RunnerCommand runner_argv;
   char runner_tail[command_tail_size] = {};  // the tail with < > | made _
   HostError runner_log_error;
+  // The serial bridge, when the template asks for it ({serial}, {port}):
+  // in a start the bridge as opened and its relay's report (closed again
+  // when the launch returns); in a check whether a port can be listened on.
+  bool serial = false;
+  SerialBridge bridge;
+  HostError bridge_error;
+  const char* bridge_absent = nullptr;  // the host has no bridge (its reason)
 };
 
 // Resolves dos_path as a DOS program path (its directory part as a change
@@ -132,9 +141,12 @@ struct LaunchReport {
 // when runner.command is set: it needs to be readable, not executable; the
 // template is split and its values put in ({dir} the working directory,
 // {dosdir} the current DOS directory, {program} the candidate's name as
-// found, {tail} the tail with each <, > and | made _), its first word found
+// found, {tail} the tail with each <, > and | made _, {serial} and {port}
+// the serial bridge's configuration file and port), its first word found
 // as a command, and the runner started with those words, its output
-// appended to runner.log when set. A template, runner or log that does not
+// appended to runner.log when set. A template with {serial} or {port}
+// opens the serial bridge first (in a check: sees whether it could, and
+// puts the placeholders back as written) and closes it after the runner. A template, runner or log that does not
 // serve starts nothing and ends the launch. Every other candidate is
 // started directly with the words of the tail as it stands, when the host
 // says it may be executed; one the host then refuses to start is passed
