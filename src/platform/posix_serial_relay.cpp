@@ -212,8 +212,7 @@ void Relay::run() {
     if (n < 0 && errno != EINTR) break;
     if (n > 0 && (p[wakeup].revents & POLLIN)) {
       char drop[16];
-      while (::read(ends_.wakeup, drop, sizeof drop) > 0) {
-      }
+      [[maybe_unused]] const ssize_t got = ::read(ends_.wakeup, drop, sizeof drop);
       hang_up(RelayEnd::hang_up);
     }
     if (n > 0 && p[listener].revents != 0) accept_one();

@@ -7,11 +7,14 @@ reads and records its modem status and what it echoed in STANDIN.REC.
 The test is the caller on the terminal's master side. Every run is bounded
 by a timeout that ends the whole process group.
 """
+import ast
 import glob
 import os
 import re
 import select
+import shutil
 import signal
+import sys
 import socket
 import subprocess
 import termios
@@ -271,7 +274,17 @@ class Bridge(SerialRound):
                 self.assertFalse([e for e in events if "SIGTERM" in e], events)
 
     def test_another_process_connection_is_refused(self):
+        # From this process (the running user's, not the runner's), and, when
+        # the test may drop privileges, from another account.
+        other_account = os.geteuid() == 0 and shutil.which("setpriv") is not None
         refused = []
+        connect = ("import socket, sys\n"
+                   "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)\n"
+                   "s.sendall(b'intruder')\n"
+                   "try:\n"
+                   "    sys.stdout.write(repr(s.recv(100)))\n"
+                   "except ConnectionResetError:\n"
+                   "    sys.stdout.write(repr(b''))\n")
 
         def script(caller, _proc):
             # The configuration is written before the runner starts: connect
@@ -288,18 +301,27 @@ class Bridge(SerialRound):
                     refused.append(s.recv(100))  # closed: the end, nothing sent
                 except ConnectionResetError:  # closed with what it sent unread
                     refused.append(b"")
+            if other_account:
+                p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups", sys.executable, "-c", connect, str(port)],
+                                   stdout=subprocess.PIPE, timeout=30)
+                refused.append(ast.literal_eval(p.stdout.decode()))
             caller.expect(GREETING)
             caller.send(b"x" + KEY)
             caller.expect(GREETING + b"x" + KEY)
 
         run = self.play(script)
         self.assertCleanEnd(run)
-        self.assertEqual(refused, [b""])
+        self.assertEqual(refused, [b""] * (2 if other_account else 1))
         self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"x" + KEY)
         events = self.game_events()
         self.assertTrue([e for e in events if re.fullmatch(
             r"game: serial connection from port \d+ refused: neither the runner nor a child of "
             r"it holds it", e)], events)
+        if other_account:
+            self.assertTrue([e for e in events if re.fullmatch(
+                r"game: serial connection from port \d+ refused: its socket belongs to another "
+                r"account \(uid 65534\)", e)], events)
         self.assertTrue([e for e in events if e.endswith("accepted: the runner's")], events)
         self.assertIn("game: serial relay ended, the runner ended: 2 bytes to the game, "
                       f"{len(GREETING) + 2} bytes to the caller, the terminal in raw mode and "
