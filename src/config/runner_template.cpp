@@ -39,12 +39,9 @@ struct Placeholder {
 };
 
 constexpr Placeholder placeholders[] = {
-    {"{dir}", &RunnerPlaces::dir},
-    {"{dosdir}", &RunnerPlaces::dosdir},
-    {"{program}", &RunnerPlaces::program},
-    {"{tail}", &RunnerPlaces::tail},
-    {"{serial}", &RunnerPlaces::serial},
-    {"{port}", &RunnerPlaces::port},
+    {"{dir}", &RunnerPlaces::dir},         {"{dosdir}", &RunnerPlaces::dosdir},
+    {"{program}", &RunnerPlaces::program}, {"{tail}", &RunnerPlaces::tail},
+    {"{serial}", &RunnerPlaces::serial},   {"{port}", &RunnerPlaces::port},
 };
 
 // The placeholder that word holds at index at, or nullptr.

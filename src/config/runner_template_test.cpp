@@ -9,9 +9,9 @@
 namespace zentu {
 namespace {
 
-const RunnerPlaces places{"/srv/bbs/my doors/kdv",     "C:\\KDV",
-                          "KDV.EXE",                   " /C 38400 1 60 Ann Lee *M",
-                          "/tmp/zentu-serial-x/d.conf", "40123"};
+const RunnerPlaces places{
+    "/srv/bbs/my doors/kdv",      "C:\\KDV", "KDV.EXE", " /C 38400 1 60 Ann Lee *M",
+    "/tmp/zentu-serial-x/d.conf", "40123"};
 
 std::vector<std::string> words_of(const RunnerWords& w) {
   std::vector<std::string> out;
@@ -132,7 +132,8 @@ TEST(RunnerCommand, Placeholders) {
        {"run", "-x=C:\\KDV\\KDV.EXE;", "/srv/bbs/my doors/kdv/"}},
       {"run {program}{program}", {"run", "KDV.EXEKDV.EXE"}},
       {"{dir}/run", {"/srv/bbs/my doors/kdv/run"}},
-      {"dosbox -userconf -conf {serial}", {"dosbox", "-userconf", "-conf", "/tmp/zentu-serial-x/d.conf"}},
+      {"dosbox -userconf -conf {serial}",
+       {"dosbox", "-userconf", "-conf", "/tmp/zentu-serial-x/d.conf"}},
       {"emu --com1=tcp:127.0.0.1:{port}", {"emu", "--com1=tcp:127.0.0.1:40123"}},
       // Only the six names are placeholders, written exactly so.
       {"run {} {DIR} {dir {tail {foo} {{dir}}",
@@ -164,13 +165,15 @@ TEST(RunnerCommand, SerialBridgeAskedForBySerialOrPort) {
 }
 
 TEST(RunnerCommand, ValuesAreNotLookedAtAgain) {
-  const RunnerPlaces tricky{"/d/{tail}", "C:\\{dir}", "\"A B\".EXE", " {program} \"x\" {dir}", "{port}", "{serial}"};
+  const RunnerPlaces tricky{"/d/{tail}", "C:\\{dir}", "\"A B\".EXE", " {program} \"x\" {dir}",
+                            "{port}",    "{serial}"};
   RunnerCommand c;
-  ASSERT_EQ(runner_command("run {dir} {dosdir} {program} {program}{tail} {serial}{port}", tricky, c),
-            RunnerProblem::none);
-  EXPECT_EQ(argv_of(c), (std::vector<std::string>{"run", "/d/{tail}", "C:\\{dir}", "\"A B\".EXE",
-                                                  "\"A B\".EXE {program} \"x\" {dir}",
-                                                  "{port}{serial}"}));
+  ASSERT_EQ(
+      runner_command("run {dir} {dosdir} {program} {program}{tail} {serial}{port}", tricky, c),
+      RunnerProblem::none);
+  EXPECT_EQ(argv_of(c),
+            (std::vector<std::string>{"run", "/d/{tail}", "C:\\{dir}", "\"A B\".EXE",
+                                      "\"A B\".EXE {program} \"x\" {dir}", "{port}{serial}"}));
 }
 
 TEST(RunnerCommand, EmptyValues) {

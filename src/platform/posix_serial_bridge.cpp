@@ -89,7 +89,8 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
     ::close(listener);
     return failed;
   }
-  const int fd = ::open(out.config_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(out.config_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   char text[dosbox_serial_config_size];
   const std::size_t n = dosbox_serial_config(port, text);
   if (fd < 0 || !write_all(fd, text, n)) failed = host_error_from_errno(fd < 0 ? errno : EIO);

@@ -147,8 +147,8 @@ void Relay::read_caller() {
 }
 
 void Relay::write_game() {
-  const ssize_t n = ::send(connection_, to_game_.bytes + to_game_.from,
-                           to_game_.to - to_game_.from, MSG_DONTWAIT | MSG_NOSIGNAL);
+  const ssize_t n = ::send(connection_, to_game_.bytes + to_game_.from, to_game_.to - to_game_.from,
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
   if (n > 0) {
     to_game_.taken(static_cast<std::size_t>(n));
     report_.to_game += static_cast<std::uint64_t>(n);
@@ -170,8 +170,8 @@ void Relay::read_game() {
 }
 
 void Relay::write_caller() {
-  const ssize_t n =
-      ::write(ends_.caller_out, to_caller_.bytes + to_caller_.from, to_caller_.to - to_caller_.from);
+  const ssize_t n = ::write(ends_.caller_out, to_caller_.bytes + to_caller_.from,
+                            to_caller_.to - to_caller_.from);
   if (n > 0) {
     to_caller_.taken(static_cast<std::size_t>(n));
     report_.to_caller += static_cast<std::uint64_t>(n);
@@ -200,10 +200,9 @@ void Relay::run() {
     p[wakeup] = {ends_.wakeup, POLLIN, 0};
     p[runner] = {pidfd_, POLLIN, 0};
     p[listener] = {listener_, POLLIN, 0};
-    p[connection] = {connection_,
-                     static_cast<short>((to_caller_.full() ? 0 : POLLIN) |
-                                        (to_game_.empty() ? 0 : POLLOUT)),
-                     0};
+    p[connection] = {
+        connection_,
+        static_cast<short>((to_caller_.full() ? 0 : POLLIN) | (to_game_.empty() ? 0 : POLLOUT)), 0};
     if (p[connection].events == 0) p[connection].fd = -1;
     p[caller_in] = {input_over_ || to_game_.full() ? -1 : ends_.caller_in, POLLIN, 0};
     p[caller_out] = {to_caller_.empty() ? -1 : ends_.caller_out, POLLOUT, 0};
@@ -217,7 +216,8 @@ void Relay::run() {
     }
     if (n > 0 && p[listener].revents != 0) accept_one();
     if (n > 0 && p[caller_in].revents != 0) read_caller();
-    if (n > 0 && connected && connection_ >= 0 && (p[connection].revents & (POLLIN | POLLHUP | POLLERR)))
+    if (n > 0 && connected && connection_ >= 0 &&
+        (p[connection].revents & (POLLIN | POLLHUP | POLLERR)))
       read_game();
     if (n > 0 && connected && connection_ >= 0 && (p[connection].revents & POLLOUT)) write_game();
     if (n > 0 && p[caller_out].revents != 0) write_caller();

@@ -182,7 +182,7 @@ TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
   EXPECT_TRUE(report_.accepted);
   ASSERT_EQ(report_.refused, 1u);
   EXPECT_EQ(report_.refusals[0].why, PeerRefusal::not_the_runners);
-  EXPECT_EQ(report_.to_game, 1u);  // nothing of the stranger's reached the game
+  EXPECT_EQ(report_.to_game, 1u);    // nothing of the stranger's reached the game
   EXPECT_EQ(report_.to_caller, 5u);  // "rqbye"
 }
 

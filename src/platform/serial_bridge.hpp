@@ -15,14 +15,14 @@ namespace zentu {
 // Why a connection to the bridge's port was closed unread.
 enum class PeerRefusal : std::uint8_t {
   none,
-  not_loopback,        // its address is no IPv4 loopback address
-  not_in_table,        // /proc/net/tcp holds no entry for it
-  table_unreadable,    // /proc/net/tcp cannot be read
-  other_user,          // its socket belongs to another account (uid)
-  runner_unseen,       // the runner's /proc entry cannot be read
-  holder_unknown,      // a process of the runner's tree hides its descriptors
-  not_the_runners,     // no process of the runner's tree holds its socket
-  no_proc,             // this host has no /proc to tell by
+  not_loopback,      // its address is no IPv4 loopback address
+  not_in_table,      // /proc/net/tcp holds no entry for it
+  table_unreadable,  // /proc/net/tcp cannot be read
+  other_user,        // its socket belongs to another account (uid)
+  runner_unseen,     // the runner's /proc entry cannot be read
+  holder_unknown,    // a process of the runner's tree hides its descriptors
+  not_the_runners,   // no process of the runner's tree holds its socket
+  no_proc,           // this host has no /proc to tell by
 };
 
 // A short text for the log: "" for none.
@@ -30,11 +30,11 @@ const char* peer_refusal_text(PeerRefusal why);
 
 // How the relay ended.
 enum class RelayEnd : std::uint8_t {
-  runner_ended,    // the runner ended first; what it had sent went to the caller
-  input_ended,     // end of the caller's input
-  hang_up,         // SIGHUP
-  read_failed,     // reading the caller failed (EIO from a terminal among it)
-  write_failed,    // writing to the caller failed
+  runner_ended,  // the runner ended first; what it had sent went to the caller
+  input_ended,   // end of the caller's input
+  hang_up,       // SIGHUP
+  read_failed,   // reading the caller failed (EIO from a terminal among it)
+  write_failed,  // writing to the caller failed
 };
 
 const char* relay_end_text(RelayEnd end);

@@ -157,8 +157,9 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
         char why[256];
         host.error_text(report.bridge_error, why, sizeof why);
         r.problem()
-            .text("the game cannot be started: the serial bridge cannot listen on a loopback "
-                  "port: ")
+            .text(
+                "the game cannot be started: the serial bridge cannot listen on a loopback "
+                "port: ")
             .value(why)
             .text("\n");
       }

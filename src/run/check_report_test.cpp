@@ -131,8 +131,7 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"KDV.COM /C 38400 1 60 Ann Lee \"",
-        "    serial bridge: not asked for (no {serial} or {port})",
-        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+        "    serial bridge: not asked for (no {serial} or {port})", "zentu.cfg: /c/KDV/ZENTU.CFG"}},
       // The bridge's placeholders stay as written: a check opens no bridge.
       {"emu -conf {serial} -p {port} {program}",
        0,

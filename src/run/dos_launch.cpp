@@ -149,7 +149,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
     std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(report.bridge.port));
     serial = report.bridge.config_path;
   }
-  const RunnerPlaces places{working_directory.path, dosdir,  report.program.name(),
+  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(),
                             report.runner_tail,     serial, port};
   RunnerCommand words;
   report.runner_problem = build_runner_command(template_words, places, words);

@@ -205,7 +205,9 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
   }
   LogLine* l = log.begin();
   if (r.accepted)
-    l->text("game: serial connection from port ").number(r.accepted_port).text(" accepted: the runner's");
+    l->text("game: serial connection from port ")
+        .number(r.accepted_port)
+        .text(" accepted: the runner's");
   else
     l->text("game: serial bridge: the runner made no connection");
   log.write();
@@ -223,7 +225,7 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
   log.begin()
       ->text("game: the runner did not end within 5 s of the hang-up: ")
       .text(r.runner_stop == RunnerStop::terminated ? "SIGTERM sent"
-                                                     : "SIGTERM sent, then SIGKILL 5 s later");
+                                                    : "SIGTERM sent, then SIGKILL 5 s later");
   log.write();
 }
 
@@ -261,8 +263,7 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
       if (report.bridge_absent != nullptr)
         l->text(report.bridge_absent);
       else
-        reason(l->text("the serial bridge cannot be opened: "), host,
-               report.bridge_error);
+        reason(l->text("the serial bridge cannot be opened: "), host, report.bridge_error);
       break;
     case LaunchReport::bad_runner:
       l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));
