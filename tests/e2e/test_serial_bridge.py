@@ -27,13 +27,6 @@ from harness import BANNER
 from test_dos_runner import DOSBOX, WAIT, BULLETINS, NEW_RANKS, DosRound, need_dosbox
 
 
-def setUpModule():
-    if harness.WINE:
-        raise unittest.SkipTest(
-            "the serial bridge is built for Linux; the Windows build's refusal of {serial} is "
-            "a unit test of the launch and a check of the Win32 host")
-
-
 SERIAL_TEMPLATE = ('dosbox -userconf -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
                    '-c "{program}{tail}" -c exit')
 GREETING = b"HELLO FROM COM1\r\n"
@@ -101,6 +94,7 @@ class SerialRun(be.Run):
         self.seen, self.modes_before, self.modes_after = seen, before, after
 
 
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
 @need_dosbox
 class SerialRound(DosRound):
     def setUp(self):
@@ -356,6 +350,36 @@ class Check(SerialRound):
                 lines = run.stdout.decode("latin-1").splitlines()
                 self.assertIn(line, lines)
                 self.assertEqual(self.config_files(), [])
+
+
+@unittest.skipUnless(harness.WINE, "the Windows build's refusal of {serial}")
+class WindowsHasNoBridge(unittest.TestCase):
+    """On Windows a template with {serial} starts nothing, and the log and
+    the check say why; the run goes on as with a missing game."""
+
+    def test_serial_template_starts_nothing_and_says_why(self):
+        board = be.Board()
+        self.addCleanup(board.close)
+        box = board.box
+        box.remove("C", "KDV/KDV")
+        box.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")  # a DOS program
+        board.config()
+        box.mkdir("C", "BBS/NODE1")
+        log = os.path.join(box.root, "zentu.log")
+        env = {"ZENTU_RUNNER": "dosbox -userconf -conf {serial} -c \"{program}{tail}\"",
+               "ZENTU_LOG": harness.windows_path(log) if harness.WINE else log, "TZ": "UTC"}
+        why = ("{serial} is not supported on Windows: the bridge to an emulator's serial port "
+               "is built for Linux only")
+        run = box.run(["C:\\KDV\\KDV"] + CALLER, cwd=("C", "BBS/NODE1"), env=env)
+        self.assertEqual(run.code, 0, run.stdout)
+        with open(log, "rb") as f:
+            events = [LOG_PREFIX.sub("", l) for l in f.read().decode("latin-1").splitlines()]
+        self.assertIn("game: not started, " + why, events)
+        self.assertEqual(box.records("C", "KDV"), [], "nothing was started")
+        run = box.run(["--check", "C:\\KDV\\KDV"] + CALLER, cwd=("C", "BBS/NODE1"), env=env)
+        self.assertEqual(run.code, 1)
+        self.assertIn("PROBLEM: the game cannot be started: " + why,
+                      run.stdout.decode("latin-1").splitlines())
 
 
 if __name__ == "__main__":
