@@ -12,7 +12,10 @@
 # code page 437 shown as UTF-8, ANSI ones with their colours), the note file,
 # what the game was started with, and the directory, which is kept.
 # Then, when dosbox is installed and the DOS stand-in was assembled (nasm),
-# the same round with the game as a DOS program played through DOSBox.
+# the same round with the game as a DOS program played through DOSBox, and
+# once more with a scripted caller (demo/serial_caller.py, on a
+# pseudo-terminal) who sees the game's greeting on DOSBox's COM1 through the
+# serial bridge ({serial}), types a line and sees its echo.
 set -eu
 
 if [ $# -ne 1 ]; then
