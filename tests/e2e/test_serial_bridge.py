@@ -338,6 +338,38 @@ class Bridge(SerialRound):
                 self.assertEqual(self.config_files(), [])
 
 
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
+class RunnerThatStays(SerialRound):
+    """A runner that keeps its connection and does not end at the hang-up
+    (a script in DOSBox's place): after 5 seconds it gets SIGTERM."""
+
+    def test_runner_gets_sigterm_after_its_grace(self):
+        script = os.path.join(self.board.box.root, "stays.py")
+        with open(script, "w") as f:
+            f.write("import socket, sys, time\n"
+                    "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+                    "s.sendall(b'ready')\n"
+                    "time.sleep(60)\n")
+        template = f"{sys.executable} {script} {{port}}"
+
+        def script_(caller, proc):
+            caller.expect(b"ready")
+            self.hung_up_at = time.monotonic()
+            proc.send_signal(signal.SIGHUP)
+
+        run = self.play(script_, template=template)
+        ended = time.monotonic() - self.hung_up_at
+        self.assertCleanEnd(run)
+        self.assertGreaterEqual(ended, 5)
+        self.assertLess(ended, 10)
+        events = self.game_events()
+        self.assertEqual(events[-3:], [
+            "game: serial relay ended, the caller hung up (SIGHUP): 0 bytes to the game, 5 bytes "
+            "to the caller, the terminal in raw mode and restored",
+            "game: the runner did not end within 5 s of the hang-up: SIGTERM sent",
+            "game: ended by signal 15"])
+
+
 class Check(SerialRound):
     def test_check_tells_the_bridge(self):
         cases = [(SERIAL_TEMPLATE, "    serial bridge: asked for; a loopback port can be "
