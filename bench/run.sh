@@ -11,7 +11,11 @@
 #      standings file;
 #   3. output speed of the 10^6-record run against cat writing as many bytes
 #      to the same file system, then fdatasync of that file and fsync of its
-#      directory (sync -d, sync), as the run syncs its bulletins.
+#      directory (sync -d, sync), as the run syncs its bulletins;
+#   4. a keystroke's round trip through the serial bridge's relay against the
+#      same echo with the measuring end connected to DOSBox directly
+#      (bench/serial_roundtrip.py; needs dosbox, nasm and python3, else it
+#      is skipped with the reason).
 # All ratios come from this one run. Every target gets PASS or MISS, and a
 # closing table lists them. The exit code is 0 even on a MISS (this is a
 # measurement); it is non-zero only when something could not be run.
@@ -26,6 +30,8 @@
 # Knobs: BENCH_RUNS (runs of the typical case, at least 20; default 200:
 #        a start of the game alone is well under a millisecond and noisy),
 #        BENCH_BIG_RUNS (runs of each 10^6-record case; default 10),
+#        BENCH_KEYSTROKES (keystrokes timed each way through the serial bridge;
+#        default 1000),
 #        TMPDIR (where the sandbox goes; it is removed at the end),
 #        BENCH_COMPARE (another zentu binary, timed beside the release build
 #        in the typical and the output-speed runs: an A/B in one run).
@@ -88,6 +94,11 @@ if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi
 zentu=$build/zentu
 [ -x "$zentu" ] || fail "$zentu was not built"
+standin_dos=""
+if have_cmd dosbox && have_cmd python3 &&
+  cmake --build "$build" -j "$jobs" --target standin_dos >>"$log" 2>&1; then
+  standin_dos=$build/dos/STANDIN.COM
+fi
 cc -O2 -o "$build/gen_standings" "$here/gen_standings.c" ||
   fail "cc could not build bench/gen_standings.c"
 for h in launcher file_floor quick_game; do
@@ -354,6 +365,24 @@ say "Against cat with the syncs: ratio $ratio_cat (target <= 1.3): $(verdict "$r
 say "For information: ratio $(calc "printf \"%.2f\", $t_z / $t_cat") against cat alone."
 say ""
 
+# --- a keystroke's round trip through the serial bridge -------------------------
+serial_ratio=""
+say "### A keystroke through the serial bridge"
+say ""
+if [ -n "$standin_dos" ]; then
+  echo "timing keystrokes through DOSBox, directly and through zentu" >&2
+  python3 "$here/serial_roundtrip.py" "$zentu" "$standin_dos" "${BENCH_KEYSTROKES:-1000}" \
+    >"$tmp/serial.md" 2>>"$log" || fail "bench/serial_roundtrip.py failed (see $log)"
+  grep -v '^RESULT ' "$tmp/serial.md" | while IFS= read -r line; do say "$line"; done
+  # shellcheck disable=SC2046
+  set -- $(sed -n 's/^RESULT //p' "$tmp/serial.md")
+  serial_ratio=$1
+  say "Median through zentu against directly: ratio $serial_ratio (target <= 1.1): $(verdict "$serial_ratio <= 1.1"); p99 $2 ms directly, $3 ms through zentu (reported, no target: DOSBox polls its serial port on its own clock)."
+else
+  say "Skipped: it needs dosbox, python3 and the DOS stand-in (nasm)."
+fi
+say ""
+
 # --- the targets, all from this run ---------------------------------------------
 say "### Targets"
 say ""
@@ -363,6 +392,9 @@ say "| 10^6-record run against \`cat\` of the same bytes with the syncs | $ratio
 say "| typical run against the durable floor | $ratio_typ | 1.3 | $(verdict "$ratio_typ <= 1.3") |"
 say "| peak RSS, 10^6 against 10^3 records | $ratio_rss | 1.1 | $(verdict "$ratio_rss <= 1.1") |"
 say "| time per record, 10^6 against 10^4 records | $ratio_per | 1.2 | $(verdict "$ratio_per <= 1.2") |"
+if [ -n "$serial_ratio" ]; then
+  say "| keystroke round trip through the serial relay against DOSBox directly (median) | $serial_ratio | 1.1 | $(verdict "$serial_ratio <= 1.1") |"
+fi
 say ""
 say "System calls of the typical run: $calls_own (zentu's own), $calls_all with the game."
 

@@ -12,7 +12,10 @@
 # code page 437 shown as UTF-8, ANSI ones with their colours), the note file,
 # what the game was started with, and the directory, which is kept.
 # Then, when dosbox is installed and the DOS stand-in was assembled (nasm),
-# the same round with the game as a DOS program played through DOSBox.
+# the same round with the game as a DOS program played through DOSBox, and
+# once more with a scripted caller (demo/serial_caller.py, on a
+# pseudo-terminal) who sees the game's greeting on DOSBox's COM1 through the
+# serial bridge ({serial}), types a line and sees its echo.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -198,4 +201,33 @@ rule "DOSBox's own output ($dos/dosbox.log), first lines"
 head -n 5 "$dos/dosbox.log" 2>/dev/null || echo "(none)"
 echo
 echo "kept: $dos"
-[ "$posix_ok" -eq 0 ] && [ "$dos_code" -eq 0 ] && [ ! -s "$dos/zentu.err" ] && [ -f "$dos/kdv/STANDIN.REC" ]
+dos_ok=0
+[ "$dos_code" -eq 0 ] && [ ! -s "$dos/zentu.err" ] && [ -f "$dos/kdv/STANDIN.REC" ] || dos_ok=1
+
+# The same DOS round with a caller on the line: {serial} joins DOSBox's COM1
+# to zentu's standard input and output, here a pseudo-terminal driven by a
+# scripted caller (serial_caller.py) that waits for the greeting, types a
+# line and the stand-in's end key, and sees the echo. SERIAL.CTL puts the
+# stand-in in its serial mode: its first byte is the end key, the rest the
+# greeting.
+rule "DOS round with a caller on DOSBox's serial port"
+if ! command -v python3 >/dev/null 2>&1; then
+  echo "skipped: python3 is not installed (the scripted caller needs it)"
+  [ "$posix_ok" -eq 0 ] && [ "$dos_ok" -eq 0 ]
+  exit
+fi
+rm -f "$dos/kdv/STANDIN.REC"
+printf 'qHELLO FROM COM1\r\n' >"$dos/kdv/SERIAL.CTL"
+serial_runner='dosbox -userconf -conf {serial} -noconsole -c "mount c \"{dir}\"" -c c: -c "{program}{tail}" -c exit'
+echo "\$ ZENTU_RUNNER='$serial_runner' ZENTU_LOG=$dos/zentu.log ... zentu 'C:\\KDV\\KDV' /C"
+set +e
+ZENTU_DRIVES="C=$dos" ZENTU_RUNNER="$serial_runner" ZENTU_RUNNER_LOG="$dos/dosbox.log" \
+  ZENTU_LOG="$dos/zentu.log" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$dos/home" \
+  python3 "$here/serial_caller.py" 'HELLO FROM COM1\r\n' 'Hello, game!q' "$zentu" 'C:\KDV\KDV' /C
+serial_code=$?
+set -e
+rule "zentu's log of the serial round"
+grep ' game: ' "$dos/zentu.log" 2>/dev/null || echo "(none)"
+rule "what the DOS game recorded"
+if [ -f "$dos/kdv/STANDIN.REC" ]; then tr -d '\r' <"$dos/kdv/STANDIN.REC"; else echo "(the game did not run)"; fi
+[ "$posix_ok" -eq 0 ] && [ "$dos_ok" -eq 0 ] && [ "$serial_code" -eq 0 ]

@@ -16,6 +16,19 @@
 ; DST is created (or emptied) and SRC copied into it byte for byte; SRC stays.
 ;   NEW.KDV -> WINNERS.KDV, NEW.TOP -> WINNERS.TOP, NEW.CFG -> KDV.CFG
 ;
+; Serial mode: when SERIAL.CTL opens in the current directory, its first
+; byte is the end key and the rest of it (at most 64 bytes) the greeting.
+; The program then drives COM1's UART directly (ports 3F8h to 3FFh, no BIOS,
+; no interrupts): 115200 baud 8N1, DTR and RTS raised, then it waits a
+; moment (up to 5 s for DSR, then 2 ticks more) as a game's start-up does,
+; sends the greeting and echoes every byte it reads, byte for byte, until it
+; has echoed the end key or DSR drops (the caller's line is gone). Before it
+; goes on it waits for its transmitter to empty and a little more: the
+; emulator drops what it has not sent yet when it ends. It records, after
+; the cwd line:
+;   msr HH          the modem status register before the greeting, hex
+;   echo N HOW      the bytes echoed, decimal, and why it stopped: key or dsr
+;
 ; Exit code 0 when the record was written, 1 when the record file could not
 ; be opened or written.
 ;
@@ -66,6 +79,7 @@ start:
         call    put_bytes
         call    put_line_end
         call    put_cwd
+        call    serial_mode
 
         mov     si, new_kdv
         mov     di, winners_kdv
@@ -229,6 +243,200 @@ copy_file:
         int     21h
 .done:  ret
 
+;; The serial mode, when SERIAL.CTL opens.
+COM1            equ     3F8h
+LSR_DATA        equ     01h
+LSR_THRE        equ     20h
+LSR_TEMT        equ     40h
+MSR_DSR         equ     20h
+GREETING_MAX    equ     64
+
+serial_mode:
+        mov     dx, serial_ctl
+        mov     ax, 3D00h               ; open, read only
+        int     21h
+        jc      .none
+        mov     bx, ax
+        mov     ah, 3Fh
+        mov     cx, 1 + GREETING_MAX
+        mov     dx, serial_key
+        int     21h
+        pushf
+        push    ax
+        mov     ah, 3Eh
+        int     21h
+        pop     ax
+        popf
+        jc      .none
+        test    ax, ax
+        jz      .none
+        dec     ax
+        mov     [greeting_length], ax
+
+        mov     dx, COM1 + 1            ; no interrupts
+        xor     al, al
+        out     dx, al
+        mov     dx, COM1 + 3            ; divisor latch
+        mov     al, 80h
+        out     dx, al
+        mov     dx, COM1
+        mov     al, 1                   ; 115200 baud
+        out     dx, al
+        inc     dx
+        xor     al, al
+        out     dx, al
+        mov     dx, COM1 + 3            ; 8 bits, no parity, 1 stop bit
+        mov     al, 03h
+        out     dx, al
+        mov     dx, COM1 + 2            ; no FIFO
+        xor     al, al
+        out     dx, al
+        mov     dx, COM1 + 4            ; DTR and RTS
+        mov     al, 03h
+        out     dx, al
+
+        ; A moment: until DSR comes, 5 s at most, then 2 ticks more.
+        call    ticks_now
+        mov     [wait_from], ax
+.dsr:   mov     dx, COM1 + 6
+        in      al, dx
+        test    al, MSR_DSR
+        jnz     .settle
+        call    ticks_now
+        sub     ax, [wait_from]
+        cmp     ax, 91
+        jb      .dsr
+.settle:
+        mov     cx, 2
+        call    wait_ticks
+        mov     dx, COM1 + 6
+        in      al, dx
+        mov     [msr_seen], al
+
+        mov     si, serial_greeting
+        mov     cx, [greeting_length]
+        jcxz    .echo
+.greet: lodsb
+        call    com_put
+        loop    .greet
+
+.echo:  mov     dx, COM1 + 6
+        in      al, dx
+        test    al, MSR_DSR
+        jz      .dropped
+        mov     dx, COM1 + 5
+        in      al, dx
+        test    al, LSR_DATA
+        jz      .echo
+        mov     dx, COM1
+        in      al, dx
+        push    ax
+        call    com_put
+        inc     word [echoed]
+        pop     ax
+        cmp     al, [serial_key]
+        jne     .echo
+        mov     word [stop_text], txt_key
+        jmp     .drain
+.dropped:
+        mov     word [stop_text], txt_dsr
+
+        ; The transmitter empty, then a little more for the emulator.
+.drain: mov     dx, COM1 + 5
+        in      al, dx
+        test    al, LSR_TEMT
+        jz      .drain
+        mov     cx, 4
+        call    wait_ticks
+
+        mov     si, txt_msr
+        call    put_text
+        mov     al, [msr_seen]
+        call    put_hex
+        call    put_line_end
+        mov     si, txt_echo
+        call    put_text
+        mov     ax, [echoed]
+        call    put_number16
+        mov     si, txt_blank
+        call    put_text
+        mov     si, [stop_text]
+        call    put_line
+.none:  ret
+
+; Sends AL once the transmitter holds nothing.
+com_put:
+        push    ax
+        mov     dx, COM1 + 5
+.wait:  in      al, dx
+        test    al, LSR_THRE
+        jz      .wait
+        pop     ax
+        mov     dx, COM1
+        out     dx, al
+        ret
+
+; AX = the BIOS tick count's low word (18.2 a second).
+ticks_now:
+        push    es
+        xor     ax, ax
+        mov     es, ax
+        mov     ax, [es:046Ch]
+        pop     es
+        ret
+
+; Waits CX ticks.
+wait_ticks:
+        call    ticks_now
+        mov     [wait_from], ax
+.wait:  call    ticks_now
+        sub     ax, [wait_from]
+        cmp     ax, cx
+        jb      .wait
+        ret
+
+; Writes AL as two hex digits.
+put_hex:
+        mov     ah, al
+        shr     al, 4
+        call    .digit
+        mov     [number], al
+        mov     al, ah
+        and     al, 0Fh
+        call    .digit
+        mov     [number + 1], al
+        mov     dx, number
+        mov     cx, 2
+        jmp     put_bytes
+.digit: add     al, '0'
+        cmp     al, '9'
+        jbe     .done
+        add     al, 'A' - '9' - 1
+.done:  ret
+
+; Writes AX in decimal.
+put_number16:
+        mov     di, number16 + 5
+        mov     bx, 10
+.digit: xor     dx, dx
+        div     bx
+        add     dl, '0'
+        dec     di
+        mov     [di], dl
+        test    ax, ax
+        jnz     .digit
+        mov     dx, di
+        mov     cx, number16 + 5
+        sub     cx, di
+        jmp     put_bytes
+
+serial_ctl      db      "SERIAL.CTL", 0
+txt_msr         db      "msr ", 0
+txt_echo        db      "echo ", 0
+txt_key         db      "key", 0
+txt_dsr         db      "dsr", 0
+echoed          dw      0
+
 rec_name        db      "STANDIN.REC", 0
 new_kdv         db      "NEW.KDV", 0
 winners_kdv     db      "WINNERS.KDV", 0
@@ -259,4 +467,11 @@ tail_size       resb    1
 tail_length     resw    1
 number          resb    3
 tail_text       resb    TAIL_MAX
+number16        resb    5
+serial_key      resb    1
+serial_greeting resb    GREETING_MAX
+greeting_length resw    1
+wait_from       resw    1
+msr_seen        resb    1
+stop_text       resw    1
 copy_buffer     resb    copy_buffer_size

@@ -39,10 +39,9 @@ struct Placeholder {
 };
 
 constexpr Placeholder placeholders[] = {
-    {"{dir}", &RunnerPlaces::dir},
-    {"{dosdir}", &RunnerPlaces::dosdir},
-    {"{program}", &RunnerPlaces::program},
-    {"{tail}", &RunnerPlaces::tail},
+    {"{dir}", &RunnerPlaces::dir},         {"{dosdir}", &RunnerPlaces::dosdir},
+    {"{program}", &RunnerPlaces::program}, {"{tail}", &RunnerPlaces::tail},
+    {"{serial}", &RunnerPlaces::serial},   {"{port}", &RunnerPlaces::port},
 };
 
 // The placeholder that word holds at index at, or nullptr.
@@ -149,6 +148,16 @@ RunnerProblem build_runner_command(const RunnerWords& words, const RunnerPlaces&
   out.argv[words.count] = nullptr;
   out.count = words.count;
   return RunnerProblem::none;
+}
+
+bool uses_serial_bridge(const RunnerWords& words) {
+  for (std::size_t k = 0; k < words.count; ++k) {
+    const std::string_view word(words.text + words.start[k]);
+    if (word.find("{serial}") != std::string_view::npos ||
+        word.find("{port}") != std::string_view::npos)
+      return true;
+  }
+  return false;
 }
 
 RunnerCommand& RunnerCommand::operator=(const RunnerCommand& other) {

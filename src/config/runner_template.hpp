@@ -6,7 +6,8 @@
 // blanks inside one word; \" stands for a double quote, inside quotes or out;
 // every other byte, a backslash not followed by a double quote included,
 // stands for itself. There is no other quoting and no shell. Then in every
-// word {dir}, {dosdir}, {program} and {tail} are replaced by their values;
+// word {dir}, {dosdir}, {program}, {tail}, {serial} and {port} are replaced
+// by their values;
 // a replaced value is not looked at again, and other braces stay as they are.
 #pragma once
 
@@ -52,7 +53,13 @@ struct RunnerPlaces {
   std::string_view dosdir;   // its DOS path, for example C:\KDV
   std::string_view program;  // the program's file name as found, for example KDV.EXE
   std::string_view tail;     // the command tail with its leading blank
+  std::string_view serial;   // the serial bridge's emulator configuration file
+  std::string_view port;     // the serial bridge's loopback port, in decimal
 };
+
+// Whether a word of the template holds {serial} or {port}: the runner is
+// then started through the serial bridge.
+bool uses_serial_bridge(const RunnerWords& words);
 
 // The argument vector for a start: argv[0] to argv[count - 1] point into
 // text, argv[count] is null. A copy points into its own text.

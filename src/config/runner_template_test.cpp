@@ -9,8 +9,9 @@
 namespace zentu {
 namespace {
 
-const RunnerPlaces places{"/srv/bbs/my doors/kdv", "C:\\KDV", "KDV.EXE",
-                          " /C 38400 1 60 Ann Lee *M"};
+const RunnerPlaces places{
+    "/srv/bbs/my doors/kdv",      "C:\\KDV", "KDV.EXE", " /C 38400 1 60 Ann Lee *M",
+    "/tmp/zentu-serial-x/d.conf", "40123"};
 
 std::vector<std::string> words_of(const RunnerWords& w) {
   std::vector<std::string> out;
@@ -131,7 +132,10 @@ TEST(RunnerCommand, Placeholders) {
        {"run", "-x=C:\\KDV\\KDV.EXE;", "/srv/bbs/my doors/kdv/"}},
       {"run {program}{program}", {"run", "KDV.EXEKDV.EXE"}},
       {"{dir}/run", {"/srv/bbs/my doors/kdv/run"}},
-      // Only the four names are placeholders, written exactly so.
+      {"dosbox -userconf -conf {serial}",
+       {"dosbox", "-userconf", "-conf", "/tmp/zentu-serial-x/d.conf"}},
+      {"emu --com1=tcp:127.0.0.1:{port}", {"emu", "--com1=tcp:127.0.0.1:40123"}},
+      // Only the six names are placeholders, written exactly so.
       {"run {} {DIR} {dir {tail {foo} {{dir}}",
        {"run", "{}", "{DIR}", "{dir", "{tail", "{foo}", "{/srv/bbs/my doors/kdv}"}},
   };
@@ -142,17 +146,38 @@ TEST(RunnerCommand, Placeholders) {
   }
 }
 
+TEST(RunnerCommand, SerialBridgeAskedForBySerialOrPort) {
+  struct Case {
+    std::string_view text;
+    bool bridge;
+  } cases[] = {
+      {"dosbox -conf {serial}", true},
+      {"emu x{port}y", true},
+      {"{serial}", true},
+      {"dosbox {program}{tail}", false},
+      {"dosbox {SERIAL} {serial {port {ports}", false},
+  };
+  for (const Case& c : cases) {
+    RunnerWords w;
+    ASSERT_EQ(split_runner_template(c.text, w), RunnerProblem::none) << c.text;
+    EXPECT_EQ(uses_serial_bridge(w), c.bridge) << c.text;
+  }
+}
+
 TEST(RunnerCommand, ValuesAreNotLookedAtAgain) {
-  const RunnerPlaces tricky{"/d/{tail}", "C:\\{dir}", "\"A B\".EXE", " {program} \"x\" {dir}"};
+  const RunnerPlaces tricky{"/d/{tail}", "C:\\{dir}", "\"A B\".EXE", " {program} \"x\" {dir}",
+                            "{port}",    "{serial}"};
   RunnerCommand c;
-  ASSERT_EQ(runner_command("run {dir} {dosdir} {program} {program}{tail}", tricky, c),
-            RunnerProblem::none);
-  EXPECT_EQ(argv_of(c), (std::vector<std::string>{"run", "/d/{tail}", "C:\\{dir}", "\"A B\".EXE",
-                                                  "\"A B\".EXE {program} \"x\" {dir}"}));
+  ASSERT_EQ(
+      runner_command("run {dir} {dosdir} {program} {program}{tail} {serial}{port}", tricky, c),
+      RunnerProblem::none);
+  EXPECT_EQ(argv_of(c),
+            (std::vector<std::string>{"run", "/d/{tail}", "C:\\{dir}", "\"A B\".EXE",
+                                      "\"A B\".EXE {program} \"x\" {dir}", "{port}{serial}"}));
 }
 
 TEST(RunnerCommand, EmptyValues) {
-  const RunnerPlaces empty{"", "", "", ""};
+  const RunnerPlaces empty{"", "", "", "", "", ""};
   RunnerCommand c;
   ASSERT_EQ(runner_command("run {dir} x{tail}", empty, c), RunnerProblem::none);
   EXPECT_EQ(argv_of(c), (std::vector<std::string>{"run", "", "x"}));

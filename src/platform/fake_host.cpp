@@ -128,11 +128,28 @@ Ended FakeHost::start_and_wait(const StartRequest& request) {
   launch.dir = request.directory->path;
   launch.tail = std::string(request.tail);
   launch.output = request.output;
+  launch.bridged = request.bridge != nullptr && request.bridge->open;
+  if (launch.bridged) request.bridge->relay = relay;
   launches.push_back(launch);
   if (on_launch) on_launch(*this);
   ended.how = Ended::exited;
   ended.value = exit_status;
   return ended;
+}
+
+HostError FakeHost::open_serial_bridge(SerialBridge& out) {
+  out = SerialBridge{};
+  if (bridge_error.failed()) return bridge_error;
+  out.open = true;
+  out.port = bridge_port;
+  std::snprintf(out.config_path, sizeof out.config_path, "%s", bridge_path.c_str());
+  ++bridges_open;
+  return {};
+}
+
+void FakeHost::close_serial_bridge(SerialBridge& bridge) {
+  if (bridge.open) --bridges_open;
+  bridge.open = false;
 }
 
 bool FakeHost::modified_time(const Place& place, Seconds* out) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/drive_host.hpp"
+#include "platform/serial_bridge.hpp"
 
 namespace zentu {
 
@@ -43,6 +44,7 @@ class FakeHost final : public DriveHost {
     std::string tail;
     FileHandle output = no_file;
     std::vector<std::string> held;  // the files held open when it started
+    bool bridged = false;           // started with the serial bridge
   };
   std::vector<Launch> launches;
   // Programs whose start the host refuses (the kernel's "bad format").
@@ -74,6 +76,14 @@ class FakeHost final : public DriveHost {
   // "log" for open_log, "shared" for open_append.
   std::map<std::string, std::string> created_as;
   long pid = 4242;
+  // The serial bridge: its port and configuration path, what opening and
+  // checking answer, the bridges still open, and the relay a start reports.
+  std::uint16_t bridge_port = 40123;
+  std::string bridge_path = "/tmp/zentu-serial-abc123/dosbox.conf";
+  HostError bridge_error;
+  const char* bridge_absent = nullptr;
+  int bridges_open = 0;
+  RelayReport relay;
   bool admin = false;
   bool default_map = false;
   // Called in place of running a program, to play the game's part.
@@ -102,6 +112,10 @@ class FakeHost final : public DriveHost {
   Ended start_and_wait(const StartRequest& request) override;
   bool is_batch_file(const Place& program) override;
   Opened hold_program(const Place& program) override;
+  HostError open_serial_bridge(SerialBridge& out) override;
+  void close_serial_bridge(SerialBridge& bridge) override;
+  HostError check_serial_bridge() override { return bridge_error; }
+  const char* serial_bridge_absent() override { return bridge_absent; }
   const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;

@@ -94,6 +94,8 @@ struct Ended {
   HostError error;
 };
 
+struct SerialBridge;  // serial_bridge.hpp
+
 // A program to start and wait for.
 struct StartRequest {
   const char* const* argv = nullptr;         // null-terminated; argv[0] the program
@@ -105,6 +107,11 @@ struct StartRequest {
   // Files held by hold_program until the start: the host closes them as
   // soon as the program has started, or has failed to.
   FileHandle held[2] = {no_file, no_file};
+  // The serial bridge opened for this start, or null: the program then gets
+  // no standard input of this process's (the null device) and output (or
+  // the null device when none is given), and the host relays the caller's
+  // streams to the bridge's connection while it runs (bridge->relay).
+  SerialBridge* bridge = nullptr;
 };
 
 class Host {
@@ -277,6 +284,19 @@ class Host {
   // program's whole path is trusted). Handed to start_and_wait in
   // StartRequest::held, which closes it; otherwise closed with close.
   virtual Opened hold_program(const Place& program) = 0;
+  // The serial bridge for the next start (serial_bridge.hpp): listens on a
+  // loopback port the system chooses and writes the emulator's
+  // configuration naming it into a new private directory; out.open when it
+  // did, else why not. The files go at close_serial_bridge or on a
+  // run-ending signal.
+  virtual HostError open_serial_bridge(SerialBridge& out) = 0;
+  // Stops listening and removes the configuration and its directory.
+  virtual void close_serial_bridge(SerialBridge& bridge) = 0;
+  // Whether a loopback port can be listened on; listens, writes nothing.
+  virtual HostError check_serial_bridge() = 0;
+  // Why this host has no serial bridge at all, as a sentence part, or
+  // nullptr when it has one.
+  virtual const char* serial_bridge_absent() { return nullptr; }
   // The program a command's first word names, found as the host's own
   // command search finds it but without a shell: a word holding a separator
   // is an absolute host path, taken as it is whether it exists or not (false

@@ -62,6 +62,9 @@ class PosixHost final : public DriveHost {
   // a program is started by the path that was checked.
   bool is_batch_file(const Place&) override { return false; }
   Opened hold_program(const Place&) override { return {}; }
+  HostError open_serial_bridge(SerialBridge& out) override;
+  void close_serial_bridge(SerialBridge& bridge) override;
+  HostError check_serial_bridge() override;
   const char* environment(const char* name) override;
 
   // Clock and console (posix_clock.cpp).
@@ -174,6 +177,14 @@ class PosixHost final : public DriveHost {
   // before it is read.
   char entered_[host_path_size];
   bool default_map_ = false;
+  // The serial bridge while one is open: the listener, and the slots of its
+  // configuration file and directory for the signal handler.
+  int bridge_listener_ = -1;
+  int bridge_file_slot_ = -1;
+  int bridge_dir_slot_ = -1;
+  char bridge_dir_[host_path_size] = {};
+  // How long the runner has after a hang-up, and again after SIGTERM.
+  int bridge_grace_ms_ = 5000;
 };
 
 // The host-neutral kind of an errno value.

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "platform/posix_host.hpp"
+#include "platform/posix_serial_relay.hpp"
+#include "platform/serial_bridge.hpp"
 
 extern char** environ;
 
@@ -92,10 +94,21 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     return ended;
   }
   ::posix_spawn_file_actions_addchdir_np(&actions, request.directory->path);
+  // Through the serial bridge only the relay reads the caller's keys and
+  // writes to the caller: the program's own streams go to the null device,
+  // its output to the file given when there is one.
+  const bool bridged = request.bridge != nullptr && request.bridge->open && bridge_listener_ >= 0;
+  if (bridged) ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (request.output != no_file) {
     ::posix_spawn_file_actions_adddup2(&actions, request.output, STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, request.output, STDERR_FILENO);
+  } else if (bridged) {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
+  // The hang-up pipe: SIGHUP wakes the relay instead of reaching the program.
+  int wakeup[2] = {-1, -1};
+  if (bridged && ::pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) wakeup[0] = wakeup[1] = -1;
   sigset_t all;
   sigset_t none;
   sigfillset(&all);
@@ -110,14 +123,35 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     failed =
         ::posix_spawn(&child, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ);
     if (failed == 0) set_forward_target(child);
+    if (failed == 0 && bridged) set_hang_up_wakeup(wakeup[1]);
   }
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
   for (const FileHandle held : request.held)
     if (held != no_file) close(held);
   if (failed != 0) {
+    if (wakeup[0] >= 0) ::close(wakeup[0]);
+    if (wakeup[1] >= 0) ::close(wakeup[1]);
     ended.error = host_error_from_errno(failed);
     return ended;
+  }
+  if (bridged) {
+    RelayEnds ends;
+    ends.listener = bridge_listener_;
+    bridge_listener_ = -1;  // the relay closes it
+    ends.wakeup = wakeup[0];
+    ends.runner = child;
+    ends.grace_ms = bridge_grace_ms_;
+    RawTerminal terminal(STDIN_FILENO);
+    request.bridge->relay.raw_terminal = terminal.raw();
+    relay_serial(ends, request.bridge->relay);
+    terminal.leave();
+    {
+      SignalBlock block;
+      set_hang_up_wakeup(-1);
+    }
+    ::close(wakeup[0]);
+    ::close(wakeup[1]);
   }
 
   // Wait for the end without reaping, so that a forwarded signal can never

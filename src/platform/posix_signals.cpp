@@ -1,6 +1,7 @@
 // The POSIX host's signal handler and the state it reads.
 #include "platform/posix_signals.hpp"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,24 @@ volatile std::sig_atomic_t forward_target = 0;
 volatile std::sig_atomic_t leads_session = 0;
 volatile std::sig_atomic_t temp_used[temp_file_slots] = {};
 char temp_paths[temp_file_slots][host_path_size];
+volatile std::sig_atomic_t temp_dir_used[temp_file_slots] = {};
+char temp_dir_paths[temp_file_slots][host_path_size];
+volatile std::sig_atomic_t terminal_fd = -1;
+struct termios terminal_modes;
+volatile std::sig_atomic_t hang_up_fd = -1;
+
+int take_slot(volatile std::sig_atomic_t (&used)[temp_file_slots],
+              char (&paths)[temp_file_slots][host_path_size], const char* path) {
+  std::size_t n = std::strlen(path);
+  if (n >= host_path_size) return -1;
+  for (int i = 0; i < temp_file_slots; ++i) {
+    if (used[i]) continue;
+    std::memcpy(paths[i], path, n + 1);
+    used[i] = 1;
+    return i;
+  }
+  return -1;
+}
 
 bool is_forwarded(int sig) {
   for (int s : forwarded_signals)
@@ -47,6 +66,12 @@ void handled_set(sigset_t* set) {
 // Async-signal-safe throughout.
 void on_signal(int sig, siginfo_t* info, void*) {
   int saved_errno = errno;
+  if (sig == SIGHUP && hang_up_fd >= 0) {  // the caller's hang-up, for the relay
+    const char byte = 'h';
+    [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(hang_up_fd), &byte, 1);
+    errno = saved_errno;
+    return;
+  }
   pid_t child = static_cast<pid_t>(forward_target);
   if (child != 0 && is_forwarded(sig)) {
     // A signal from the terminal has reached the game's process group
@@ -65,6 +90,9 @@ void on_signal(int sig, siginfo_t* info, void*) {
   }
   for (int i = 0; i < temp_file_slots; ++i)
     if (temp_used[i]) ::unlink(temp_paths[i]);
+  for (int i = 0; i < temp_file_slots; ++i)
+    if (temp_dir_used[i]) ::rmdir(temp_dir_paths[i]);
+  if (terminal_fd >= 0) ::tcsetattr(static_cast<int>(terminal_fd), TCSANOW, &terminal_modes);
   end_by_signal(sig);
 }
 
@@ -88,16 +116,27 @@ void install_signal_handling() {
   for (std::size_t i = 0; i < n; ++i) ::sigaction(list[i], &sa, nullptr);
 }
 
-int register_temp_file(const char* path) {
-  std::size_t n = std::strlen(path);
-  if (n >= host_path_size) return -1;
-  for (int i = 0; i < temp_file_slots; ++i) {
-    if (temp_used[i]) continue;
-    std::memcpy(temp_paths[i], path, n + 1);
-    temp_used[i] = 1;
-    return i;
-  }
-  return -1;
+int register_temp_file(const char* path) { return take_slot(temp_used, temp_paths, path); }
+
+int register_temp_directory(const char* path) {
+  return take_slot(temp_dir_used, temp_dir_paths, path);
+}
+
+void forget_temp_directory(int slot) {
+  if (slot >= 0 && slot < temp_file_slots) temp_dir_used[slot] = 0;
+}
+
+void set_terminal_to_restore(int fd, const struct termios& saved) {
+  terminal_modes = saved;
+  terminal_fd = fd;
+}
+
+void forget_terminal_to_restore() { terminal_fd = -1; }
+
+void set_hang_up_wakeup(int fd) { hang_up_fd = fd; }
+
+const char* temp_file_path(int slot) {
+  return slot >= 0 && slot < temp_file_slots && temp_used[slot] ? temp_paths[slot] : nullptr;
 }
 
 void forget_temp_file(int slot) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <csignal>
 
@@ -24,7 +25,24 @@ void install_signal_handling();
 // change.
 // Call with the signals blocked (SignalBlock) from the file's creation on.
 int register_temp_file(const char* path);
+// The path registered in slot, or nullptr when the slot is free.
+const char* temp_file_path(int slot);
 void forget_temp_file(int slot);
+
+// Directories the run made for its temporary files (removed after the
+// files, so empty by then); the same rules as register_temp_file.
+int register_temp_directory(const char* path);
+void forget_temp_directory(int slot);
+
+// A terminal whose modes a run-ending signal puts back as saved before the
+// process ends; fd -1 forgets it. Call with the signals blocked.
+void set_terminal_to_restore(int fd, const struct termios& saved);
+void forget_terminal_to_restore();
+
+// While fd is not -1, SIGHUP is the caller's hang-up: a byte is written to
+// fd (a pipe's non-blocking end the relay polls) and the signal is passed on
+// to no one.
+void set_hang_up_wakeup(int fd);
 
 // While child is not 0, the forwarded signals that another process sends
 // are passed on to child and do not end the run.

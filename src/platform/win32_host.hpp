@@ -73,6 +73,13 @@ class Win32Host final : public DriveHost {
   bool is_batch_file(const Place& program) override;
   // Opened for reading, shared for reading only.
   Opened hold_program(const Place& program) override;
+  // No serial bridge here yet: nothing opens, and the reason says so.
+  HostError open_serial_bridge(SerialBridge& out) override;
+  void close_serial_bridge(SerialBridge&) override {}
+  HostError check_serial_bridge() override {
+    return {HostError::other, 50};
+  }  // ERROR_NOT_SUPPORTED
+  const char* serial_bridge_absent() override;
 
   // Clock and console (win32_clock.cpp).
   Seconds now() override;

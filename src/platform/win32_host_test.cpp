@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/serial_bridge.hpp"
+
 namespace zentu {
 namespace {
 
@@ -156,6 +158,16 @@ TEST_F(Win32HostTest, StartsOnTheMappedDriveHoldingTheCurrentDirectory) {
   wchar_t now[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, now);
   EXPECT_EQ(_wcsicmp(now, (root_ + L"\\c").c_str()), 0);
+}
+
+TEST_F(Win32HostTest, NoSerialBridgeAndTheReasonSaysSo) {
+  Win32Host host(map_.c_str());
+  ASSERT_NE(host.serial_bridge_absent(), nullptr);
+  EXPECT_NE(std::strstr(host.serial_bridge_absent(), "not supported on Windows"), nullptr);
+  SerialBridge bridge;
+  EXPECT_TRUE(host.open_serial_bridge(bridge).failed());
+  EXPECT_FALSE(bridge.open);
+  EXPECT_TRUE(host.check_serial_bridge().failed());
 }
 
 TEST_F(Win32HostTest, AMissingDirectoryInTheMapIsAProblem) {

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "platform/serial_bridge.hpp"
 #include "platform/win32_host.hpp"
 #include "text/ascii_case.hpp"
 #include "text/cp437.hpp"
@@ -206,6 +207,16 @@ HostError Win32Host::may_start(const Place& program) {
     return e;
   }
   return {};
+}
+
+HostError Win32Host::open_serial_bridge(SerialBridge& out) {
+  out = SerialBridge{};
+  return {HostError::other, ERROR_NOT_SUPPORTED};
+}
+
+const char* Win32Host::serial_bridge_absent() {
+  return "{serial} is not supported on Windows: the bridge to an emulator's serial port is "
+         "built for Linux only";
 }
 
 Ended Win32Host::start_and_wait(const StartRequest& request) {

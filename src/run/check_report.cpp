@@ -165,6 +165,25 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
       r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
       r.text("\n");
+      if (!report.serial) {
+        r.text("    serial bridge: not asked for (no {serial} or {port})\n");
+      } else if (!report.bridge_error.failed()) {
+        r.text("    serial bridge: asked for; a loopback port can be listened on\n");
+      } else {
+        char why[256];
+        host.error_text(report.bridge_error, why, sizeof why);
+        r.problem()
+            .text(
+                "the game cannot be started: the serial bridge cannot listen on a loopback "
+                "port: ")
+            .value(why)
+            .text("\n");
+      }
+      return;
+    case LaunchReport::bridge_failed:
+      r.problem().text("the game cannot be started: ");
+      if (report.bridge_absent != nullptr) r.text(report.bridge_absent);
+      r.text("\n");
       return;
     case LaunchReport::bad_runner:
       r.problem()

@@ -126,13 +126,40 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
     const char* runner;  // ZENTU_RUNNER; nullptr unset
     int code;
     std::vector<std::string> lines;  // from the game's line on
+    HostError bridge_error = {};     // what a loopback listener answers
+    const char* bridge_absent = nullptr;
   } cases[] = {
       {"emu {program}{tail}",
        0,
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"KDV.COM /C 38400 1 60 Ann Lee \"",
+        "    serial bridge: not asked for (no {serial} or {port})", "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      // The bridge's placeholders stay as written: a check opens no bridge.
+      {"emu -conf {serial} -p {port} {program}",
+       0,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"-p\" \"{port}\" \"KDV.COM\"",
+        "    serial bridge: asked for; a loopback port can be listened on",
         "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+      {"emu -conf {serial} {program}",
+       1,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"KDV.COM\"",
+        "PROBLEM: the game cannot be started: the serial bridge cannot listen on a loopback "
+        "port: other (98)",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"},
+       {HostError::other, 98}},
+      {"emu -conf {serial} {program}",
+       1,
+       {"game: \"C:\\KDV\\KDV\"",
+        "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
+        "PROBLEM: the game cannot be started: no bridge on this host",
+        "zentu.cfg: /c/KDV/ZENTU.CFG"},
+       {},
+       "no bridge on this host"},
       {"emu \"{program}",
        1,
        {"game: \"C:\\KDV\\KDV\"",
@@ -154,6 +181,8 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
     b.host.add_program("/usr/bin/emu");
     b.host.environment_values["PATH"] = "/usr/bin";
     if (c.runner) b.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    b.host.bridge_error = c.bridge_error;
+    b.host.bridge_absent = c.bridge_absent;
     const std::string what = c.runner ? c.runner : "(no runner)";
     const auto lines = b.check(caller, c.code);
     const auto at = std::find(lines.begin(), lines.end(), c.lines[0]);
@@ -194,7 +223,7 @@ TEST(CheckReport, BatchFilesAsTheGameAndAsTheRunner) {
        0,
        {"  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner, a batch file: \"/usr/bin/emu.bat\" \"KDV.COM /C 38400 1 60 Ann Lee \"",
-        "zentu.cfg: /c/KDV/ZENTU.CFG"}},
+        "    serial bridge: not asked for (no {serial} or {port})", "zentu.cfg: /c/KDV/ZENTU.CFG"}},
       {"runner's word",
        caller,
        "emu.bat 50% {program}{tail}",

@@ -1,6 +1,7 @@
 // The DOS launch rules.
 #include "run/dos_launch.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "text/field_copy.hpp"
@@ -120,17 +121,56 @@ ProgramKind read_program_kind(Host& host, const Place& place, HostError& error) 
   return program_kind(place.name(), {head, have}, {signature, signature_size});
 }
 
-// The runner's words for the chosen DOS program with tail put in for
-// {tail}, and the runner's place; false (report.result telling why) when
-// the template or the runner does not serve.
+// The serial bridge for a template that asks for it: opened in a start,
+// looked at in a check (whose report then tells why it would not open);
+// false (nothing started) when a start cannot open it.
+bool open_bridge(Host& host, LaunchMode mode, LaunchReport& report) {
+  report.bridge_absent = host.serial_bridge_absent();
+  if (report.bridge_absent != nullptr) {
+    report.result = LaunchReport::bridge_failed;
+    return false;
+  }
+  if (mode == LaunchMode::check) {
+    report.bridge_error = host.check_serial_bridge();
+    return true;
+  }
+  report.bridge_error = host.open_serial_bridge(report.bridge);
+  if (report.bridge_error.failed() || !report.bridge.open) {
+    report.result = LaunchReport::bridge_failed;
+    return false;
+  }
+  return true;
+}
+
+// The runner's words for the chosen DOS program with runner_tail put in for
+// {tail} (and the bridge's configuration and port for {serial} and {port},
+// the bridge opened once in a start), and the runner's place; false
+// (report.result telling why) when the template, the bridge or the runner
+// does not serve.
 bool runner_words(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                  const char* runner_tail, LaunchReport& report, Place& program) {
+                  const char* runner_tail, LaunchMode mode, LaunchReport& report, Place& program) {
   char dosdir[host_path_size];
   if (!host.current_directory(dosdir, sizeof dosdir)) dosdir[0] = '\0';
-  const RunnerPlaces places{working_directory.path, dosdir, report.program.name(), runner_tail};
+  RunnerWords template_words;
+  report.runner_problem = runner.command_too_long
+                              ? RunnerProblem::template_too_long
+                              : split_runner_template(runner.command, template_words);
+  if (report.runner_problem != RunnerProblem::none) {
+    report.result = LaunchReport::bad_runner;
+    return false;
+  }
+  report.serial = uses_serial_bridge(template_words);
+  char port[8] = "{port}";
+  std::string_view serial = "{serial}";
+  if (report.serial && !report.bridge.open && !open_bridge(host, mode, report)) return false;
+  if (report.serial && mode == LaunchMode::start) {
+    std::snprintf(port, sizeof port, "%u", static_cast<unsigned>(report.bridge.port));
+    serial = report.bridge.config_path;
+  }
+  const RunnerPlaces places{
+      working_directory.path, dosdir, report.program.name(), runner_tail, serial, port};
   RunnerCommand words;
-  report.runner_problem = runner.command_too_long ? RunnerProblem::template_too_long
-                                                  : runner_command(runner.command, places, words);
+  report.runner_problem = build_runner_command(template_words, places, words);
   if (report.runner_problem != RunnerProblem::none) {
     report.result = LaunchReport::bad_runner;
     return false;
@@ -159,17 +199,17 @@ bool runner_words(Host& host, const HostDirectory& working_directory, const Runn
 // not serve. The tail is made inert for the emulator's batch lines, or, when
 // the runner is a batch file, for its command interpreter.
 bool prepare_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                    std::string_view tail, LaunchReport& report, Place& program) {
+                    std::string_view tail, LaunchMode mode, LaunchReport& report, Place& program) {
   report.through_runner = true;
   mask_runner_tail(tail, report.runner_tail, sizeof report.runner_tail);
-  if (!runner_words(host, working_directory, runner, report.runner_tail, report, program))
+  if (!runner_words(host, working_directory, runner, report.runner_tail, mode, report, program))
     return false;
   if (host.is_batch_file(program)) {
     report.runner_batch = true;
     std::memcpy(report.runner_tail, tail.data(), tail.size());
     report.runner_tail[tail.size()] = '\0';
     mask_batch_tail(report.runner_tail);
-    if (!runner_words(host, working_directory, runner, report.runner_tail, report, program))
+    if (!runner_words(host, working_directory, runner, report.runner_tail, mode, report, program))
       return false;
     for (std::size_t i = 0; i < report.runner_argv.count; ++i) {
       if (!batch_passes_word(report.runner_argv.argv[i])) {
@@ -205,6 +245,7 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.output = log;  // no tail: the runner's argv is its whole command
   request.held[0] = held_program.hand_on();
   request.held[1] = held_runner.hand_on();
+  if (report.serial) request.bridge = &report.bridge;
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =
@@ -307,20 +348,20 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       report.program = place;
       report.program_kind = kind;
       Place runner_place;
-      if (!prepare_runner(host, working_directory, runner, tail, report, runner_place))
-        return report;
-      HeldProgram held_runner(host, runner_place);
-      if (held_runner.error().failed()) {
-        report.ended.error = held_runner.error();
-        report.result = LaunchReport::not_started;
-        return report;
+      if (prepare_runner(host, working_directory, runner, tail, mode, report, runner_place)) {
+        HeldProgram held_runner(host, runner_place);
+        if (held_runner.error().failed()) {
+          report.ended.error = held_runner.error();
+          report.result = LaunchReport::not_started;
+        } else if (mode == LaunchMode::check) {
+          report.result = LaunchReport::can_start;
+          chosen = true;
+          continue;
+        } else {
+          start_runner(host, working_directory, runner, report, held, held_runner);
+        }
       }
-      if (mode == LaunchMode::check) {
-        report.result = LaunchReport::can_start;
-        chosen = true;
-        continue;
-      }
-      start_runner(host, working_directory, runner, report, held, held_runner);
+      if (report.bridge.open) host.close_serial_bridge(report.bridge);
       return report;
     }
     // Whether an unreadable candidate is a DOS program cannot be told: it is

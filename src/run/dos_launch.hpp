@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run/program_kind.hpp"
 #include "config/runner_template.hpp"
 #include "platform/host.hpp"
+#include "platform/serial_bridge.hpp"
+#include "run/program_kind.hpp"
 
 namespace zentu {
 
@@ -100,7 +101,8 @@ struct LaunchReport {
     bad_runner,         // a DOS program chosen, the template is unusable (runner_problem)
     runner_not_found,   // a DOS program chosen, the runner's first word names no program
     bad_runner_log,     // a DOS program chosen, ZENTU_RUNNER_LOG names no file place
-    runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG not opened (runner_log_error)
+    bridge_failed,      // a DOS program chosen, the serial bridge cannot be opened (bridge_error)
+    runner_log_failed,  // a DOS program chosen, ZENTU_RUNNER_LOG cannot be opened (runner_log_error)
     can_start,          // a check: program (through the runner when set) would be started
   };
   Result result = no_program;
@@ -132,6 +134,13 @@ struct LaunchReport {
   char runner_tail[runner_tail_size] = {};
   bool runner_batch = false;
   HostError runner_log_error;
+  // The serial bridge, when the template asks for it ({serial}, {port}):
+  // in a start the bridge as opened and its relay's report (closed again
+  // when the launch returns); in a check whether a port can be listened on.
+  bool serial = false;
+  SerialBridge bridge;
+  HostError bridge_error;
+  const char* bridge_absent = nullptr;  // the host has no bridge (its reason)
 };
 
 // Starts the first of dos_path's candidates that can be started in
@@ -139,8 +148,10 @@ struct LaunchReport {
 // when runner.command is set, any other directly. Each candidate and the
 // runner is held (Host::hold_program) until it has started; a batch file gets
 // the tail of mask_batch_tail, a runner's {tail} that of mask_runner_tail.
-// In LaunchMode::check nothing is started or opened for writing; the report
-// tells what a start would take.
+// A template with {serial} or {port} opens the serial bridge first (in a
+// check: sees whether it could, the placeholders shown as written) and
+// closes it after the runner. In LaunchMode::check nothing is started or
+// opened for writing; the report tells what a start would take.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
                             const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);

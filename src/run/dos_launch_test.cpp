@@ -304,6 +304,54 @@ TEST(LaunchProgram, RunnerOutputIsAppendedToItsLog) {
   EXPECT_FALSE(g.host.has_file("/var/log/emu.log"));
 }
 
+TEST(LaunchProgram, SerialBridgeOpenedForItsTemplateAndClosedAfter) {
+  RunnerRun f;
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.relay.accepted = true;
+  f.host.relay.to_game = 3;
+  const LaunchReport r =
+      f.launch_kdv(f.setting("emu -userconf -conf {serial} --com1=127.0.0.1:{port} {program}"));
+  ASSERT_EQ(r.result, LaunchReport::started);
+  EXPECT_TRUE(r.serial);
+  ASSERT_EQ(f.host.launches.size(), 1u);
+  EXPECT_TRUE(f.host.launches[0].bridged);
+  EXPECT_EQ(f.host.launches[0].argv,
+            (std::vector<std::string>{"/usr/bin/emu", "-userconf", "-conf",
+                                      "/tmp/zentu-serial-abc123/dosbox.conf",
+                                      "--com1=127.0.0.1:40123", "KDV.COM"}));
+  EXPECT_EQ(r.bridge.port, 40123);
+  EXPECT_TRUE(r.bridge.relay.accepted);  // the host's report of the relay
+  EXPECT_EQ(r.bridge.relay.to_game, 3u);
+  EXPECT_FALSE(r.bridge.open);
+  EXPECT_EQ(f.host.bridges_open, 0);
+  // Without the placeholders no bridge is opened.
+  RunnerRun g;
+  g.host.add_file("/c/KDV/KDV.COM", dos_image);
+  ASSERT_EQ(g.launch_kdv(g.setting("emu {program} {SERIAL}")).result, LaunchReport::started);
+  EXPECT_FALSE(g.host.launches[0].bridged);
+  EXPECT_EQ(g.host.bridges_open, 0);
+}
+
+TEST(LaunchProgram, SerialBridgeThatCannotOpenStartsNothing) {
+  struct Case {
+    HostError error;
+    const char* absent;
+  } cases[] = {{{HostError::other, 98}, nullptr}, {{}, "no bridge here"}};
+  for (const Case& c : cases) {
+    RunnerRun f;
+    f.host.add_file("/c/KDV/KDV.COM", dos_image);
+    f.host.add_program("/c/KDV/KDV");  // a wrapper, never reached
+    f.host.bridge_error = c.error;
+    f.host.bridge_absent = c.absent;
+    const LaunchReport r = f.launch_kdv(f.setting("emu -conf {serial} {program}"));
+    EXPECT_EQ(r.result, LaunchReport::bridge_failed);
+    EXPECT_EQ(r.bridge_error.code, c.error.code);
+    EXPECT_EQ(r.bridge_absent, c.absent);
+    EXPECT_TRUE(f.host.launches.empty());
+    EXPECT_EQ(f.host.bridges_open, 0);
+  }
+}
+
 TEST(LaunchProgram, RunnerThatCannotServeStartsNothing) {
   const std::string too_long(runner_template_size, 'e');
   const std::string log_too_long = "/var/log/" + std::string(host_path_size, 'l');
@@ -324,6 +372,9 @@ TEST(LaunchProgram, RunnerThatCannotServeStartsNothing) {
       {"emu", log_too_long.c_str(), LaunchReport::bad_runner_log, RunnerProblem::none},
       {"emu", "/var/log/", LaunchReport::bad_runner_log, RunnerProblem::none},
       {"emu", "/var/log/sub", LaunchReport::runner_log_failed, RunnerProblem::none},
+      // The serial bridge opened for them is closed again.
+      {"dosbox -conf {serial}", nullptr, LaunchReport::runner_not_found, RunnerProblem::none},
+      {"emu {port}", "/var/log/sub", LaunchReport::runner_log_failed, RunnerProblem::none},
   };
   for (const Case& c : cases) {
     RunnerRun f;
@@ -338,6 +389,7 @@ TEST(LaunchProgram, RunnerThatCannotServeStartsNothing) {
     EXPECT_STREQ(r.program.path, "/c/KDV/KDV.COM") << what;
     EXPECT_TRUE(f.host.launches.empty()) << what;
     EXPECT_EQ(f.host.open_files(), 0) << what;
+    EXPECT_EQ(f.host.bridges_open, 0) << what;
   }
 }
 

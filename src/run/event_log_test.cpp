@@ -192,6 +192,81 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
 }
 
+TEST(RunLog, TheSerialBridge) {
+  // A relay with every kind of line: refusals beyond those kept, one of
+  // another account and one /proc could not tell, and a runner that needed
+  // SIGKILL after a hang-up.
+  RelayReport relay;
+  relay.refusals[0] = {41000, PeerRefusal::other_user, 65534, 0};
+  relay.refusals[1] = {41001, PeerRefusal::holder_unknown, 0, 13};
+  relay.refusals[2] = {41002, PeerRefusal::not_the_runners, 0, 0};
+  relay.refusals[3] = {41003, PeerRefusal::not_in_table, 0, 0};
+  relay.refused = 6;
+  relay.accepted = true;
+  relay.accepted_port = 41009;
+  relay.to_game = 12;
+  relay.to_caller = 3456;
+  relay.end = RelayEnd::hang_up;
+  relay.runner_stop = RunnerStop::killed;
+  relay.raw_terminal = true;
+  struct Case {
+    RelayReport relay;
+    HostError bridge_error;
+    std::vector<std::string> lines;  // the game's lines after the candidate's
+  } cases[] = {
+      {relay,
+       {},
+       {"game: started runner /usr/bin/emu with arguments \"-conf\" "
+        "\"/tmp/zentu-serial-abc123/dosbox.conf\" \"40123\"",
+        "game: serial bridge on 127.0.0.1 port 40123, configuration "
+        "/tmp/zentu-serial-abc123/dosbox.conf",
+        "game: serial connection from port 41000 refused: its socket belongs to another account "
+        "(uid 65534)",
+        "game: serial connection from port 41001 refused: /proc cannot tell who holds it (a "
+        "process of the runner's hides its descriptors): other (13)",
+        "game: serial connection from port 41002 refused: neither the runner nor a child of it "
+        "holds it",
+        "game: serial connection from port 41003 refused: /proc/net/tcp does not show it",
+        "game: 2 more serial connections refused",
+        "game: serial connection from port 41009 accepted: the runner's",
+        "game: serial relay ended, the caller hung up (SIGHUP): 12 bytes to the game, 3456 bytes "
+        "to the caller, the terminal in raw mode and restored",
+        "game: the runner did not end within 5 s of the hang-up: SIGTERM sent, then SIGKILL 5 s "
+        "later",
+        "game: ended with exit status 0"}},
+      {RelayReport{},
+       {},
+       {"game: started runner /usr/bin/emu with arguments \"-conf\" "
+        "\"/tmp/zentu-serial-abc123/dosbox.conf\" \"40123\"",
+        "game: serial bridge on 127.0.0.1 port 40123, configuration "
+        "/tmp/zentu-serial-abc123/dosbox.conf",
+        "game: serial bridge: the runner made no connection",
+        "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
+        "game: ended with exit status 0"}},
+      {RelayReport{},
+       {HostError::other, 98},
+       {"game: not started, the serial bridge cannot be opened: other (98)"}},
+  };
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    f.host.add_program("/usr/bin/emu");
+    f.host.environment_values["PATH"] = "/usr/bin";
+    f.host.environment_values["ZENTU_RUNNER"] = "emu -conf {serial} {port}";
+    f.host.relay = c.relay;
+    f.host.bridge_error = c.bridge_error;
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+    const std::vector<std::string> got = f.texts();
+    ASSERT_GE(got.size(), 4 + c.lines.size());
+    EXPECT_EQ(got[3],
+              "game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through "
+              "ZENTU_RUNNER");
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 4,
+                                       got.begin() + 4 + static_cast<long>(c.lines.size())),
+              c.lines);
+  }
+}
+
 TEST(RunLog, TheRunnerOfADosGame) {
   struct Case {
     const char* runner;              // ZENTU_RUNNER; nullptr unset

@@ -182,6 +182,62 @@ void log_ended(EventLog& log, const Ended& ended) {
   log.write();
 }
 
+// The serial bridge's lines: its port and configuration, each connection
+// refused and why, the one accepted, and how the relay ended.
+void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
+  const SerialBridge& b = report.bridge;
+  const RelayReport& r = b.relay;
+  log.begin()
+      ->text("game: serial bridge on 127.0.0.1 port ")
+      .number(b.port)
+      .text(", configuration ")
+      .value(b.config_path);
+  log.write();
+  const std::size_t kept = r.refused < relay_refusals_kept ? r.refused : relay_refusals_kept;
+  for (std::size_t i = 0; i < kept; ++i) {
+    const RelayRefusal& why = r.refusals[i];
+    LogLine* l = log.begin();
+    l->text("game: serial connection from port ")
+        .number(why.port)
+        .text(" refused: ")
+        .text(peer_refusal_text(why.why));
+    if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
+    if (why.code != 0) reason(l->text(": "), host, {HostError::other, why.code});
+    log.write();
+  }
+  if (r.refused > kept) {
+    log.begin()
+        ->text("game: ")
+        .number(static_cast<long long>(r.refused - kept))
+        .text(" more serial connections refused");
+    log.write();
+  }
+  LogLine* l = log.begin();
+  if (r.accepted)
+    l->text("game: serial connection from port ")
+        .number(r.accepted_port)
+        .text(" accepted: the runner's");
+  else
+    l->text("game: serial bridge: the runner made no connection");
+  log.write();
+  l = log.begin();
+  l->text("game: serial relay ended, ")
+      .text(relay_end_text(r.end))
+      .text(": ")
+      .number(static_cast<long long>(r.to_game))
+      .text(" bytes to the game, ")
+      .number(static_cast<long long>(r.to_caller))
+      .text(" bytes to the caller");
+  if (r.raw_terminal) l->text(", the terminal in raw mode and restored");
+  log.write();
+  if (r.runner_stop == RunnerStop::by_itself) return;
+  log.begin()
+      ->text("game: the runner did not end within 5 s of the hang-up: ")
+      .text(r.runner_stop == RunnerStop::terminated ? "SIGTERM sent"
+                                                    : "SIGTERM sent, then SIGKILL 5 s later");
+  log.write();
+}
+
 // The runner's lines: the DOS program it was chosen for, then how it went.
 void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
   log_passed_over(log, host, report, true);
@@ -208,8 +264,16 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
         reason(l->text(", not started: ZENTU_RUNNER_LOG cannot be opened: "), host,
                report.runner_log_error);
       log.write();
+      if (report.result == LaunchReport::started && report.serial) log_bridge(log, host, report);
       if (report.result == LaunchReport::started) log_ended(log, report.ended);
       return;
+    case LaunchReport::bridge_failed:
+      l->text("game: not started, ");
+      if (report.bridge_absent != nullptr)
+        l->text(report.bridge_absent);
+      else
+        reason(l->text("the serial bridge cannot be opened: "), host, report.bridge_error);
+      break;
     case LaunchReport::bad_runner:
       l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));
       break;
@@ -294,6 +358,7 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
     case LaunchReport::bad_runner:
     case LaunchReport::runner_not_found:
     case LaunchReport::bad_runner_log:
+    case LaunchReport::bridge_failed:
     case LaunchReport::runner_log_failed:
     case LaunchReport::can_start:
       return;  // only through a runner, or only in a check

@@ -8,6 +8,8 @@ after every line:
     size N          the command tail's length byte
     tail BYTES      the command tail up to its CR, byte for byte
     cwd X:\\DIR      its current drive and directory
+    msr HH          in its serial mode (SERIAL.CTL): COM1's modem status
+    echo N HOW      and the bytes it echoed, key or dsr (test_serial_bridge)
     copy SRC DST    each prepared file it copied (NEW.KDV to WINNERS.KDV,
                     NEW.TOP to WINNERS.TOP, NEW.CFG to KDV.CFG)
     end
@@ -78,7 +80,8 @@ def need_dosbox(test):
 
 def parse_dos_records(data):
     """The runs in the bytes of STANDIN.REC, in order: dicts with size (int),
-    tail (bytes), cwd (bytes), copies (list of (bytes, bytes)), ended."""
+    tail (bytes), cwd (bytes), copies (list of (bytes, bytes)), ended, and in the
+    serial mode msr (int) and echo ((int, bytes))."""
     runs = []
     pos = 0
 
@@ -113,6 +116,13 @@ def parse_dos_records(data):
                 run["ended"] = True
                 break
             key, _, rest = text.partition(b" ")
+            if key == b"msr":
+                run["msr"] = int(rest, 16)
+                continue
+            if key == b"echo":
+                count, _, how = rest.partition(b" ")
+                run["echo"] = (int(count), how)
+                continue
             if key != b"copy":
                 raise ValueError(f"unknown record line: {text!r}")
             src, _, dst = rest.partition(b" ")

@@ -4,17 +4,18 @@
 // words are checked against a model of the splitting and the placeholders,
 // the program's kind against a model of the header rules, and the launch
 // over the fake host: at most one start, a runner's tail masked, the game
-// started directly with its tail unchanged.
+// started directly with its tail unchanged, the serial bridge opened for
+// {serial} or {port} alone and closed after.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "run/program_kind.hpp"
 #include "config/runner_template.hpp"
 #include "fuzz_check.hpp"
 #include "run/dos_launch.hpp"
 #include "run/fake_run.hpp"
+#include "run/program_kind.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -23,6 +24,9 @@ namespace {
 
 const std::string dir_value = "/c/KDV";
 const std::string dosdir_value = "C:\\KDV";
+// The fake host's serial bridge.
+const std::string serial_value = "/tmp/zentu-serial-abc123/dosbox.conf";
+const std::string port_value = "40123";
 
 // The words of a template as a reader of the rules makes them; false when a
 // quote stays open.
@@ -52,7 +56,8 @@ bool model_split(const std::string& text, std::vector<std::string>& words) {
 std::string model_substitute(const std::string& word, const std::string& program,
                              const std::string& tail) {
   const std::pair<std::string, std::string> values[] = {
-      {"{dir}", dir_value}, {"{dosdir}", dosdir_value}, {"{program}", program}, {"{tail}", tail}};
+      {"{dir}", dir_value}, {"{dosdir}", dosdir_value}, {"{program}", program},
+      {"{tail}", tail},     {"{serial}", serial_value}, {"{port}", port_value}};
   std::string out;
   for (std::size_t i = 0; i < word.size();) {
     bool put = false;
@@ -184,5 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_equal(std::string(r.runner_tail), masked(tail), "the runner's tail is masked");
   check_equal(l.tail, std::string(), "a runner's command is its argv alone");
   check_equal(l.dir, dir_value, "the runner starts in the game's directory");
+  bool bridge = false;
+  for (const std::string& w : words)
+    bridge =
+        bridge || w.find("{serial}") != std::string::npos || w.find("{port}") != std::string::npos;
+  check(l.bridged == bridge, "the serial bridge is asked for by {serial} or {port} alone");
+  check(f.host.bridges_open == 0, "the serial bridge is closed after the runner");
   return 0;
 }

@@ -1,0 +1,78 @@
+// The serial bridge: the caller's connection joined to an emulator's serial
+// port over a loopback TCP connection. The host listens on a port the system
+// chooses, writes the emulator's configuration naming it, and, while the
+// runner runs, relays the caller's standard input and output to the one
+// connection it accepts; what happened is told back in a RelayReport.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host.hpp"
+
+namespace zentu {
+
+// Why a connection to the bridge's port was closed unread.
+enum class PeerRefusal : std::uint8_t {
+  none,
+  not_loopback,      // its address is no IPv4 loopback address
+  not_in_table,      // /proc/net/tcp holds no entry for it
+  table_unreadable,  // /proc/net/tcp cannot be read
+  other_user,        // its socket belongs to another account (uid)
+  runner_unseen,     // the runner's /proc entry cannot be read
+  holder_unknown,    // a process of the runner's tree hides its descriptors
+  not_the_runners,   // no process of the runner's tree holds its socket
+  no_proc,           // this host has no /proc to tell by
+};
+
+// A short text for the log: "" for none.
+const char* peer_refusal_text(PeerRefusal why);
+
+// How the relay ended.
+enum class RelayEnd : std::uint8_t {
+  runner_ended,  // the runner ended first; what it had sent went to the caller
+  input_ended,   // end of the caller's input
+  hang_up,       // SIGHUP
+  read_failed,   // reading the caller failed (EIO from a terminal among it)
+  write_failed,  // writing to the caller failed
+};
+
+const char* relay_end_text(RelayEnd end);
+
+// How the runner came to its end after a hang-up.
+enum class RunnerStop : std::uint8_t {
+  by_itself,   // it ended within the grace time, or before any hang-up
+  terminated,  // SIGTERM was sent after the grace time
+  killed,      // SIGKILL was sent, the grace time after SIGTERM
+};
+
+inline constexpr std::size_t relay_refusals_kept = 4;
+
+struct RelayRefusal {
+  std::uint16_t port = 0;  // the connection's own port
+  PeerRefusal why = PeerRefusal::none;
+  std::uint32_t uid = 0;  // for other_user
+  int code = 0;           // errno for the unreadable cases
+};
+
+struct RelayReport {
+  bool accepted = false;
+  std::uint16_t accepted_port = 0;  // the runner's end of the connection
+  RelayRefusal refusals[relay_refusals_kept];
+  std::size_t refused = 0;  // every refusal, kept or not
+  std::uint64_t to_game = 0;
+  std::uint64_t to_caller = 0;
+  RelayEnd end = RelayEnd::runner_ended;
+  RunnerStop runner_stop = RunnerStop::by_itself;
+  bool raw_terminal = false;  // the caller's input was a terminal, made raw
+};
+
+// A bridge opened for one start (Host::open_serial_bridge).
+struct SerialBridge {
+  bool open = false;
+  std::uint16_t port = 0;
+  char config_path[host_path_size] = {};  // the emulator configuration written
+  RelayReport relay;                      // filled by the start
+};
+
+}  // namespace zentu
