@@ -176,8 +176,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(want[0] != "emu" && f.host.launches.empty(), "the runner is found on PATH");
     return 0;
   }
-  check(r.result == LaunchReport::started && f.host.launches.size() == 1, "the runner started");
   want[0] = want[0] == "emu" ? "/usr/bin/emu" : want[0];
+  // A runner named by its path is held to the rules of a program found on
+  // PATH: only the one program there may be executed.
+  if (want[0] != "/usr/bin/emu") {
+    check(r.result == LaunchReport::not_started && f.host.launches.empty(),
+          "a runner that may not be executed starts nothing");
+    check(f.host.bridges_open == 0, "the serial bridge is closed when the runner cannot start");
+    return 0;
+  }
+  check(r.result == LaunchReport::started && f.host.launches.size() == 1, "the runner started");
   const FakeHost::Launch& l = f.host.launches[0];
   if (l.argv != want) {
     std::string got_text;
