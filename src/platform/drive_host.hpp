@@ -23,6 +23,8 @@ class DriveHost : public Host {
   bool find_directory(const char* dos_directory, HostDirectory& out) override;
   bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind, Place& out) override;
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+  // Every name a path can give is a name here (POSIX and the fake host).
+  HostError check_name(std::string_view) override { return {}; }
   bool return_to(const HostDirectory& dir) override;
   bool host_file_place(const char* host_path, Place& out) override;
   bool find_command(const char* word, Place& out) override;

@@ -133,6 +133,11 @@ class Host {
   // and names holding a separator name no entry.
   virtual bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
                           Place& out) = 0;
+  // HostError::none when name, one component exactly as a DOS path gives
+  // it (before any cut to a DOS name), can name a file on this host; else
+  // why not, with the host's code (Windows: a stream or drive ':', a final
+  // dot or blank, a character its names never hold). Changes nothing.
+  virtual HostError check_name(std::string_view name) = 0;
   // The place of name in dir exactly as given, found or not (for creating a
   // file that find_entry did not find). False for the names find_entry
   // never finds and for a path beyond the host's capacities.

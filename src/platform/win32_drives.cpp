@@ -49,12 +49,9 @@ bool entry_root(const DriveMapEntry& entry, char* root, std::size_t size) {
 }
 
 // One entry's name to Windows: no wildcard (the lookup would be a search),
-// no stream or drive (':'), no path, none of the characters it refuses.
-bool is_plain_name(const char* name) {
-  for (const char* p = name; *p; ++p)
-    if (static_cast<unsigned char>(*p) < 32) return false;
-  return std::strpbrk(name, "*?:\\/\"<>|") == nullptr;
-}
+// no stream or drive (':'), no path, none of the characters it refuses, and
+// no final dot or blank that it would drop to find another entry.
+bool is_plain_name(const char* name) { return is_windows_file_name(name); }
 
 }  // namespace
 
@@ -122,6 +119,10 @@ bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind
   if (kind == EntryKind::file && is_directory) return false;
   char narrow[host_name_size];
   return narrow_path(data.cFileName, narrow, sizeof narrow) && copy_host_path(narrow, found, size);
+}
+
+HostError Win32Host::check_name(std::string_view name) {
+  return is_windows_file_name(name) ? HostError{} : host_error_from_win32(ERROR_INVALID_NAME);
 }
 
 bool Win32Host::place_as_given(const HostDirectory& dir, const char* name, Place& out) {

@@ -33,6 +33,8 @@ class Win32Host final : public DriveHost {
   // more than one entry's name (a stream "NAME:S", a path, a wildcard, a
   // character Windows refuses) names no entry.
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+  // ERROR_INVALID_NAME for a name that is_windows_file_name refuses.
+  HostError check_name(std::string_view name) override;
 
   // Host paths given by the sysop (win32_drives.cpp): "C:\\LOGS\\x.log",
   // "C:/LOGS/x.log" or relative to the working directory; links resolved.

@@ -118,6 +118,25 @@ TEST(Win32Paths, DeviceNames) {
     EXPECT_FALSE(is_device_name(name)) << name;
 }
 
+TEST(Win32Paths, FileNamesWindowsGivesOneFile) {
+  for (const char* name : {"RANKS.TXT", "A", ".zentu-abc123", "A B.TXT", "NAME.", "X."}) {
+    const bool good = std::string(name).back() != '.';
+    EXPECT_EQ(is_windows_file_name(name), good) << name;
+  }
+  for (const char* name : {"", ".", "..", "RANKS...", "RANKS.TXT ", "INFO.TXT:evil", "C:", "A*B",
+                           "A?B", "A<B", "A>B", "A|B", "A\"B", "A\\B", "A/B",
+                           "A\x01"
+                           "B",
+                           "A\x1f"
+                           "B"})
+    EXPECT_FALSE(is_windows_file_name(name)) << name;
+  // Code page 437 bytes above 127 and a blank inside are names.
+  EXPECT_TRUE(
+      is_windows_file_name("\x81"
+                           "BER.TXT"));
+  EXPECT_TRUE(is_windows_file_name(std::string_view("A\x7f", 2)));
+}
+
 TEST_F(Win32HostTest, ADeviceIsNoFileToWrite) {
   Win32Host host(map_.c_str());
   for (const char* name : {"NUL", "CON.ANS"}) {

@@ -59,6 +59,15 @@ bool narrow_path(const wchar_t* path, char* out, std::size_t size) {
   return true;
 }
 
+bool is_windows_file_name(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+    if (std::string_view("*?<>|\":\\/").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 bool is_device_name(std::string_view name) {
   std::size_t end = name.find('.');
   if (end == std::string_view::npos) end = name.size();

@@ -24,6 +24,12 @@ bool wide_path_in(const char* dir, const char* name, wchar_t* out, std::size_t c
 // when a character has no byte in code page 437 or it does not fit.
 bool narrow_path(const wchar_t* path, char* out, std::size_t size);
 
+// A name Windows gives one file as it stands: not empty, no character below
+// 32, none of '*', '?', '<', '>', '|', '"', ':' (a stream, or a drive), '\\'
+// or '/', and no final dot or blank (Windows drops those, so that
+// "RANKS.TXT." would be "RANKS.TXT"). "." and ".." are no file's name.
+bool is_windows_file_name(std::string_view name);
+
 // A name that Windows takes for a device wherever it stands: CON, PRN, AUX,
 // NUL, COM1 to COM9, LPT1 to LPT9, in any case, with any extension.
 bool is_device_name(std::string_view name);

@@ -12,6 +12,7 @@
 #include "run/run_events.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
+#include "text/ascii_case.hpp"
 #include "text/drive_letter.hpp"
 #include "text/log_line.hpp"
 
@@ -223,6 +224,7 @@ struct PathLine {
   Place place;
   HostDirectory dir;
   HostError writable;
+  HostError unnamed;  // the host cannot give a file that name
   bool exists = false;
 };
 
@@ -233,12 +235,36 @@ void resolve(Host& host, Location& location, const char* path, PathLine& out) {
     return;
   }
   if (!enter_location(host, location, path)) return;
-  out.entered =
-      host.find_directory("", out.dir) && place_to_write(host, location.bare_file_name, out.place);
+  out.entered = host.find_directory("", out.dir);
   if (!out.entered) return;
+  out.unnamed = place_output(host, path_file_name(path), location.bare_file_name, out.place);
+  if (out.unnamed.failed()) return;
   out.writable = host.may_write_directory(out.dir);
   Place found;
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
+}
+
+// Two outputs on one file: the second one written replaces the first (or
+// the note is appended to a bulletin). Names are found case-blind, so case
+// does not tell files apart.
+void same_file_warnings(Report& r, const PathLine (&lines)[output_count],
+                        const Output (&by_line)[8]) {
+  for (int a = 4; a <= 11; ++a) {
+    const PathLine& first = lines[static_cast<int>(by_line[a - 4])];
+    if (a == 5 || !first.entered || first.unnamed.failed()) continue;
+    for (int b = a + 1; b <= 11; ++b) {
+      const PathLine& second = lines[static_cast<int>(by_line[b - 4])];
+      if (b == 5 || !second.entered || second.unnamed.failed()) continue;
+      if (!same_ignoring_case(first.place.path, second.place.path)) continue;
+      r.text("WARNING: zentu.cfg lines ")
+          .number(a)
+          .text(" and ")
+          .number(b)
+          .text(" name the same file ")
+          .value(first.place.path)
+          .text("\n");
+    }
+  }
 }
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
@@ -285,6 +311,21 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .text(" cannot be entered\n");
       continue;
     }
+    if (p.unnamed.failed()) {
+      char why[256];
+      host.error_text(p.unnamed, why, sizeof why);
+      r.text(" -> ").value(p.place.path).text(", cannot be opened: ").value(why).text("\n");
+      r.problem()
+          .text(output_name(o))
+          .text(" (zentu.cfg line ")
+          .number(n)
+          .text("): ")
+          .value(p.place.path)
+          .text(" cannot be opened: ")
+          .value(why)
+          .text("\n");
+      continue;
+    }
     r.text(" -> ")
         .value(p.place.path)
         .text(p.writable.failed() ? ", directory may not be written" : ", directory writable")
@@ -300,6 +341,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   }
   r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
   r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
+  same_file_warnings(r, lines, by_line);
 }
 
 void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {

@@ -19,10 +19,8 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
     return Stop::bad_path;
   }
   r.what = OutputReport::failed;
-  if (!place_to_write(host, location.bare_file_name, r.place)) {
-    r.error = {HostError::too_long, 0};
-    return Stop::quiet;
-  }
+  r.error = place_output(host, path_file_name(path), location.bare_file_name, r.place);
+  if (r.error.failed()) return Stop::quiet;
   const Opened note = host.open_append(r.place);
   r.error = note.error;
   if (note.file == no_file) return Stop::quiet;

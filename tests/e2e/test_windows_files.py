@@ -1,0 +1,126 @@
+"""The Windows host's file handling, against what a Windows sysop and a
+hostile local account can set up: names that Windows reads as another file
+(a stream, a final dot), outputs that name one file, files that another
+program holds open, links and junctions, leftover temporary files, roots past
+260 characters and drive maps in every spelling Windows takes.
+
+Most cases are the Windows build's under wine; those that hold on every
+host (the --check warning of outputs on one file) run everywhere.
+"""
+import os
+import re
+import subprocess
+import time
+import unittest
+
+import bulletin_expect as be
+import harness
+from harness import BANNER
+from test_reliability import BULLETINS, NOTE, NOTE_LINE, Reliability, temp_files, zentu_env
+
+ONLY_WINDOWS = "Windows names, links and sharing: the Windows build's, under wine"
+
+
+def log_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        return [re.sub(rb"^\S+ \S+ zentu\[\d+\] ", b"", line)
+                for line in f.read().split(b"\n") if line]
+
+
+class WindowsFiles(Reliability):
+    def logged_run(self, board, args=None, env=None, timeout=60):
+        """A run of the board with ZENTU_LOG in the sandbox; (run, log lines)."""
+        log = os.path.join(board.box.root, "zentu.log")
+        if os.path.exists(log):
+            os.remove(log)
+        extra = {"TZ": "UTC", "ZENTU_LOG": harness.windows_path(log) if harness.WINE else log}
+        extra.update(env or {})
+        t0 = harness.start_second()
+        result = board.box.run(be.GAME_ARGS if args is None else args, env=extra, timeout=timeout)
+        return be.Run(result, t0, int(time.time()) + 1), log_lines(log)
+
+    def failed_line(self, lines, output, line, path):
+        """The reason of the log's failure line for output at path."""
+        head = (f"bulletin {output}: failed, zentu.cfg line {line}, ".encode()
+                if output != "note" else f"note: failed, zentu.cfg line {line}, ".encode())
+        head += path.encode("utf-8") + b": "
+        found = [ln[len(head):] for ln in lines if ln.startswith(head)]
+        self.assertEqual(len(found), 1, f"{head!r} in {lines}")
+        return found[0]
+
+    def host_spelling(self, board, rel):
+        """The Windows host path the log shows for rel below drive C:."""
+        return harness.windows_path(board.box.path("C", "")).replace("\\", "/") + "/" + rel
+
+
+class NamesWindowsReadsAsAnother(WindowsFiles):
+    """A name is judged as the path gives it, before the cut to a DOS name:
+    a stream, a final dot or blank and the characters Windows refuses make
+    the file one that cannot be opened, so that no other file is written."""
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_names_refused_before_the_cut(self):
+        cases = (
+            ("stream", "C:\\BBS\\BULL\\INFO.TXT:evil", "BBS/BULL/INFO.TXT:evil"),
+            ("final dot", "C:\\BBS\\BULL\\RANKS.TXT.", "BBS/BULL/RANKS.TXT."),
+            ("dots", "C:\\BBS\\BULL\\RANKS...", "BBS/BULL/RANKS..."),
+            ("wildcard", "C:\\BBS\\BULL\\RANK*.TXT", "BBS/BULL/RANK*.TXT"),
+            ("pipe", "C:\\BBS\\BULL\\RA|KS.TXT", "BBS/BULL/RA|KS.TXT"),
+            ("less than", "C:\\BBS\\BULL\\RA<KS.TXT", "BBS/BULL/RA<KS.TXT"),
+        )
+        for label, path, shown in cases:
+            with self.subTest(label):
+                board = self.new_board(line_6=path)
+                board.all_sources()
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code in (0, 4), run.stdout, run.stderr),
+                                 (True, BANNER, b""))
+                # The information bulletins came first and stay as written;
+                # nothing else was written in the bulletins' directory.
+                self.assertEqual(board.listing("C", "BBS/BULL"), ["INFO.ANS", "INFO.TXT"])
+                be.assert_bulletin(self, board.read(be.DEFAULT_FILES["info_plain"]),
+                                   board.expected("info_plain"), run)
+                self.assertFalse(board.exists(NOTE))
+                why = self.failed_line(lines, "ranks-plain", 6,
+                                       self.host_spelling(board, shown))
+                self.assertNotIn(why, (b"", b"Name too long", b"Failed"))
+                self.assertNoTempFiles(board)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_check_shows_the_refused_name(self):
+        board = self.new_board(line_6="C:\\BBS\\BULL\\INFO.TXT:evil")
+        board.all_sources()
+        r = board.box.run(["--check"] + be.GAME_ARGS)
+        self.assertEqual(r.code, 1, r.stdout)
+        shown = self.host_spelling(board, "BBS/BULL/INFO.TXT:evil").encode()
+        problem = [ln for ln in r.stdout.split(b"\n") if ln.startswith(
+            b"PROBLEM: ranks-plain (zentu.cfg line 6): " + shown + b" cannot be opened: ")]
+        self.assertEqual(len(problem), 1, r.stdout)
+        self.assertIn(b"result: 1 problem\n", r.stdout)
+
+
+class OutputsOnOneFile(WindowsFiles):
+    def test_check_warns_of_outputs_on_one_file(self):
+        # The note on the hall of fame, and the plain ranks bulletin on the
+        # plain information bulletin in another case.
+        board = self.new_board(line_4="C:\\BBS\\BULL\\FAME.ANS", line_6="c:\\bbs\\bull\\info.txt")
+        board.all_sources()
+        board.box.write("C", "BBS/BULL/INFO.TXT", b"old\r\n")
+        r = board.box.run(["--check"] + be.GAME_ARGS)
+        self.assertEqual(r.code, 0, r.stdout)
+        if harness.WINE:
+            bull = self.host_spelling(board, "BBS/BULL")
+        else:
+            bull = os.path.realpath(board.box.path("C", "BBS/BULL"))
+        warnings = [ln for ln in r.stdout.split(b"\n") if ln.startswith(b"WARNING")]
+        self.assertEqual(warnings, [
+            f"WARNING: zentu.cfg lines 4 and 11 name the same file {bull}/FAME.ANS".encode(),
+            f"WARNING: zentu.cfg lines 6 and 8 name the same file {bull}/INFO.TXT".encode(),
+        ])
+        self.assertTrue(r.stdout.endswith(b"result: sound\n"), r.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
