@@ -5,6 +5,7 @@
 #include "platform/drive_map.hpp"
 #include "platform/host_path.hpp"
 #include "platform/win32_host.hpp"
+#include "platform/win32_links.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
@@ -151,6 +152,14 @@ bool Win32Host::host_directory(const char* host_path, HostDirectory& out) {
                       : 0;
   CloseHandle(h);
   if (m == 0 || m >= wide_path_size) return false;
+  // Links on the way are followed when their owners are trusted.
+  wchar_t asked[wide_path_size];
+  wchar_t reached[wide_path_size];
+  if (!comparable_path(full, asked, wide_path_size) ||
+      !comparable_path(final_path, reached, wide_path_size))
+    return false;
+  if (!same_path(asked, reached) && links_owned_trusted(asked, self_sid()) != ERROR_SUCCESS)
+    return false;
   // "\\?\C:\DIR" to "C:\DIR"; a UNC path keeps its own prefix.
   const wchar_t* p = final_path;
   if (std::wcsncmp(p, L"\\\\?\\", 4) == 0 && std::wcsncmp(p, L"\\\\?\\UNC\\", 8) != 0) p += 4;

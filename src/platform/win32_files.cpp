@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "platform/win32_host.hpp"
+#include "platform/win32_links.hpp"
 
 namespace zentu {
 namespace {
@@ -69,6 +70,55 @@ bool is_busy(DWORD error) {
 
 }  // namespace
 
+PSID Win32Host::self_sid() {
+  if (self_known_) return reinterpret_cast<PSID>(self_);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  alignas(8) unsigned char buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) != 0;
+  CloseHandle(token);
+  if (!got) return nullptr;
+  PSID sid = reinterpret_cast<TOKEN_USER*>(buf)->User.Sid;
+  if (!CopySid(sizeof self_, self_, sid)) return nullptr;
+  self_known_ = true;
+  return reinterpret_cast<PSID>(self_);
+}
+
+HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_path) {
+  wchar_t final_path[wide_path_size];
+  wchar_t asked[wide_path_size];
+  if (!final_path_of(h, final_path, wide_path_size) ||
+      !comparable_path(path, asked, wide_path_size))
+    return host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  if (same_path(final_path, asked)) return {};
+  // A root given in short names ("C:\PROGRA~1") is no link.
+  wchar_t longer[wide_path_size];
+  const DWORD n = GetLongPathNameW(asked, longer, static_cast<DWORD>(wide_path_size));
+  if (n > 0 && n < wide_path_size && same_path(final_path, longer)) return {};
+  if (const DWORD why = links_owned_trusted(asked, self_sid()); why != ERROR_SUCCESS) {
+    HostError e = host_error_from_win32(why);
+    e.kind = HostError::denied;
+    return e;
+  }
+  if (given_host_path || default_map_) return {};
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    wchar_t root[wide_path_size];
+    if (!is_mapped(drive) || !wide_path(drive_root(drive), root, wide_path_size)) continue;
+    HANDLE r = CreateFileW(root, 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+    if (r == INVALID_HANDLE_VALUE) continue;
+    wchar_t root_final[wide_path_size];
+    const bool inside =
+        final_path_of(r, root_final, wide_path_size) && path_inside(final_path, root_final);
+    CloseHandle(r);
+    if (inside) return {};
+  }
+  HostError e = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  e.kind = HostError::denied;
+  return e;
+}
+
 Win32Host::OpenFile* Win32Host::slot(FileHandle file) {
   if (file < 0 || file >= file_slots) return nullptr;
   OpenFile* f = &files_[file];
@@ -100,6 +150,10 @@ Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition)
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return failed(kind_only(HostError::not_a_file));
+  }
+  if (const HostError why = follow_rule(h, path, place.given_host_path); why.failed()) {
+    CloseHandle(h);
+    return failed(why);
   }
   Opened o;
   o.file = take_slot(h);
@@ -141,8 +195,9 @@ HostError Win32Host::may_write_directory(const HostDirectory& dir) {
       CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  const HostError why = follow_rule(h, path, dir.given_host_path);
   CloseHandle(h);
-  return {};
+  return why;
 }
 
 long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
@@ -205,6 +260,7 @@ Opened Win32Host::open_replacement(const Place& place) {
   if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
   wchar_t target[wide_path_size];
   if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
+  if (const HostError why = replaced_target(place, target); why.failed()) return failed(why);
   const DWORD attributes = GetFileAttributesW(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -244,6 +300,34 @@ Opened Win32Host::open_replacement(const Place& place) {
   Opened o;
   o.file = file;
   return o;
+}
+
+HostError Win32Host::replaced_target(const Place& place, wchar_t* target) {
+  // The file there, or else its directory, as the link rule allows it.
+  HANDLE h = CreateFileW(target, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool exists = h != INVALID_HANDLE_VALUE;
+  wchar_t dir[wide_path_size];
+  if (!exists) {
+    const std::string_view d = place.directory();
+    char narrow_dir[host_path_size];
+    const std::size_t n = d.size() > 0 && d.back() == '/' ? d.size() - 1 : d.size();
+    if (n >= sizeof narrow_dir) return kind_only(HostError::too_long);
+    std::memcpy(narrow_dir, d.data(), n);
+    narrow_dir[n] = '\0';
+    if (!wide_path(narrow_dir, dir, wide_path_size)) return kind_only(HostError::too_long);
+    h = CreateFileW(dir, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  }
+  HostError why = follow_rule(h, exists ? target : dir, place.given_host_path);
+  // A file reached through a link: its target is replaced, the link stays.
+  wchar_t final_path[wide_path_size];
+  if (!why.failed() && exists && final_path_of(h, final_path, wide_path_size) &&
+      !same_path(final_path, target))
+    std::wmemcpy(target, final_path, std::wcslen(final_path) + 1);
+  CloseHandle(h);
+  return why;
 }
 
 void Win32Host::drop(OpenFile* f, bool remove_temp) {

@@ -98,17 +98,30 @@ class Win32Host final : public DriveHost {
     wchar_t temp[wide_path_size] = {};
     wchar_t target[wide_path_size] = {};
   };
+  // The link rule (win32_links.hpp) for a file or directory open as h at
+  // path: none, or why it cannot be opened. A place given as a host path
+  // (or any place under the default map) follows the ownership rule alone.
+  HostError follow_rule(HANDLE h, const wchar_t* path, bool given_host_path);
+  // The running account's SID, for the ownership rule; nullptr when the
+  // token cannot tell it.
+  PSID self_sid();
   void map_from_setting(const char* drive_map);
   void map_system_drives();
   void choose_starting_drive();
   OpenFile* slot(FileHandle file);
   FileHandle take_slot(HANDLE handle);
   Opened open_with(const Place& place, DWORD access, DWORD disposition);
+  // The link rule for the file a replacement takes the place of (or, when
+  // there is none yet, for its directory); target becomes the final path
+  // of a file reached through a link.
+  HostError replaced_target(const Place& place, wchar_t* target);
   void drop(OpenFile* f, bool remove_temp);
   static bool write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
   bool default_map_ = false;
+  bool self_known_ = false;
+  alignas(8) unsigned char self_[SECURITY_MAX_SID_SIZE] = {};
   // The value environment() answered last, valid until its next call.
   char environment_value_[32768] = {};
 };

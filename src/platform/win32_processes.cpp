@@ -108,8 +108,9 @@ HostError Win32Host::may_execute(const Place& program) {
     return e;
   }
   const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  const HostError why = disk ? follow_rule(h, path, program.given_host_path) : HostError{};
   CloseHandle(h);
-  return disk ? HostError{} : kind_only(HostError::not_a_file);
+  return disk ? why : kind_only(HostError::not_a_file);
 }
 
 HostError Win32Host::may_start(const Place& program) {

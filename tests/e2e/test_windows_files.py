@@ -122,5 +122,83 @@ class OutputsOnOneFile(WindowsFiles):
         self.assertTrue(r.stdout.endswith(b"result: sound\n"), r.stdout)
 
 
+class LinksOnTheWay(WindowsFiles):
+    """Host symbolic links, which wine shows a Windows program as reparse
+    points (a directory's) or by the file's final path (a file's): with
+    ZENTU_DRIVES set a link is followed only to a place inside a mapped
+    drive. (Wine runs every program as one account and makes no junctions:
+    the ownership rule is the Win32 host's unit test's.)"""
+
+    def outside(self, board, rel, data=None):
+        p = os.path.join(board.box.root, "outside", rel)
+        os.makedirs(p if data is None else os.path.dirname(p), exist_ok=True)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_directory_link_outside_the_drives_is_refused(self):
+        board = self.new_board()
+        board.all_sources()
+        target = self.outside(board, "BULL")
+        bull = board.box.path("C", "BBS/BULL")
+        os.rmdir(bull)
+        os.symlink(target, bull)
+        run, lines = self.logged_run(board)
+        self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
+        self.assertEqual(os.listdir(target), [])
+        self.assertFalse(board.exists(NOTE))
+        why = self.failed_line(lines, "info-ansi", 9,
+                               self.host_spelling(board, "BBS/BULL/INFO.ANS"))
+        self.assertNotIn(why, (b"", b"Failed"))
+        # --check says so of the directory.
+        r = board.box.run(["--check"] + be.GAME_ARGS)
+        self.assertEqual(r.code, 1, r.stdout)
+        self.assertIn(b"PROBLEM: info-ansi (zentu.cfg line 9): directory "
+                      + self.host_spelling(board, "BBS/BULL").encode()
+                      + b" may not be written\n", r.stdout)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_note_that_links_outside_is_refused(self):
+        board = self.new_board()
+        board.all_sources()
+        secret = self.outside(board, "SECRET.TXT", b"never appended to\r\n")
+        os.symlink(secret, board.box.path("C", NOTE))
+        run, lines = self.logged_run(board)
+        self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
+        self.assertBulletins(board, run)
+        with open(secret, "rb") as f:
+            self.assertEqual(f.read(), b"never appended to\r\n")
+        self.assertTrue(os.path.islink(board.box.path("C", NOTE)))
+        why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+        self.assertNotIn(why, (b"", b"Failed"))
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_links_inside_the_drives_are_followed_and_kept(self):
+        # A directory link and a file link, both to places on drive C:.
+        board = self.new_board()
+        board.all_sources()
+        real = board.box.mkdir("C", "REAL/TEXT")
+        text = board.box.path("C", "BBS/TEXT")
+        os.rmdir(text)
+        os.symlink(real, text)
+        board.box.write("C", "REAL/RANKS.TXT", b"old ranks\r\n")
+        ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
+        os.symlink("../../REAL/RANKS.TXT", ranks)
+        run, lines = self.logged_run(board)
+        self.assertCompleteRun(board, run)
+        self.assertTrue(os.path.islink(ranks), "the file link is never replaced")
+        self.assertEqual(os.readlink(ranks), "../../REAL/RANKS.TXT")
+        self.assertEqual(sorted(os.listdir(board.box.path("C", "REAL"))), ["RANKS.TXT", "TEXT"])
+        self.assertEqual(os.listdir(real), ["DOOR.TXT"])
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_junction(self):
+        self.skipTest("wine 8 makes no junction (its CreateSymbolicLinkW reports success and "
+                      "creates nothing): a junction is judged as the host links above are, by "
+                      "its reparse point's tag and owner")
+
+
 if __name__ == "__main__":
     unittest.main()
