@@ -13,16 +13,38 @@ namespace {
 constexpr DWORD close_grace_ms = 4000;
 
 std::atomic<bool> game_running{false};
-std::atomic<bool> temp_used[win32_temp_slots] = {};
+// The temporary files, guarded by temp_lock: the handler must never use a
+// handle that the run is closing (its value could name another file by then).
+CRITICAL_SECTION temp_lock;
+INIT_ONCE temp_lock_made = INIT_ONCE_STATIC_INIT;
+bool temp_used[win32_temp_slots] = {};
+HANDLE temp_handles[win32_temp_slots];
 wchar_t temp_paths[win32_temp_slots][wide_path_size];
 HANDLE run_finished = nullptr;
 
+BOOL CALLBACK make_temp_lock(PINIT_ONCE, PVOID, PVOID*) {
+  InitializeCriticalSection(&temp_lock);
+  return TRUE;
+}
+
+void lock_temps() {
+  InitOnceExecuteOnce(&temp_lock_made, make_temp_lock, nullptr, nullptr);
+  EnterCriticalSection(&temp_lock);
+}
+
 void remove_temp_files() {
+  lock_temps();
   for (int i = 0; i < win32_temp_slots; ++i) {
-    // Opened with FILE_SHARE_DELETE: the name goes now, the data when the
-    // last handle is closed.
-    if (temp_used[i].load(std::memory_order_acquire)) DeleteFileW(temp_paths[i]);
+    if (!temp_used[i]) continue;
+    // Through the handle that holds it (no other process could open it for
+    // deletion); once that is closed, by its name.
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    if (temp_handles[i] == INVALID_HANDLE_VALUE ||
+        !SetFileInformationByHandle(temp_handles[i], FileDispositionInfo, &gone, sizeof gone))
+      DeleteFileW(temp_paths[i]);
   }
+  LeaveCriticalSection(&temp_lock);
 }
 
 // Runs on a thread of its own.
@@ -48,20 +70,35 @@ void install_console_event_handling() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-int register_temp_file(const wchar_t* path) {
+int register_temp_file(const wchar_t* path, HANDLE handle) {
   const std::size_t n = std::wcslen(path);
   if (n >= wide_path_size) return -1;
-  for (int i = 0; i < win32_temp_slots; ++i) {
-    if (temp_used[i].load(std::memory_order_acquire)) continue;
+  lock_temps();
+  int slot = -1;
+  for (int i = 0; i < win32_temp_slots && slot < 0; ++i) {
+    if (temp_used[i]) continue;
     std::wmemcpy(temp_paths[i], path, n + 1);
-    temp_used[i].store(true, std::memory_order_release);
-    return i;
+    temp_handles[i] = handle;
+    temp_used[i] = true;
+    slot = i;
   }
-  return -1;
+  LeaveCriticalSection(&temp_lock);
+  return slot;
+}
+
+bool close_temp_handle(int slot, HANDLE handle) {
+  lock_temps();
+  if (slot >= 0 && slot < win32_temp_slots && temp_used[slot] && temp_handles[slot] == handle)
+    temp_handles[slot] = INVALID_HANDLE_VALUE;
+  const bool closed = CloseHandle(handle) != 0;
+  LeaveCriticalSection(&temp_lock);
+  return closed;
 }
 
 void forget_temp_file(int slot) {
-  if (slot >= 0 && slot < win32_temp_slots) temp_used[slot].store(false, std::memory_order_release);
+  lock_temps();
+  if (slot >= 0 && slot < win32_temp_slots) temp_used[slot] = false;
+  LeaveCriticalSection(&temp_lock);
 }
 
 void set_game_running(bool running) { game_running.store(running, std::memory_order_release); }

@@ -16,8 +16,13 @@ inline constexpr int win32_temp_slots = 8;
 
 void install_console_event_handling();
 
-// Takes a slot for path (copied); -1 when all are taken.
-int register_temp_file(const wchar_t* path);
+// Takes a slot for the temporary file at path (copied), held open as handle
+// (with DELETE access, shared with no one for deletion); -1 when all are
+// taken. An event ending the run removes it through the handle.
+int register_temp_file(const wchar_t* path, HANDLE handle);
+// Closes the slot's handle so that no event uses it any more (it then
+// removes the file by name); false when CloseHandle fails.
+bool close_temp_handle(int slot, HANDLE handle);
 void forget_temp_file(int slot);
 
 // Whether the game is running now.

@@ -4,6 +4,7 @@
 
 #include "platform/win32_host.hpp"
 #include "platform/win32_links.hpp"
+#include "platform/win32_temp_files.hpp"
 
 namespace zentu {
 namespace {
@@ -83,6 +84,38 @@ PSID Win32Host::self_sid() {
   if (!CopySid(sizeof self_, self_, sid)) return nullptr;
   self_known_ = true;
   return reinterpret_cast<PSID>(self_);
+}
+
+PSID Win32Host::owner_sid() {
+  if (owner_known_) return reinterpret_cast<PSID>(owner_);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  alignas(8) unsigned char buf[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenOwner, buf, sizeof buf, &size) != 0;
+  CloseHandle(token);
+  if (!got) return nullptr;
+  if (!CopySid(sizeof owner_, owner_, reinterpret_cast<TOKEN_OWNER*>(buf)->Owner)) return nullptr;
+  owner_known_ = true;
+  return reinterpret_cast<PSID>(owner_);
+}
+
+void Win32Host::sweep_once(const wchar_t* target) {
+  std::size_t dir_end = std::wcslen(target);
+  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
+  if (dir_end == 0) return;
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < dir_end; ++i) {
+    const wchar_t c = target[i] >= L'a' && target[i] <= L'z' ? target[i] - 32 : target[i];
+    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
+  }
+  for (int i = 0; i < swept_count_; ++i)
+    if (swept_[i] == hash) return;
+  wchar_t dir[wide_path_size];
+  std::wmemcpy(dir, target, dir_end);
+  dir[dir_end] = L'\0';
+  sweep_stale_temp_files(dir, self_sid(), owner_sid(), file_time_now());
+  if (swept_count_ < file_slots) swept_[swept_count_++] = hash;
 }
 
 HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_path) {
@@ -271,25 +304,30 @@ Opened Win32Host::open_replacement(const Place& place) {
       return failed(e);
     }
   }
+  sweep_once(target);
   wchar_t temp[wide_path_size];
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temp_name_in(target, temp, wide_path_size, attempt);
     if (temp[0] == L'\0') return failed(kind_only(HostError::too_long));
-    // Shared for deletion: a console event can remove the name at any time.
-    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with no one for deletion: another run's sweep cannot open it
+    // so while this run holds it, and a console event removes it through
+    // this handle. Hidden, as a leftover should be from the BBS's lists.
+    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) error = GetLastError();
     if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
   }
   if (h == INVALID_HANDLE_VALUE) return failed(host_error_from_win32(error));
-  const int temp_slot = register_temp_file(temp);
+  const int temp_slot = register_temp_file(temp, h);
   const FileHandle file = temp_slot < 0 ? no_file : take_slot(h);
   if (file == no_file) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    close_temp_handle(temp_slot, h);
     forget_temp_file(temp_slot);
-    CloseHandle(h);
-    DeleteFileW(temp);
     return failed(kind_only(HostError::other));
   }
   OpenFile& f = files_[file];
@@ -331,7 +369,19 @@ HostError Win32Host::replaced_target(const Place& place, wchar_t* target) {
 }
 
 void Win32Host::drop(OpenFile* f, bool remove_temp) {
-  if (f->handle != INVALID_HANDLE_VALUE) CloseHandle(f->handle);
+  if (f->replacement && remove_temp && f->handle != INVALID_HANDLE_VALUE) {
+    // Removed through the handle: the name goes when it is closed.
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(f->handle, FileDispositionInfo, &gone, sizeof gone))
+      remove_temp = false;
+  }
+  if (f->handle != INVALID_HANDLE_VALUE) {
+    if (f->replacement)
+      close_temp_handle(f->temp_slot, f->handle);
+    else
+      CloseHandle(f->handle);
+  }
   if (f->replacement && remove_temp) DeleteFileW(f->temp);
   if (f->replacement) forget_temp_file(f->temp_slot);
   *f = OpenFile{};
@@ -341,13 +391,14 @@ bool Win32Host::commit_replacement(FileHandle file) {
   OpenFile* f = slot(file);
   if (f == nullptr || !f->replacement) return false;
   bool ok = FlushFileBuffers(f->handle) != 0;
-  ok = CloseHandle(f->handle) != 0 && ok;
+  ok = close_temp_handle(f->temp_slot, f->handle) && ok;
   f->handle = INVALID_HANDLE_VALUE;
   if (ok) {
+    // The old file's attributes, else none: the temporary's hidden goes.
     const DWORD old = GetFileAttributesW(f->target);
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0) ok = false;
-    if (ok && old != INVALID_FILE_ATTRIBUTES && (old & kept_attributes) != 0)
-      ok = SetFileAttributesW(f->temp, old & kept_attributes) != 0;
+    const DWORD kept = old != INVALID_FILE_ATTRIBUTES ? old & kept_attributes : 0;
+    if (ok) ok = SetFileAttributesW(f->temp, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
   }
   if (ok) {
     const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;

@@ -105,6 +105,11 @@ class Win32Host final : public DriveHost {
   // The running account's SID, for the ownership rule; nullptr when the
   // token cannot tell it.
   PSID self_sid();
+  // The token's default owner of new files, nullptr when it cannot be told.
+  PSID owner_sid();
+  // Leftover temporary files in the directory of target (a wide file path)
+  // removed, once per directory in a run.
+  void sweep_once(const wchar_t* target);
   void map_from_setting(const char* drive_map);
   void map_system_drives();
   void choose_starting_drive();
@@ -122,6 +127,11 @@ class Win32Host final : public DriveHost {
   bool default_map_ = false;
   bool self_known_ = false;
   alignas(8) unsigned char self_[SECURITY_MAX_SID_SIZE] = {};
+  bool owner_known_ = false;
+  alignas(8) unsigned char owner_[SECURITY_MAX_SID_SIZE] = {};
+  // The directories swept, by a hash of their paths with case folded.
+  std::uint64_t swept_[file_slots] = {};
+  int swept_count_ = 0;
   // The value environment() answered last, valid until its next call.
   char environment_value_[32768] = {};
 };

@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/win32_temp_files.hpp"
+
 namespace zentu {
 namespace {
 
@@ -303,6 +305,71 @@ TEST_F(Win32HostTest, CloseAllRemovesTheTemporaryFiles) {
   host.close_all();
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L"A.TXT"), 0);
+}
+
+TEST_F(Win32HostTest, ATemporaryIsHiddenHeldAndItsBulletinIsNot) {
+  const std::wstring games = root_ + L"\\c\\Games";
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "NEW.TXT"));
+  ASSERT_NE(o.file, no_file);
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((games + L"\\.zentu-*").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  const std::wstring temp = games + L"\\" + data.cFileName;
+  EXPECT_NE(GetFileAttributesW(temp.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  // No other process may open it for deletion while the run holds it.
+  HANDLE other = CreateFileW(temp.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_TRUE(host.commit_replacement(o.file));
+  EXPECT_EQ(GetFileAttributesW((games + L"\\NEW.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(Win32TempFiles, NamesAndAges) {
+  for (const wchar_t* name : {L".zentu-abc123", L".zentu-ZZZZZZ", L".zentu-000000"})
+    EXPECT_TRUE(is_temp_file_name(name));
+  for (const wchar_t* name : {L".zentu-abc12", L".zentu-abc1234", L".zentu-abc_12", L"zentu-abc123",
+                              L".ZENTU-abc123", L".zentu-"})
+    EXPECT_FALSE(is_temp_file_name(name));
+  constexpr std::uint64_t second = 10000000ULL;
+  const std::uint64_t now = 1000 * second;
+  EXPECT_FALSE(is_stale_write(now - 60 * second, now));
+  EXPECT_TRUE(is_stale_write(now - 60 * second - 1, now));
+  EXPECT_FALSE(is_stale_write(now + second, now));  // from the future
+}
+
+TEST_F(Win32HostTest, TheFirstReplacementInADirectorySweepsOnlyStaleLeftovers) {
+  const std::wstring games = root_ + L"\\c\\Games\\";
+  const auto aged = [&](const wchar_t* name, std::uint64_t seconds_ago) {
+    const std::wstring p = games + name;
+    put(p, "left over");
+    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::uint64_t t = file_time_now() - seconds_ago * 10000000ULL;
+    FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+    return p;
+  };
+  aged(L".zentu-stale1", 120);
+  const std::wstring fresh = aged(L".zentu-fresh1", 5);
+  const std::wstring other = aged(L".zentu-toolong1", 120);
+  const std::wstring held = aged(L".zentu-held01", 120);
+  // A run still writing holds its temporary without delete sharing.
+  HANDLE holder = CreateFileW(held.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "A.TXT"));
+  ASSERT_NE(o.file, no_file);
+  EXPECT_EQ(GetFileAttributesW((games + L".zentu-stale1").c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const std::wstring& kept : {fresh, other, held})
+    EXPECT_NE(GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES) << narrow(kept);
+  host.close_all();
+  CloseHandle(holder);
 }
 
 TEST_F(Win32HostTest, ModifiedTimeInUnixSeconds) {

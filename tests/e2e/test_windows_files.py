@@ -200,5 +200,37 @@ class LinksOnTheWay(WindowsFiles):
                       "its reparse point's tag and owner")
 
 
+def large_ranks(records):
+    """A standings file of many complete records (a large bulletin)."""
+    return ("".join(f"{n % 500}\r\nPlayer number {n}\r\n" for n in range(records))).encode()
+
+
+class LeftoverTemporaryFiles(WindowsFiles):
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_killed_runs_temporaries_go_with_the_next_run(self):
+        # A run killed (as TerminateProcess ends a door on a hang-up) while
+        # it writes both ranks bulletins of a long listing.
+        board = self.new_board()
+        board.all_sources(ranks=large_ranks(200_000))
+        bull = board.box.path("C", "BBS/BULL")
+        proc = self.start(board)
+        self.wait_for(proc, lambda: len(temp_files(bull)) >= 2, "both ranks temporaries")
+        proc.kill()
+        proc.communicate(timeout=30)
+        left = temp_files(bull)
+        self.assertGreaterEqual(len(left), 1, "the killed run left its temporaries")
+        old = time.time() - 120
+        for p in left:
+            os.utime(p, (old, old))
+        # Another run's, still young, and a name of another pattern stay.
+        fresh = board.box.write("C", "BBS/BULL/.zentu-fresh1", b"young")
+        other = board.box.write("C", "BBS/BULL/.zentu-notours", b"other", mtime=old)
+        board.all_sources()
+        run = board.run()
+        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertBulletins(board, run)
+        self.assertEqual(sorted(temp_files(bull)), sorted([fresh, other]))
+
+
 if __name__ == "__main__":
     unittest.main()
