@@ -189,6 +189,9 @@ class Host {
   // Closes the replacement and puts it in the place of its file in one
   // step; false (the old file kept, the new one removed) on any error.
   virtual bool commit_replacement(FileHandle file) = 0;
+  // Why the last write or commit_replacement that answered false failed,
+  // with the host's code where it told one.
+  virtual HostError last_failure() = 0;
   // Closes and removes a replacement that will not be committed.
   virtual void discard_replacement(FileHandle file) = 0;
   // Closes a file; closing a replacement discards it.

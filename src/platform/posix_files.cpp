@@ -153,7 +153,10 @@ bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      note_failure(n < 0 ? host_error_from_errno(errno) : HostError{HostError::other, 0});
+      return false;
+    }
     buf += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -182,6 +185,7 @@ bool PosixHost::commit_replacement(FileHandle file) {
   if (r == nullptr) return false;
   // A complete file takes the old one's place in one rename; readers see
   // either the old bulletin or the new one, never a part.
+  errno = 0;
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
     note_created(r->dir_key, r->name);
@@ -193,6 +197,7 @@ bool PosixHost::commit_replacement(FileHandle file) {
     r->temp_slot = -1;
     return true;
   }
+  note_failure(errno != 0 ? host_error_from_errno(errno) : HostError{HostError::other, 0});
   drop(r);
   return false;
 }

@@ -202,10 +202,21 @@ Opened Win32Host::open_read(const Place& place) {
 }
 
 Opened Win32Host::open_append(const Place& place) {
-  // Read access as well, for the lock of each write (without it, appending only).
-  Opened o = open_with(place, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-  if (o.file == no_file && o.error.kind == HostError::denied)
-    o = open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  // A file that another program holds open without sharing (a BBS showing
+  // the note) is waited for as a replaced bulletin is.
+  const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
+  Opened o;
+  for (;;) {
+    // Read access as well, for the lock of each write (without it, appending only).
+    o = open_with(place, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    if (o.file == no_file && o.error.kind == HostError::denied &&
+        o.error.code != ERROR_SHARING_VIOLATION && o.error.code != ERROR_LOCK_VIOLATION)
+      o = open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    const bool busy = o.file == no_file && (o.error.code == ERROR_SHARING_VIOLATION ||
+                                            o.error.code == ERROR_LOCK_VIOLATION);
+    if (!busy || GetTickCount64() >= give_up) break;
+    Sleep(retry_pause_ms);
+  }
   if (o.file != no_file) slot(o.file)->append = true;
   return o;
 }
@@ -265,7 +276,11 @@ long Win32Host::read_at(FileHandle file, std::uint64_t offset, char* buf, std::s
 bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   OpenFile* f = slot(file);
   if (f == nullptr) return false;
-  if (!f->append) return write_all(f->handle, buf, size);
+  if (!f->append) {
+    if (write_all(f->handle, buf, size)) return true;
+    note_failure(last_host_error());
+    return false;
+  }
   // An append is one write under a lock of the whole file: where appending
   // is not one step (wine, some network file systems), two nodes appending
   // at once would otherwise write at the same end.
@@ -274,6 +289,7 @@ bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   const bool locked =
       LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
   const bool ok = write_all(f->handle, buf, size);
+  if (!ok) note_failure(last_host_error());
   if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
   return ok;
 }
@@ -390,30 +406,36 @@ void Win32Host::drop(OpenFile* f, bool remove_temp) {
 bool Win32Host::commit_replacement(FileHandle file) {
   OpenFile* f = slot(file);
   if (f == nullptr || !f->replacement) return false;
-  bool ok = FlushFileBuffers(f->handle) != 0;
-  ok = close_temp_handle(f->temp_slot, f->handle) && ok;
+  // Each step that fails leaves its reason for last_failure().
+  HostError why;
+  if (!FlushFileBuffers(f->handle)) why = last_host_error();
+  if (!close_temp_handle(f->temp_slot, f->handle) && !why.failed()) why = last_host_error();
   f->handle = INVALID_HANDLE_VALUE;
-  if (ok) {
+  if (!why.failed()) {
     // The old file's attributes, else none: the temporary's hidden goes.
     const DWORD old = GetFileAttributesW(f->target);
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0) ok = false;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
+      why = host_error_from_win32(ERROR_ACCESS_DENIED);
     const DWORD kept = old != INVALID_FILE_ATTRIBUTES ? old & kept_attributes : 0;
-    if (ok) ok = SetFileAttributesW(f->temp, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
+    if (!why.failed() && !SetFileAttributesW(f->temp, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL))
+      why = last_host_error();
   }
-  if (ok) {
+  if (!why.failed()) {
     const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
     for (;;) {
       if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         break;
-      if (!is_busy(GetLastError()) || GetTickCount64() >= give_up) {
-        ok = false;
+      const DWORD error = GetLastError();
+      if (!is_busy(error) || GetTickCount64() >= give_up) {
+        why = host_error_from_win32(error);
         break;
       }
       Sleep(retry_pause_ms);
     }
   }
-  drop(f, !ok);
-  return ok;
+  if (why.failed()) note_failure(why);
+  drop(f, why.failed());
+  return !why.failed();
 }
 
 void Win32Host::discard_replacement(FileHandle file) {

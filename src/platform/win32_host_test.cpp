@@ -262,8 +262,13 @@ TEST_F(Win32HostTest, ATargetHeldOpenWithoutSharingKeepsTheOldFile) {
   HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ULONGLONG t0 = GetTickCount64();
   EXPECT_FALSE(host.commit_replacement(o.file));
+  EXPECT_GE(GetTickCount64() - t0, Win32Host::replace_retry_ms - 100);
   CloseHandle(held);
+  // The reason is the system's, not a bare failure.
+  const HostError why = host.last_failure();
+  EXPECT_TRUE(why.code == ERROR_SHARING_VIOLATION || why.code == ERROR_ACCESS_DENIED) << why.code;
   EXPECT_EQ(get(target), "old");
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
 }
@@ -293,6 +298,40 @@ TEST_F(Win32HostTest, ATargetReleasedWithinTheWaitIsReplaced) {
   CloseHandle(releaser);
   EXPECT_EQ(get(target), "new");
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
+// The note is waited for as a bulletin is, then fails with its reason.
+TEST_F(Win32HostTest, ANoteHeldOpenIsWaitedForThenFailsWithItsReason) {
+  const std::wstring note = root_ + L"\\c\\Games\\NOTE.TXT";
+  put(note, "one\r\n");
+  Win32Host host(map_.c_str());
+  const Place p = place_of(host, "C:\\GAMES", "NOTE.TXT");
+  HANDLE held = CreateFileW(note.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  HANDLE releaser = CreateThread(nullptr, 0, release_soon, held, 0, nullptr);
+  ASSERT_NE(releaser, nullptr);
+  Opened o = host.open_append(p);
+  WaitForSingleObject(releaser, INFINITE);
+  CloseHandle(releaser);
+  ASSERT_NE(o.file, no_file);
+  ASSERT_TRUE(host.write(o.file, "two\r\n", 5));
+  host.close(o.file);
+  EXPECT_EQ(get(note), "one\r\ntwo\r\n");
+
+  held = CreateFileW(note.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ULONGLONG t0 = GetTickCount64();
+  o = host.open_append(p);
+  EXPECT_GE(GetTickCount64() - t0, Win32Host::replace_retry_ms - 100);
+  CloseHandle(held);
+  EXPECT_EQ(o.file, no_file);
+  EXPECT_EQ(o.error.code, static_cast<int>(ERROR_SHARING_VIOLATION));
+  char text[256];
+  host.error_text(o.error, text, sizeof text);
+  EXPECT_STRNE(text, "Permission denied");
+  EXPECT_EQ(get(note), "one\r\ntwo\r\n");
 }
 
 TEST_F(Win32HostTest, CloseAllRemovesTheTemporaryFiles) {

@@ -28,7 +28,7 @@ bool BulletinFile::finish() {
     done = host_.commit_replacement(file_);
   else
     host_.discard_replacement(file_);
-  if (!done) error_ = {HostError::other, 0};
+  if (!done) error_ = host_.last_failure();
   writer_.detach();
   sink_.reset();
   file_ = no_file;

@@ -31,7 +31,7 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
   const bool done = n == 0 || host.write(note.file, bytes, n);
   host.close(note.file);
   if (!done) {
-    r.error = {HostError::other, 0};
+    r.error = host.last_failure();
     return Stop::none;
   }
   r.what = OutputReport::written;

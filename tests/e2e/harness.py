@@ -30,6 +30,8 @@ DUD = os.environ.get("ZENTU_DUD", "")
 # Under wine: the helper that starts a program on its console and sends the
 # console a control event (tests/e2e/helpers/console_event.cpp).
 CONSOLE_EVENT = os.environ.get("ZENTU_CONSOLE_EVENT", "")
+# A Windows program that holds a file open without sharing (hold_file PATH READY MS).
+HOLD_FILE = os.environ.get("ZENTU_HOLD_FILE", "")
 WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"

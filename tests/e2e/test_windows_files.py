@@ -200,6 +200,60 @@ class LinksOnTheWay(WindowsFiles):
                       "its reparse point's tag and owner")
 
 
+class HeldOpen(WindowsFiles):
+    """A file that another program holds open without sharing (a BBS
+    showing it) is waited for about a second, then the failure is logged
+    with the system's reason."""
+
+    def hold(self, board, rel, ms):
+        ready = os.path.join(board.box.root, "held")
+        argv = [harness.WINE_PROGRAM, harness.HOLD_FILE,
+                harness.windows_path(board.box.path("C", rel)), harness.windows_path(ready),
+                str(ms)]
+        proc = subprocess.Popen(argv, env=dict(os.environ, **harness.run_env()),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, proc)
+        self.wait_for(proc, lambda: os.path.exists(ready), f"{rel} held")
+        return proc
+
+    @unittest.skipUnless(harness.WINE and harness.HOLD_FILE, ONLY_WINDOWS + " (ZENTU_HOLD_FILE)")
+    def test_a_held_note_is_waited_for_then_fails_with_its_reason(self):
+        board = self.new_board()
+        board.all_sources()
+        board.box.write("C", NOTE, b"Earlier.\r\n")
+        holder = self.hold(board, NOTE, 30_000)
+        t0 = time.monotonic()
+        run, lines = self.logged_run(board)
+        waited = time.monotonic() - t0
+        self.assertIsNone(holder.poll(), "the note was held all along")
+        self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
+        self.assertBulletins(board, run)
+        self.assertGreaterEqual(waited, 1.0, "the note is waited for")
+        why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+        self.assertNotIn(why, (b"", b"Failed", b"Permission denied"))
+        holder.kill()
+        holder.communicate(timeout=30)
+        self.assertEqual(board.read(NOTE), b"Earlier.\r\n")
+
+    @unittest.skipUnless(harness.WINE and harness.HOLD_FILE, ONLY_WINDOWS + " (ZENTU_HOLD_FILE)")
+    def test_a_held_bulletin_fails_with_its_reason(self):
+        board = self.new_board()
+        board.all_sources()
+        previous = b"Previous information.\r\n"
+        board.box.write("C", be.DEFAULT_FILES["info_ansi"], previous)
+        holder = self.hold(board, be.DEFAULT_FILES["info_ansi"], 30_000)
+        run, lines = self.logged_run(board)
+        self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
+        why = self.failed_line(lines, "info-ansi", 9,
+                               self.host_spelling(board, be.DEFAULT_FILES["info_ansi"]))
+        self.assertNotIn(why, (b"", b"Failed"))
+        holder.kill()
+        holder.communicate(timeout=30)
+        self.assertEqual(board.read(be.DEFAULT_FILES["info_ansi"]), previous)
+        self.assertNoTempFiles(board)
+
+
 def large_ranks(records):
     """A standings file of many complete records (a large bulletin)."""
     return ("".join(f"{n % 500}\r\nPlayer number {n}\r\n" for n in range(records))).encode()
