@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "platform/win32_paths.hpp"
+#include "text/log_line.hpp"
 
 namespace zentu {
 namespace {
@@ -21,6 +22,8 @@ bool temp_used[win32_temp_slots] = {};
 HANDLE temp_handles[win32_temp_slots];
 wchar_t temp_paths[win32_temp_slots][wide_path_size];
 HANDLE run_finished = nullptr;
+// The run's log, for the line of an event that ends it (guarded by temp_lock).
+HANDLE log_handle = INVALID_HANDLE_VALUE;
 
 BOOL CALLBACK make_temp_lock(PINIT_ONCE, PVOID, PVOID*) {
   InitializeCriticalSection(&temp_lock);
@@ -47,6 +50,24 @@ void remove_temp_files() {
   LeaveCriticalSection(&temp_lock);
 }
 
+// One line in the log, as the run writes its own: the event that ends it.
+void log_ending(DWORD event) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  static LogLine line;  // large: not on the handler thread's stack
+  line.begin({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond},
+             static_cast<long>(GetCurrentProcessId()));
+  line.text("stop: ")
+      .text(event == CTRL_BREAK_EVENT ? "Ctrl-Break" : "Ctrl-C")
+      .text(" outside the game, temporary files removed; the process ends");
+  const std::string_view text = line.finish();
+  lock_temps();
+  DWORD done = 0;
+  if (log_handle != INVALID_HANDLE_VALUE)
+    WriteFile(log_handle, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+  LeaveCriticalSection(&temp_lock);
+}
+
 // Runs on a thread of its own.
 BOOL WINAPI on_console_event(DWORD event) {
   const bool closing =
@@ -54,7 +75,10 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (!closing) {
     if (game_running.load(std::memory_order_acquire)) return TRUE;
     remove_temp_files();
-    return FALSE;  // the default handler ends the process
+    log_ending(event);
+    // The next handler, the system's own, ends the process with
+    // STATUS_CONTROL_C_EXIT (0xC000013A), as a console program ends on Ctrl-C.
+    return FALSE;
   }
   // The process ends when this handler returns: let the run finish first.
   if (run_finished != nullptr && WaitForSingleObject(run_finished, close_grace_ms) == WAIT_OBJECT_0)
@@ -99,6 +123,20 @@ void forget_temp_file(int slot) {
   lock_temps();
   if (slot >= 0 && slot < win32_temp_slots) temp_used[slot] = false;
   LeaveCriticalSection(&temp_lock);
+}
+
+void set_log_handle(HANDLE handle) {
+  lock_temps();
+  log_handle = handle;
+  LeaveCriticalSection(&temp_lock);
+}
+
+bool close_log_handle(HANDLE handle) {
+  lock_temps();
+  if (log_handle == handle) log_handle = INVALID_HANDLE_VALUE;
+  const bool closed = CloseHandle(handle) != 0;
+  LeaveCriticalSection(&temp_lock);
+  return closed;
 }
 
 void set_game_running(bool running) { game_running.store(running, std::memory_order_release); }

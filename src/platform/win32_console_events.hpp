@@ -2,9 +2,10 @@
 // handles its signals. While the game runs, every event is the game's (it
 // shares the console and hears the event itself), and the run goes on to its
 // end. Otherwise Ctrl-C and Ctrl-Break end the run after the temporary files
-// are removed; closing the console, logging off and shutting down let the run
-// finish in the time the system grants, and remove the temporary files when
-// that time runs short.
+// are removed and a line is logged (the process then ends as the system ends
+// a console program on Ctrl-C, with 0xC000013A); closing the console,
+// logging off and shutting down let the run finish in the time the system
+// grants, and remove the temporary files when that time runs short.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +25,11 @@ int register_temp_file(const wchar_t* path, HANDLE handle);
 // removes the file by name); false when CloseHandle fails.
 bool close_temp_handle(int slot, HANDLE handle);
 void forget_temp_file(int slot);
+
+// The run's log (an append handle), where an event that ends the run
+// writes its line; close_log_handle closes it so that no event uses it.
+void set_log_handle(HANDLE handle);
+bool close_log_handle(HANDLE handle);
 
 // Whether the game is running now.
 void set_game_running(bool running);

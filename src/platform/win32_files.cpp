@@ -224,7 +224,12 @@ Opened Win32Host::open_append(const Place& place) {
 Opened Win32Host::open_log(const Place& place) {
   // Only a disk file opens (open_with), and a Windows open never waits for
   // a reader; the attributes of a new file are the directory's defaults.
-  return open_append(place);
+  const Opened o = open_append(place);
+  if (o.file != no_file) {
+    files_[o.file].log = true;
+    set_log_handle(files_[o.file].handle);
+  }
+  return o;
 }
 
 HostError Win32Host::may_write_directory(const HostDirectory& dir) {
@@ -395,6 +400,8 @@ void Win32Host::drop(OpenFile* f, bool remove_temp) {
   if (f->handle != INVALID_HANDLE_VALUE) {
     if (f->replacement)
       close_temp_handle(f->temp_slot, f->handle);
+    else if (f->log)
+      close_log_handle(f->handle);
     else
       CloseHandle(f->handle);
   }

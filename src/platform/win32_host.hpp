@@ -94,6 +94,7 @@ class Win32Host final : public DriveHost {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool replacement = false;
     bool append = false;
+    bool log = false;  // the run's log: an ending event writes its line there
     int temp_slot = -1;
     wchar_t temp[wide_path_size] = {};
     wchar_t target[wide_path_size] = {};

@@ -16,7 +16,8 @@ import unittest
 import bulletin_expect as be
 import harness
 from harness import BANNER
-from test_reliability import BULLETINS, NOTE, NOTE_LINE, Reliability, temp_files, zentu_env
+from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, drain, temp_files,
+                              zentu_env)
 
 ONLY_WINDOWS = "Windows names, links and sharing: the Windows build's, under wine"
 
@@ -284,6 +285,40 @@ class LeftoverTemporaryFiles(WindowsFiles):
         self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
         self.assertBulletins(board, run)
         self.assertEqual(sorted(temp_files(bull)), sorted([fresh, other]))
+
+
+class CtrlCOutsideTheGame(WindowsFiles):
+    @unittest.skipUnless(harness.WINE and harness.CONSOLE_EVENT,
+                         "console control events are Windows' (the console-event helper)")
+    def test_ctrl_c_while_bulletins_are_written_ends_the_run_cleanly(self):
+        # Ctrl-C to the whole console once the plain information bulletin
+        # is in place: the run is writing its long ranks bulletins then.
+        board = self.new_board()
+        board.all_sources(ranks=large_ranks(200_000))
+        log = os.path.join(board.box.root, "zentu.log")
+        ready = harness.windows_path(board.box.path("C", be.DEFAULT_FILES["info_plain"]))
+        argv = [harness.WINE_PROGRAM, harness.CONSOLE_EVENT, "c", ready,
+                harness.windows_path(harness.BIN)] + be.GAME_ARGS
+        env = dict(zentu_env(board), ZENTU_LOG=harness.windows_path(log))
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        proc = subprocess.Popen(argv, cwd=board.box.path("C"), env=env, stdin=slave,
+                                stdout=slave, stderr=slave, start_new_session=True)
+        self.addCleanup(self.stop, proc)
+        os.close(slave)
+        screen = drain(master, proc)
+        code = proc.returncode
+        self.assertIn(b"Zentu v", screen)
+        # Windows ends a console program on Ctrl-C with STATUS_CONTROL_C_EXIT;
+        # wine's own handler ends it with 0.
+        self.assertIn(code, (0, 0xC000013A, 0xC000013A - (1 << 32)), screen)
+        self.assertNoTempFiles(board)
+        self.assertFalse(board.exists(be.DEFAULT_FILES["ranks_plain"]))
+        self.assertFalse(board.exists(NOTE))
+        lines = log_lines(log)
+        self.assertEqual(lines[-1],
+                         b"stop: Ctrl-C outside the game, temporary files removed; "
+                         b"the process ends", lines)
 
 
 if __name__ == "__main__":
