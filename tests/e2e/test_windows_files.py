@@ -287,6 +287,36 @@ class LeftoverTemporaryFiles(WindowsFiles):
         self.assertEqual(sorted(temp_files(bull)), sorted([fresh, other]))
 
 
+class DriveMapSpellings(WindowsFiles):
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_drive_map_in_every_spelling_windows_takes(self):
+        board = self.new_board()
+        board.all_sources()
+        root = harness.windows_path(board.box.path("C"))  # Z:\tmp\...\c
+        spellings = {
+            "backslashes": root,
+            "slashes": root.replace("\\", "/"),
+            "on the current drive": root[2:],  # \tmp\...\c: wine's current drive is Z:
+        }
+        for label, spelled in spellings.items():
+            with self.subTest(label):
+                board.box.take_records("C", "KDV")
+                t0 = harness.start_second()
+                result = board.box.run(be.GAME_ARGS, drives=f"C={spelled}", env={"TZ": "UTC"})
+                run = be.Run(result, t0, int(time.time()) + 1)
+                self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+                self.assertBulletins(board, run)
+                self.assertEqual(len(board.box.take_records("C", "KDV")), 1)
+                r = board.box.run(["--check"] + be.GAME_ARGS, drives=f"C={spelled}")
+                self.assertIn(b"drives: C: " + root.encode().replace(b"\\", b"/") + b"\n",
+                              r.stdout)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_unc_root(self):
+        self.skipTest("no network share is set up for wine here: a UNC root "
+                      "(\\\\server\\share\\dir) is taken by the drive map's unit test only")
+
+
 class CtrlCOutsideTheGame(WindowsFiles):
     @unittest.skipUnless(harness.WINE and harness.CONSOLE_EVENT,
                          "console control events are Windows' (the console-event helper)")
