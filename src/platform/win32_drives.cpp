@@ -23,8 +23,9 @@ void drop_final_separator(char* path) {
 bool current_host_directory(char* out, std::size_t size) {
   wchar_t wide[wide_path_size];
   const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(wide_path_size), wide);
-  if (n == 0 || n >= wide_path_size) return false;
-  if (!narrow_path(wide, out, size)) return false;
+  wchar_t plain[wide_path_size];
+  if (n == 0 || n >= wide_path_size || !comparable_path(wide, plain, wide_path_size)) return false;
+  if (!narrow_path(plain, out, size)) return false;
   drop_final_separator(out);
   return true;
 }
@@ -44,7 +45,9 @@ bool entry_root(const DriveMapEntry& entry, char* root, std::size_t size) {
   const DWORD attributes = GetFileAttributesW(full);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
     return false;
-  if (!narrow_path(full, root, size)) return false;
+  wchar_t plain[wide_path_size];
+  if (!comparable_path(full, plain, wide_path_size) || !narrow_path(plain, root, size))
+    return false;
   drop_final_separator(root);
   return true;
 }
@@ -151,19 +154,20 @@ bool Win32Host::host_directory(const char* host_path, HostDirectory& out) {
                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
                       : 0;
   CloseHandle(h);
-  if (m == 0 || m >= wide_path_size) return false;
-  // Links on the way are followed when their owners are trusted.
+  if (!is_directory || m >= wide_path_size) return false;
+  // Links on the way are followed when their owners are trusted. Where the
+  // system cannot tell the final path (wine, past MAX_PATH), the walk judges
+  // the way as given, and the directory keeps that path.
   wchar_t asked[wide_path_size];
   wchar_t reached[wide_path_size];
   if (!comparable_path(full, asked, wide_path_size) ||
-      !comparable_path(final_path, reached, wide_path_size))
+      !comparable_path(m > 0 ? final_path : full, reached, wide_path_size))
     return false;
-  if (!same_path(asked, reached) && links_owned_trusted(asked, self_sid()) != ERROR_SUCCESS)
+  if ((m == 0 || !same_path(asked, reached)) &&
+      links_owned_trusted(asked, self_sid()) != ERROR_SUCCESS)
     return false;
-  // "\\?\C:\DIR" to "C:\DIR"; a UNC path keeps its own prefix.
-  const wchar_t* p = final_path;
-  if (std::wcsncmp(p, L"\\\\?\\", 4) == 0 && std::wcsncmp(p, L"\\\\?\\UNC\\", 8) != 0) p += 4;
-  if (!narrow_path(p, out.path, sizeof out.path)) return false;
+  // "\\?\C:\DIR" to "C:\DIR", "\\?\UNC\server\share" to "\\server\share".
+  if (!narrow_path(reached, out.path, sizeof out.path)) return false;
   drop_final_separator(out.path);
   out.given_host_path = true;  // named by the sysop, found through no drive
   return true;

@@ -121,9 +121,18 @@ void Win32Host::sweep_once(const wchar_t* target) {
 HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_path) {
   wchar_t final_path[wide_path_size];
   wchar_t asked[wide_path_size];
-  if (!final_path_of(h, final_path, wide_path_size) ||
-      !comparable_path(path, asked, wide_path_size))
-    return host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  HostError refused = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  refused.kind = HostError::denied;
+  if (!comparable_path(path, asked, wide_path_size)) return refused;
+  if (!final_path_of(h, final_path, wide_path_size)) {
+    // Where the system cannot tell the final path (wine, past MAX_PATH),
+    // the walk tells whether a link is on the way; where one leads is then
+    // unknown, so only a way without one opens.
+    bool saw_link = false;
+    const DWORD why = links_owned_trusted(asked, self_sid(), &saw_link);
+    if (why != ERROR_SUCCESS) return refused;
+    return saw_link && !given_host_path && !default_map_ ? refused : HostError{};
+  }
   if (same_path(final_path, asked)) return {};
   // A root given in short names ("C:\PROGRA~1") is no link.
   wchar_t longer[wide_path_size];
@@ -382,9 +391,11 @@ HostError Win32Host::replaced_target(const Place& place, wchar_t* target) {
   HostError why = follow_rule(h, exists ? target : dir, place.given_host_path);
   // A file reached through a link: its target is replaced, the link stays.
   wchar_t final_path[wide_path_size];
+  wchar_t given[wide_path_size];
   if (!why.failed() && exists && final_path_of(h, final_path, wide_path_size) &&
-      !same_path(final_path, target))
-    std::wmemcpy(target, final_path, std::wcslen(final_path) + 1);
+      comparable_path(target, given, wide_path_size) && !same_path(final_path, given) &&
+      !system_form(final_path, target, wide_path_size))
+    why = kind_only(HostError::too_long);
   CloseHandle(h);
   return why;
 }

@@ -120,6 +120,27 @@ TEST(Win32Paths, DeviceNames) {
     EXPECT_FALSE(is_device_name(name)) << name;
 }
 
+TEST(Win32Paths, LongAbsolutePathsTakeTheExtendedForm) {
+  wchar_t out[host_path_size];
+  const auto wide = [&](const std::string& path) {
+    EXPECT_TRUE(wide_path(path.c_str(), out, host_path_size)) << path;
+    return std::wstring(out);
+  };
+  const std::string below(plain_path_limit - 4, 'd');  // with "C:/": one short of the limit
+  EXPECT_EQ(wide("C:/" + below), L"C:\\" + std::wstring(below.begin(), below.end()));
+  const std::string at = below + "d";
+  EXPECT_EQ(wide("C:/" + at), L"\\\\?\\C:\\" + std::wstring(at.begin(), at.end()));
+  EXPECT_EQ(wide("//server/share/" + at),
+            L"\\\\?\\UNC\\server\\share\\" + std::wstring(at.begin(), at.end()));
+  EXPECT_EQ(wide(at + "/x"), std::wstring(at.begin(), at.end()) + L"\\x");  // relative: as given
+  EXPECT_EQ(wide("C:"), L"C:\\");
+  // The joined path decides, not the directory alone.
+  ASSERT_TRUE(wide_path_in(("C:/" + below).c_str(), "NAME.TXT", out, host_path_size));
+  EXPECT_EQ(std::wstring(out).substr(0, 4), L"\\\\?\\");
+  // Beyond the capacity, nothing.
+  EXPECT_FALSE(wide_path(("C:/" + at).c_str(), out, at.size() + 4));
+}
+
 TEST(Win32Paths, FileNamesWindowsGivesOneFile) {
   for (const char* name : {"RANKS.TXT", "A", ".zentu-abc123", "A B.TXT", "NAME.", "X."}) {
     const bool good = std::string(name).back() != '.';

@@ -53,6 +53,19 @@ bool reparse_point_owner_trusted(const wchar_t* path, PSID self) {
 
 }  // namespace
 
+bool system_form(const wchar_t* path, wchar_t* out, std::size_t capacity) {
+  const std::size_t n = std::wcslen(path);
+  const bool unc = n > 1 && path[0] == L'\\' && path[1] == L'\\';
+  const bool extended = n >= plain_path_limit;
+  const wchar_t* lead = !extended ? L"" : unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const std::size_t skip = extended && unc ? 1 : 0;
+  const std::size_t lead_length = std::wcslen(lead);
+  if (lead_length + n - skip + 1 > capacity) return false;
+  std::wmemcpy(out, lead, lead_length);
+  std::wmemcpy(out + lead_length, path + skip, n - skip + 1);
+  return true;
+}
+
 bool link_owner_trusted(PSID owner, PSID self) {
   if (owner == nullptr || !IsValidSid(owner)) return false;
   if (self != nullptr && IsValidSid(self) && EqualSid(owner, self)) return true;
@@ -100,7 +113,8 @@ bool path_inside(const wchar_t* path, const wchar_t* root) {
   return m == n || path[n] == L'\\';
 }
 
-DWORD links_owned_trusted(const wchar_t* path, PSID self) {
+DWORD links_owned_trusted(const wchar_t* path, PSID self, bool* saw_link) {
+  if (saw_link != nullptr) *saw_link = false;
   wchar_t prefix[wide_path_size];
   if (!comparable_path(path, prefix, wide_path_size)) return ERROR_FILENAME_EXCED_RANGE;
   const std::size_t start = first_component(prefix);
@@ -110,17 +124,21 @@ DWORD links_owned_trusted(const wchar_t* path, PSID self) {
     if (end == start) continue;
     const wchar_t kept = prefix[end];
     prefix[end] = L'\0';
+    wchar_t asked[wide_path_size];
+    const bool fits = system_form(prefix, asked, wide_path_size);
+    prefix[end] = kept;
+    if (!fits) return ERROR_FILENAME_EXCED_RANGE;
     WIN32_FIND_DATAW data;
     HANDLE search =
-        FindFirstFileExW(prefix, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+        FindFirstFileExW(asked, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     bool refused = false;
     if (search != INVALID_HANDLE_VALUE) {
       FindClose(search);
       const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                         reparse_tag_is_link(data.dwReserved0);
-      refused = link && !reparse_point_owner_trusted(prefix, self);
+      if (link && saw_link != nullptr) *saw_link = true;
+      refused = link && !reparse_point_owner_trusted(asked, self);
     }
-    prefix[end] = kept;
     if (refused) return ERROR_CANT_RESOLVE_FILENAME;
   }
   return ERROR_SUCCESS;

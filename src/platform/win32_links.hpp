@@ -33,6 +33,9 @@ bool final_path_of(HANDLE h, wchar_t* out, std::size_t capacity);
 // path with "\\?\" (and "\\?\UNC\") taken off, '/' as '\', short names made
 // long where the system can; false when it does not fit.
 bool comparable_path(const wchar_t* path, wchar_t* out, std::size_t capacity);
+// A comparable path as the system takes it: in its extended form when long;
+// false when it does not fit.
+bool system_form(const wchar_t* path, wchar_t* out, std::size_t capacity);
 // a and b are one path, ASCII case ignored, a final '\' not counted.
 bool same_path(const wchar_t* a, const wchar_t* b);
 // path is root or lies below it, compared as same_path compares.
@@ -40,7 +43,7 @@ bool path_inside(const wchar_t* path, const wchar_t* root);
 
 // What the rule says of the reparse points on path's way: none (ERROR_SUCCESS)
 // or ERROR_CANT_RESOLVE_FILENAME for one whose owner is not trusted or
-// cannot be told.
-DWORD links_owned_trusted(const wchar_t* path, PSID self);
+// cannot be told. saw_link (when given) tells whether there was one.
+DWORD links_owned_trusted(const wchar_t* path, PSID self, bool* saw_link = nullptr);
 
 }  // namespace zentu

@@ -134,6 +134,9 @@ void candidate_line(Report& r, const CandidateLook& look, bool chosen) {
     case HostError::denied:
       r.text("may not be executed");
       break;
+    case HostError::too_long:
+      r.text("path too long to start");
+      break;
     default:
       r.text("not a program this host can execute");
       if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");

@@ -64,6 +64,9 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
     case HostError::refused:
       reason(line.text("refused by the system: "), host, why);
       break;
+    case HostError::too_long:
+      reason(line.text("path too long to start: "), host, why);
+      break;
     default:
       reason(line.text("failed: "), host, why);
       break;

@@ -317,6 +317,85 @@ class DriveMapSpellings(WindowsFiles):
                       "(\\\\server\\share\\dir) is taken by the drive map's unit test only")
 
 
+class LongPaths(WindowsFiles):
+    """Drive roots and files past MAX_PATH (260 characters). The run itself
+    starts from the sandbox's root: wine starts no program in a working
+    directory that long."""
+
+    def deep_board(self, length):
+        """A board whose drive C: has a Windows path of length characters."""
+        box = harness.Sandbox("C")
+        self.addCleanup(box.close)
+        base = harness.windows_path(box.root)
+        parts, size = [], len(base) + 2  # "\\c" at the end
+        while size < length:
+            part = "d" * min(60, length - size - 1)
+            parts.append(part)
+            size += len(part) + 1
+        deep = os.path.join(box.root, *parts, "c")
+        os.makedirs(deep)
+        box.drives["C"] = deep
+        self.assertEqual(len(harness.windows_path(deep)), length)
+        return be.Board(box=box)
+
+    def run_from_root(self, board, args, env=None):
+        log = os.path.join(board.box.root, "zentu.log")
+        if os.path.exists(log):
+            os.remove(log)
+        full_env = {"TZ": "UTC", "ZENTU_LOG": harness.windows_path(log)}
+        full_env.update(env or {})
+        t0 = harness.start_second()
+        result = board.box.run(args, cwd=board.box.root, env=full_env)
+        return be.Run(result, t0, int(time.time()) + 1), log_lines(log)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_bulletins_and_the_note_past_260_characters(self):
+        # The game's own directory within CreateProcessW's limit, every
+        # output in a directory below it that takes its paths past 300.
+        board = self.deep_board(230)
+        sub = "S" * 60
+        lines = {f"line_{n}": f"C:\\BBS\\{sub}\\{name}" for n, name in (
+            (4, "DOOR.TXT"), (6, "RANKS.TXT"), (7, "RANKS.ANS"), (8, "INFO.TXT"),
+            (9, "INFO.ANS"), (10, "FAME.TXT"), (11, "FAME.ANS"))}
+        board.config_with(**lines)
+        board.box.mkdir("C", "BBS/" + sub)
+        board.all_sources()
+        run, log = self.run_from_root(board, be.GAME_ARGS)
+        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual(len(board.box.take_records("C", "KDV")), 1, log)
+        for output in BULLETINS:
+            name = lines[{"info_ansi": "line_9", "info_plain": "line_8", "ranks_plain": "line_6",
+                          "ranks_ansi": "line_7", "fame_plain": "line_10",
+                          "fame_ansi": "line_11"}[output]].split("\\")[-1]
+            path = board.box.path("C", f"BBS/{sub}/{name}")
+            self.assertGreater(len(harness.windows_path(path)), 300)
+            with self.subTest(bulletin=output):
+                be.assert_bulletin(self, board.read(f"BBS/{sub}/{name}"),
+                                   board.expected(output), run)
+        self.assertEqual(board.read(f"BBS/{sub}/DOOR.TXT"), NOTE_LINE)
+        self.assertEqual(temp_files(board.box.root), [])
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_game_past_the_start_limit_is_reported_by_check_and_run_alike(self):
+        board = self.deep_board(270)
+        board.config()
+        board.all_sources()
+        game = harness.windows_path(board.box.path("C", "KDV/KDV")).replace("\\", "/")
+        r = board.box.run(["--check"] + be.GAME_ARGS, cwd=board.box.root)
+        self.assertIn(f"  candidate {game}: path too long to start\n".encode(), r.stdout)
+        self.assertIn(b"PROBLEM: the game cannot be started", r.stdout)
+        run, log = self.run_from_root(board, be.GAME_ARGS)
+        self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
+        self.assertEqual(board.box.all_records(), [], "the game is not started")
+        passed = [ln for ln in log
+                  if ln.startswith(f"game: candidate {game} passed over: path too long to start: "
+                                   .encode())]
+        self.assertEqual(len(passed), 1, log)
+        # The rest of the run goes on in the long paths.
+        self.assertBulletins(board, run)
+        self.assertEqual(board.read(NOTE), NOTE_LINE)
+
+
 class CtrlCOutsideTheGame(WindowsFiles):
     @unittest.skipUnless(harness.WINE and harness.CONSOLE_EVENT,
                          "console control events are Windows' (the console-event helper)")
