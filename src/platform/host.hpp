@@ -99,6 +99,10 @@ struct StartRequest {
   // argv alone is the command (a runner, whose words come from its template).
   std::string_view tail;
   FileHandle output = no_file;  // its standard output and error
+  // A handle that this process was given (a DOOR32.SYS socket, in decimal)
+  // and that the program inherits: Windows makes it inheritable first; a
+  // POSIX descriptor is inherited as it stands. "" for none.
+  std::string_view socket;
 };
 
 class Host {

@@ -199,6 +199,17 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     startup.hStdOutput = output;
     startup.hStdError = output;
   }
+  // The caller's socket (DOOR32.SYS line 2), inherited by the runner.
+  if (!request.socket.empty()) {
+    ULONG_PTR value = 0;
+    for (const char c : request.socket) value = value * 10 + static_cast<ULONG_PTR>(c - '0');
+    HANDLE socket = reinterpret_cast<HANDLE>(value);
+    if (!SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      ended.error = last_host_error();
+      if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+      return ended;
+    }
+  }
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
   // Handles inherited: a BBS hands a door its connection this way.

@@ -110,7 +110,13 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
   drop_value(r, "time", c.fields.time, args.time);
   r.text(", ");
   drop_value(r, "first", c.fields.first, args.first);
-  r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra).text("\n");
+  r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra);
+  if (c.kind == DropFileKind::door32_sys)
+    r.text(args.socket[0] != '\0' ? ", socket " : ", no socket (comm type not 2)")
+        .text(args.socket)
+        .text("\n");
+  else
+    r.text("\n");
 }
 
 // One candidate's line, as the launch would take it.

@@ -112,7 +112,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
   char dosdir[host_path_size];
   if (!host.current_directory(dosdir, sizeof dosdir)) dosdir[0] = '\0';
   const RunnerPlaces places{working_directory.path, dosdir, report.program.name(),
-                            report.runner_tail};
+                            report.runner_tail, runner.socket};
   RunnerCommand words;
   report.runner_problem = runner.command_too_long ? RunnerProblem::template_too_long
                                                   : runner_command(runner.command, places, words);
@@ -155,6 +155,7 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.argv = report.runner_argv.argv;
   request.directory = &working_directory;
   request.output = log;  // no tail: the runner's argv is its whole command
+  request.socket = runner.socket;
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =

@@ -134,6 +134,7 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     l->text(" time ").quoted(args.time).text(" first ").quoted(args.first);
   }
   l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
+  if (args.socket[0] != '\0') l->text(" socket ").quoted(args.socket);
   log.write();
 }
 

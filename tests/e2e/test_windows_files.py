@@ -396,6 +396,73 @@ class LongPaths(WindowsFiles):
         self.assertEqual(board.read(NOTE), NOTE_LINE)
 
 
+TINY_COM = b"\xb4\x4c\xcd\x21"  # a DOS .COM: it ends at once
+
+
+class DoorSocket(WindowsFiles):
+    """{socket} in ZENTU_RUNNER: the handle that a BBS gives the door on
+    DOOR32.SYS line 2 for a telnet caller (a file stands in for the socket:
+    wine gives no BBS's socket here), made inheritable for the runner."""
+
+    def socket_board(self):
+        board = self.new_board()
+        board.all_sources()
+        board.box.write("C", "KDV/KDV.COM", TINY_COM)  # a DOS program: the runner's
+        return board
+
+    @unittest.skipUnless(harness.WINE and harness.PASS_HANDLE,
+                         ONLY_WINDOWS + " (ZENTU_PASS_HANDLE)")
+    def test_the_socket_reaches_the_runner_inherited(self):
+        board = self.socket_board()
+        connection = os.path.join(board.box.root, "connection")
+        door32 = board.box.path("C", "DOOR32.SYS")
+        log = os.path.join(board.box.root, "zentu.log")
+        runner = f'"{harness.windows_path(harness.PASS_HANDLE)}" write {{socket}} "through it"'
+        env = dict(zentu_env(board), ZENTU_LOG=harness.windows_path(log), ZENTU_RUNNER=runner)
+        argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "give",
+                harness.windows_path(connection), harness.windows_path(door32),
+                harness.windows_path(harness.BIN),
+                "--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
+        p = subprocess.run(argv, cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        with open(connection, "rb") as f:
+            self.assertEqual(f.read(), b"through it\r\n", "the runner wrote through the handle")
+        lines = log_lines(log)
+        caller = [ln for ln in lines if ln.startswith(b"caller: ")]
+        self.assertEqual(len(caller), 1, lines)
+        handle = re.search(rb' socket "(\d+)"$', caller[0])
+        self.assertIsNotNone(handle, caller[0])
+        started = [ln for ln in lines if ln.startswith(b"game: started ")]
+        self.assertEqual(len(started), 1, lines)
+        self.assertIn(b'"write" "' + handle.group(1) + b'" "through it"', started[0])
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_without_a_socket_the_template_starts_nothing(self):
+        runner = f'"{harness.windows_path(harness.STANDIN)}" {{socket}}'
+        lines_32 = ["0", "0", "38400", "Board", "1", "Ann Lee", "Ann", "10", "60", "1", "1"]
+        for label, name, data in (
+                ("local logon", "DOOR32.SYS", be.lines_to_file(lines_32)),
+                ("serial", "DOOR32.SYS", be.lines_to_file(["1"] + lines_32[1:])),
+                ("DOOR.SYS", "DOOR.SYS", harness.door_sys())):
+            with self.subTest(label):
+                board = self.socket_board()
+                board.box.write("C", name, data)
+                args = ["--drop-file=" + harness.windows_path(board.box.path("C", name)),
+                        "C:\\KDV\\KDV", "/C"]
+                run, lines = self.logged_run(board, args=args, env={"ZENTU_RUNNER": runner})
+                self.assertEqual((run.code in (0, 4), run.stdout, run.stderr),
+                                 (True, BANNER, b""))
+                self.assertEqual(board.box.all_records(), [], "nothing started")
+                self.assertIn(b"game: not started, ZENTU_RUNNER: {socket} without a caller's "
+                              b"socket (DOOR32.SYS with comm type 2)", lines)
+                # The run goes on as with a missing game.
+                self.assertBulletins(board, run)
+                r = board.box.run(["--check"] + args, env={"ZENTU_RUNNER": runner})
+                self.assertIn(b"PROBLEM: the game cannot be started: ZENTU_RUNNER: {socket} "
+                              b"without a caller's socket", r.stdout)
+
+
 class CtrlCOutsideTheGame(WindowsFiles):
     @unittest.skipUnless(harness.WINE and harness.CONSOLE_EVENT,
                          "console control events are Windows' (the console-event helper)")
