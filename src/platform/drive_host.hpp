@@ -26,6 +26,9 @@ class DriveHost : public Host {
   // Every name a path can give is a name here (POSIX and the fake host).
   HostError check_name(std::string_view) override { return {}; }
   HostError last_failure() override { return failure_; }
+  const char* privileged_default_map_warning() override {
+    return "running as root with the whole host as drive C:";
+  }
   bool return_to(const HostDirectory& dir) override;
   bool host_file_place(const char* host_path, Place& out) override;
   bool find_command(const char* word, Place& out) override;

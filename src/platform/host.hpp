@@ -263,6 +263,9 @@ class Host {
   // Whether no drive map was given, so that the host's default map holds
   // (POSIX: the whole host tree as drive C:).
   virtual bool default_drive_map() = 0;
+  // The set-up report's warning, without its "WARNING: ", for a privileged
+  // process under the default map, in the host's own words.
+  virtual const char* privileged_default_map_warning() = 0;
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

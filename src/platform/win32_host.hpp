@@ -76,6 +76,10 @@ class Win32Host final : public DriveHost {
   const char* environment(const char* name) override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
+  const char* privileged_default_map_warning() override {
+    return "running elevated (as an administrator) with every drive of the system as a drive "
+           "of the run";
+  }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
   // How long a replacement waits for a target that another program holds

@@ -62,7 +62,11 @@ void drives(Host& host, Report& r) {
     const char root[] = {drive_letter(d), ':', '\\', '\0'};
     HostDirectory dir;
     if (!host.find_directory(root, dir)) continue;
-    r.text(first ? " " : ", ").text(std::string_view(root, 2)).text(" ").value(dir.path);
+    // A drive's root on a drive-letter host ("C:") as the system spells it: "C:\".
+    const std::string_view path(dir.path);
+    const bool bare_drive = path.size() == 2 && path[1] == ':';
+    r.text(first ? " " : ", ").text(std::string_view(root, 2)).text(" ").value(path);
+    if (bare_drive) r.text("\\");
     first = false;
   }
   r.text("\n");
@@ -395,7 +399,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
         .value(c.directory.path)
         .text(", DOOR.SYS is read\n");
   if (host.privileged() && host.default_drive_map())
-    r.text("WARNING: running as root with the whole host as drive C:\n");
+    r.text("WARNING: ").text(host.privileged_default_map_warning()).text("\n");
   if (caller_stop != Stop::none) {
     r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
     return end_run(host, nullptr, Stop::check_problems);

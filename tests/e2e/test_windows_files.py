@@ -287,6 +287,24 @@ class LeftoverTemporaryFiles(WindowsFiles):
         self.assertEqual(sorted(temp_files(bull)), sorted([fresh, other]))
 
 
+class CheckOnWindows(WindowsFiles):
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_the_system_drives_are_shown_as_roots(self):
+        board = self.new_board()
+        board.all_sources()
+        r = board.box.run(["--check"] + be.GAME_ARGS, drives=harness.UNSET)
+        drives = [ln for ln in r.stdout.split(b"\n") if ln.startswith(b"drives: ")]
+        self.assertEqual(len(drives), 1, r.stdout)
+        # wine's C: (its prefix) and Z: (the host's root), each as its root.
+        for letter in (b"C", b"Z"):
+            self.assertIn(letter + b": " + letter + b":\\", drives[0])
+        self.assertNotIn(b"C: C:,", drives[0])
+        # wine runs every program elevated: the warning in Windows' words.
+        self.assertIn(b"WARNING: running elevated (as an administrator) with every drive of the "
+                      b"system as a drive of the run\n", r.stdout)
+        self.assertNotIn(b"root", r.stdout)
+
+
 class DriveMapSpellings(WindowsFiles):
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_a_drive_map_in_every_spelling_windows_takes(self):
