@@ -183,6 +183,18 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     ended.error = too_long_to_start();
     return ended;
   }
+  // A runner named by its path is judged here as every program is: links
+  // on its way by their owners (a game's candidate was judged by may_execute).
+  HANDLE image = CreateFileW(program, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (image == INVALID_HANDLE_VALUE) {
+    ended.error = last_host_error();
+    return ended;
+  }
+  ended.error = follow_rule(image, program, true);
+  CloseHandle(image);
+  if (ended.error.failed()) return ended;
   STARTUPINFOW startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
