@@ -35,8 +35,13 @@ void lock_temps() {
   EnterCriticalSection(&temp_lock);
 }
 
+// Set once an event has removed the temporary files: the run is ending, and
+// no new one is registered (one made after would outlive it).
+bool temps_removed = false;
+
 void remove_temp_files() {
   lock_temps();
+  temps_removed = true;
   for (int i = 0; i < win32_temp_slots; ++i) {
     if (!temp_used[i]) continue;
     // Through the handle that holds it (no other process could open it for
@@ -94,12 +99,16 @@ void install_console_event_handling() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+void hold_temp_files() { lock_temps(); }
+
+void release_temp_files() { LeaveCriticalSection(&temp_lock); }
+
 int register_temp_file(const wchar_t* path, HANDLE handle) {
   const std::size_t n = std::wcslen(path);
   if (n >= wide_path_size) return -1;
   lock_temps();
   int slot = -1;
-  for (int i = 0; i < win32_temp_slots && slot < 0; ++i) {
+  for (int i = 0; i < win32_temp_slots && slot < 0 && !temps_removed; ++i) {
     if (temp_used[i]) continue;
     std::wmemcpy(temp_paths[i], path, n + 1);
     temp_handles[i] = handle;

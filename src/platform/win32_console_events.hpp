@@ -17,9 +17,15 @@ inline constexpr int win32_temp_slots = 8;
 
 void install_console_event_handling();
 
+// While held (by this thread, any number of times), no event removes
+// temporary files: a file is made and registered under it, so that an event
+// in between cannot miss it.
+void hold_temp_files();
+void release_temp_files();
 // Takes a slot for the temporary file at path (copied), held open as handle
 // (with DELETE access, shared with no one for deletion); -1 when all are
-// taken. An event ending the run removes it through the handle.
+// taken, and once an event has removed the temporary files (the run is
+// ending). An event ending the run removes it through the handle.
 int register_temp_file(const wchar_t* path, HANDLE handle);
 // Closes the slot's handle so that no event uses it any more (it then
 // removes the file by name); false when CloseHandle fails.

@@ -338,9 +338,14 @@ Opened Win32Host::open_replacement(const Place& place) {
   wchar_t temp[wide_path_size];
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_FILE_EXISTS;
+  // Made and registered with no event in between (it would miss the file).
+  hold_temp_files();
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temp_name_in(target, temp, wide_path_size, attempt);
-    if (temp[0] == L'\0') return failed(kind_only(HostError::too_long));
+    if (temp[0] == L'\0') {
+      release_temp_files();
+      return failed(kind_only(HostError::too_long));
+    }
     // Shared with no one for deletion: another run's sweep cannot open it
     // so while this run holds it, and a console event removes it through
     // this handle. Hidden, as a leftover should be from the BBS's lists.
@@ -349,8 +354,12 @@ Opened Win32Host::open_replacement(const Place& place) {
     if (h == INVALID_HANDLE_VALUE) error = GetLastError();
     if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
   }
-  if (h == INVALID_HANDLE_VALUE) return failed(host_error_from_win32(error));
+  if (h == INVALID_HANDLE_VALUE) {
+    release_temp_files();
+    return failed(host_error_from_win32(error));
+  }
   const int temp_slot = register_temp_file(temp, h);
+  release_temp_files();
   const FileHandle file = temp_slot < 0 ? no_file : take_slot(h);
   if (file == no_file) {
     FILE_DISPOSITION_INFO gone{};
