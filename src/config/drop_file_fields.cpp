@@ -58,10 +58,39 @@ const DropLayout& layout_of(DropFileKind kind) {
   return kind == DropFileKind::door32_sys ? door32_sys_layout : door_sys_layout;
 }
 
+void door32_socket(const char* comm_type, const char* handle, char (&out)[socket_chars + 1]) {
+  out[0] = '\0';
+  if (std::strcmp(comm_type, "2") != 0) return;
+  const std::size_t n = std::strlen(handle);
+  if (n == 0 || n > socket_chars) return;
+  bool zero = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (handle[i] < '0' || handle[i] > '9') return;
+    zero = zero && handle[i] == '0';
+  }
+  if (zero) return;
+  std::memcpy(out, handle, n + 1);
+}
+
 DropFields read_drop_fields(TextReader& in, const DropLayout& layout) {
   DropFields f;
   take_port(in, layout.port, layout.port_rule, f.port);
-  take_line(in, layout.baud, f.baud);
+  if (layout.port_rule == PortRule::comm_type && f.port.complete && layout.baud.count == 2) {
+    // DOOR32.SYS: line 2, the handle, is the baud group's first read.
+    char handle[drop_line_limit];
+    char line[drop_line_limit];
+    f.baud.complete = in.read_line(handle, layout.baud.limits[0]) != 0 &&
+                      in.read_line(line, layout.baud.limits[1]) != 0;
+    if (f.baud.complete) {
+      copy_until(line, f.baud.read, '\n');
+      cut_to_field(f.baud.passed, f.baud.read);
+      char handle_text[drop_line_limit];
+      copy_until(handle, handle_text, '\n');
+      door32_socket(f.port.read, handle_text, f.socket);
+    }
+  } else {
+    take_line(in, layout.baud, f.baud);
+  }
   take_line(in, layout.name, f.first);
   take_line(in, layout.time, f.time);
   return f;

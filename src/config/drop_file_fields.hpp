@@ -68,12 +68,23 @@ struct DropValue {
   bool differs() const;
 };
 
+// Digits of a DOOR32.SYS socket handle: a 64-bit value.
+inline constexpr std::size_t socket_chars = 20;
+
 struct DropFields {
   DropValue<port_chars> port;
   DropValue<baud_chars> baud;    // the game reads a 16-bit number: 5 digits
   DropValue<first_chars> first;  // the whole name; the last name stays empty
   DropValue<time_chars> time;
+  // DOOR32.SYS: the caller's socket handle (line 2) when line 1 says telnet
+  // ("2") and line 2 is a number from 1 to 20 digits, else "". Never a
+  // game argument: only a runner's {socket} takes it.
+  char socket[socket_chars + 1] = {};
 };
+
+// The handle of a DOOR32.SYS telnet connection, from its comm type line and
+// its handle line (without line ends): the handle's digits, or "".
+void door32_socket(const char* comm_type, const char* handle, char (&out)[socket_chars + 1]);
 
 // Reads the four groups from the file's start. Lines after the last group
 // are never read; the reader is not closed.

@@ -163,5 +163,46 @@ TEST(DoorSys, TheSameGroupsAsTheCallerIntake) {
   EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)), (Passed{"1", "L4", "L9", "L18"}));
 }
 
+TEST(Door32Socket, TelnetHandleOnly) {
+  struct Case {
+    const char* comm_type;
+    const char* handle;
+    const char* want;
+  } cases[] = {
+      {"2", "1234", "1234"},
+      {"2", "18446744073709551615", "18446744073709551615"},  // 20 digits
+      {"2", "123456789012345678901", ""},                     // 21 digits
+      {"2", "0", ""},
+      {"2", "000", ""},
+      {"2", "", ""},
+      {"2", "12 34", ""},
+      {"2", "-5", ""},
+      {"2", "0x1f", ""},
+      {"1", "1234", ""},  // serial: a port handle, not a socket
+      {"0", "1234", ""},  // local
+      {"22", "1234", ""},
+      {"", "1234", ""},
+  };
+  for (const Case& c : cases) {
+    char out[socket_chars + 1];
+    door32_socket(c.comm_type, c.handle, out);
+    EXPECT_STREQ(out, c.want) << c.comm_type << " " << c.handle;
+  }
+}
+
+TEST(Door32Socket, ReadFromLineTwoOfADoor32SysOnly) {
+  const DropFields f =
+      read_bytes("2\r\n756\r\n38400\r\nBoard\r\n1\r\nAnn Lee\r\nAnn\r\n10\r\n60\r\n",
+                 DropFileKind::door32_sys);
+  EXPECT_STREQ(f.socket, "756");
+  EXPECT_STREQ(f.baud.passed, "38400");
+  EXPECT_STREQ(f.first.passed, "Ann Lee");
+  EXPECT_STREQ(f.time.passed, "60");
+  // One line short: no baud, and no socket either.
+  EXPECT_STREQ(read_bytes("2\r\n756\r\n", DropFileKind::door32_sys).socket, "");
+  EXPECT_FALSE(read_bytes("2\r\n756\r\n", DropFileKind::door32_sys).baud.complete);
+  EXPECT_STREQ(read_bytes("COM2:\r\n2\r\n8\r\n1\r\n", DropFileKind::door_sys).socket, "");
+}
+
 }  // namespace
 }  // namespace zentu

@@ -1,6 +1,8 @@
 // Caller data intake.
 #include "config/launch_args.hpp"
 
+#include <cstring>
+
 #include "text/field_copy.hpp"
 
 namespace zentu {
@@ -25,6 +27,7 @@ LaunchArgs intake_drop_fields(const DropFields& fields, int argc, const char* co
   cut_to_field(a.baud, fields.baud.passed);
   cut_to_field(a.first, fields.first.passed);
   cut_to_field(a.time, fields.time.passed);
+  std::memcpy(a.socket, fields.socket, sizeof a.socket);
   cut_to_field(a.path, argc > 1 ? argv[1] : "");
   cut_to_field(a.option, argc > 2 ? argv[2] : "");
   return a;

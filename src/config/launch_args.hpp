@@ -17,6 +17,9 @@ struct LaunchArgs {
   FieldText<first_chars> first = {};
   FieldText<last_chars> last = {};
   FieldText<extra_chars> extra = {};
+  // The caller's DOOR32.SYS telnet socket handle ("" for none): for a
+  // runner's {socket}, never part of the game's command line.
+  char socket[socket_chars + 1] = {};
 };
 
 // Fields from arguments 1 to 8, each cut to its field; arguments that are

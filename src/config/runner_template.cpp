@@ -42,6 +42,7 @@ constexpr Placeholder placeholders[] = {
     {"{dir}", &RunnerPlaces::dir},         {"{dosdir}", &RunnerPlaces::dosdir},
     {"{program}", &RunnerPlaces::program}, {"{tail}", &RunnerPlaces::tail},
     {"{serial}", &RunnerPlaces::serial},   {"{port}", &RunnerPlaces::port},
+    {"{socket}", &RunnerPlaces::socket},
 };
 
 // The placeholder that word holds at index at, or nullptr.
@@ -94,6 +95,8 @@ const char* runner_problem_text(RunnerProblem problem) {
       return "the runner template is longer than 1023 bytes";
     case RunnerProblem::command_too_long:
       return "the runner command is longer than 16383 bytes";
+    case RunnerProblem::no_socket:
+      return "{socket} without a caller's socket (DOOR32.SYS with comm type 2)";
   }
   return "";
 }
@@ -131,6 +134,10 @@ RunnerProblem build_runner_command(const RunnerWords& words, const RunnerPlaces&
     std::size_t i = 0;
     while (i < word.size()) {
       const Placeholder* p = placeholder_at(word, i);
+      if (p != nullptr && p->value == &RunnerPlaces::socket && places.socket.empty()) {
+        out.argv[0] = nullptr;
+        return RunnerProblem::no_socket;
+      }
       if (p != nullptr) {
         buffer.put(places.*(p->value));
         i += p->name.size();

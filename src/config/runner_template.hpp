@@ -6,9 +6,9 @@
 // blanks inside one word; \" stands for a double quote, inside quotes or out;
 // every other byte, a backslash not followed by a double quote included,
 // stands for itself. There is no other quoting and no shell. Then in every
-// word {dir}, {dosdir}, {program}, {tail}, {serial} and {port} are replaced
-// by their values;
-// a replaced value is not looked at again, and other braces stay as they are.
+// word {dir}, {dosdir}, {program}, {tail}, {serial}, {port} and {socket} are
+// replaced by their values; a replaced value is not looked at again, and
+// other braces stay as they are.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,7 @@ enum class RunnerProblem : std::uint8_t {
   too_many_words,     // more than runner_max_words words
   template_too_long,  // the words do not fit in runner_template_size
   command_too_long,   // the words with the values put in do not fit
+  no_socket,          // {socket} in a word, and the caller has no socket
 };
 
 // What is wrong, as a short text for the log and the check mode; "" for none.
@@ -55,6 +56,9 @@ struct RunnerPlaces {
   std::string_view tail;     // the command tail with its leading blank
   std::string_view serial;   // the serial bridge's emulator configuration file
   std::string_view port;     // the serial bridge's loopback port, in decimal
+  // The caller's DOOR32.SYS socket handle in decimal; "" when there is none,
+  // and then a word with {socket} makes no command.
+  std::string_view socket;
 };
 
 // Whether a word of the template holds {serial} or {port}: the runner is

@@ -11,7 +11,7 @@ namespace {
 
 const RunnerPlaces places{
     "/srv/bbs/my doors/kdv",      "C:\\KDV", "KDV.EXE", " /C 38400 1 60 Ann Lee *M",
-    "/tmp/zentu-serial-x/d.conf", "40123"};
+    "/tmp/zentu-serial-x/d.conf", "40123",   "1234"};
 
 std::vector<std::string> words_of(const RunnerWords& w) {
   std::vector<std::string> out;
@@ -166,21 +166,35 @@ TEST(RunnerCommand, SerialBridgeAskedForBySerialOrPort) {
 
 TEST(RunnerCommand, ValuesAreNotLookedAtAgain) {
   const RunnerPlaces tricky{"/d/{tail}", "C:\\{dir}", "\"A B\".EXE", " {program} \"x\" {dir}",
-                            "{port}",    "{serial}"};
+                            "{port}",    "{serial}",  "{dir}"};
   RunnerCommand c;
-  ASSERT_EQ(
-      runner_command("run {dir} {dosdir} {program} {program}{tail} {serial}{port}", tricky, c),
-      RunnerProblem::none);
+  ASSERT_EQ(runner_command("run {dir} {dosdir} {program} {program}{tail} {serial}{port}{socket}",
+                           tricky, c),
+            RunnerProblem::none);
   EXPECT_EQ(argv_of(c),
             (std::vector<std::string>{"run", "/d/{tail}", "C:\\{dir}", "\"A B\".EXE",
-                                      "\"A B\".EXE {program} \"x\" {dir}", "{port}{serial}"}));
+                                      "\"A B\".EXE {program} \"x\" {dir}", "{port}{serial}{dir}"}));
 }
 
 TEST(RunnerCommand, EmptyValues) {
-  const RunnerPlaces empty{"", "", "", "", "", ""};
+  const RunnerPlaces empty{"", "", "", "", "", "", ""};
   RunnerCommand c;
   ASSERT_EQ(runner_command("run {dir} x{tail}", empty, c), RunnerProblem::none);
   EXPECT_EQ(argv_of(c), (std::vector<std::string>{"run", "", "x"}));
+}
+
+TEST(RunnerCommand, ASocketGoesInAndItsAbsenceStartsNothing) {
+  RunnerCommand c;
+  ASSERT_EQ(runner_command("dosbox -socket {socket} -c x{socket}y", places, c),
+            RunnerProblem::none);
+  EXPECT_EQ(argv_of(c), (std::vector<std::string>{"dosbox", "-socket", "1234", "-c", "x1234y"}));
+  const RunnerPlaces local{"/d", "C:\\KDV", "KDV.EXE", " /C", "", "", ""};
+  EXPECT_EQ(runner_command("dosbox -socket {socket}", local, c), RunnerProblem::no_socket);
+  EXPECT_EQ(c.count, 0u);
+  EXPECT_EQ(c.argv[0], nullptr);
+  // Without {socket}, no socket is needed.
+  EXPECT_EQ(runner_command("dosbox {dir} {sock}", local, c), RunnerProblem::none);
+  EXPECT_STRNE(runner_problem_text(RunnerProblem::no_socket), "");
 }
 
 TEST(RunnerCommand, SplitProblemsStartNothing) {

@@ -23,6 +23,12 @@ class DriveHost : public Host {
   bool find_directory(const char* dos_directory, HostDirectory& out) override;
   bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind, Place& out) override;
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+  // Every name a path can give is a name here (POSIX and the fake host).
+  HostError check_name(std::string_view) override { return {}; }
+  HostError last_failure() override { return failure_; }
+  const char* privileged_default_map_warning() override {
+    return "running as root with the whole host as drive C:";
+  }
   bool return_to(const HostDirectory& dir) override;
   bool host_file_place(const char* host_path, Place& out) override;
   bool find_command(const char* word, Place& out) override;
@@ -59,6 +65,9 @@ class DriveHost : public Host {
   // Moves the host's working directory; false when that is impossible.
   virtual bool enter_host_directory(const char* host_dir) = 0;
 
+  // A write or a commit failed, and why (last_failure()).
+  void note_failure(const HostError& why) { failure_ = why; }
+
   // Host path of the working directory (the current drive's directory).
   const char* working_directory() const { return working_; }
 
@@ -80,6 +89,7 @@ class DriveHost : public Host {
   Drive drives_[drive_count + 1];
   char working_[host_path_size];
   char problem_[drive_map_problem_size];
+  HostError failure_{HostError::other, 0};
 };
 
 }  // namespace zentu

@@ -52,8 +52,11 @@ const char default_entry[] = "C=/";
 
 bool is_absolute(const char* dir, std::size_t length, DirectorySpelling spelling) {
   if (length > 0 && dir[0] == '/') return true;
-  return spelling == DirectorySpelling::windows && length >= 3 &&
-         drive_letter_number(dir[0]) != 0 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/');
+  if (spelling != DirectorySpelling::windows) return false;
+  // \DIR on the current drive, \\server\share\dir (UNC), X:\DIR.
+  if (length > 0 && dir[0] == '\\') return true;
+  return length >= 3 && drive_letter_number(dir[0]) != 0 && dir[1] == ':' &&
+         (dir[2] == '\\' || dir[2] == '/');
 }
 
 }  // namespace

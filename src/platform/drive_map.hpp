@@ -28,7 +28,8 @@ struct DriveMap {
 };
 
 // How the host spells an absolute directory: "/srv/bbs" (posix), or
-// "C:\BBS" and "C:/BBS" (windows).
+// "C:\BBS", "C:/BBS", "\BBS" or "/BBS" (on the current drive) and
+// "\\server\share\dir" or "//server/share/dir" (windows).
 enum class DirectorySpelling : unsigned char { posix, windows };
 
 // Reads the setting text (nullptr when unset) into map: comma-separated

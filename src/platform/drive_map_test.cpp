@@ -61,14 +61,25 @@ TEST(DriveMapText, NamesTheMalformedEntry) {
   }
 }
 
-TEST(DriveMapText, WindowsSpellingTakesDriveRootedDirectories) {
+TEST(DriveMapText, WindowsSpellingTakesRootedAndUncDirectories) {
   struct Case {
     const char* setting;
     bool ok;
   } cases[] = {
-      {"C=D:\\BBS", true}, {"C=d:/bbs", true}, {"C=D:\\", true},    {"C=/bbs", true},
-      {"C=D:", false},     {"C=D:bbs", false}, {"C=:\\bbs", false}, {"C=1:\\bbs", false},
-      {"C=bbs", false},    {"C=\\bbs", false},
+      {"C=D:\\BBS", true},
+      {"C=d:/bbs", true},
+      {"C=D:\\", true},
+      {"C=/bbs", true},
+      {"C=D:", false},
+      {"C=D:bbs", false},
+      {"C=:\\bbs", false},
+      {"C=1:\\bbs", false},
+      {"C=bbs", false},
+      {"C=\\bbs", true},
+      {"C=\\\\server\\share\\dir", true},
+      {"C=//server/share", true},
+      {"C=.\\bbs", false},
+      {"C=..", false},
   };
   for (const Case& c : cases) {
     DriveMap map;

@@ -112,6 +112,10 @@ struct StartRequest {
   // the null device when none is given), and the host relays the caller's
   // streams to the bridge's connection while it runs (bridge->relay).
   SerialBridge* bridge = nullptr;
+  // A handle that this process was given (a DOOR32.SYS socket, in decimal)
+  // and that the program inherits: Windows makes it inheritable first; a
+  // POSIX descriptor is inherited as it stands. "" for none.
+  std::string_view socket;
 };
 
 class Host {
@@ -146,6 +150,11 @@ class Host {
   // and names holding a separator name no entry.
   virtual bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind,
                           Place& out) = 0;
+  // HostError::none when name, one component exactly as a DOS path gives
+  // it (before any cut to a DOS name), can name a file on this host; else
+  // why not, with the host's code (Windows: a stream or drive ':', a final
+  // dot or blank, a character its names never hold). Changes nothing.
+  virtual HostError check_name(std::string_view name) = 0;
   // The place of name in dir exactly as given, found or not (for creating a
   // file that find_entry did not find). False for the names find_entry
   // never finds and for a path beyond the host's capacities.
@@ -215,6 +224,9 @@ class Host {
   // commit into it; nothing on a host whose commit writes through (Windows).
   // Why not when it cannot be told that they are.
   virtual HostError sync_directory(const Place& place) = 0;
+  // Why the last write or commit_replacement that answered false failed,
+  // with the host's code where it told one.
+  virtual HostError last_failure() = 0;
   // Closes and removes a replacement that will not be committed.
   virtual void discard_replacement(FileHandle file) = 0;
   // Closes a file; closing a replacement discards it.
@@ -332,6 +344,9 @@ class Host {
   // Whether no drive map was given, so that the host's default map holds
   // (POSIX: the whole host tree as drive C:).
   virtual bool default_drive_map() = 0;
+  // The set-up report's warning, without its "WARNING: ", for a privileged
+  // process under the default map, in the host's own words.
+  virtual const char* privileged_default_map_warning() = 0;
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

@@ -204,7 +204,10 @@ bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      note_failure(n < 0 ? host_error_from_errno(errno) : HostError{HostError::other, 0});
+      return false;
+    }
     buf += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -334,6 +337,7 @@ bool PosixHost::commit_replacement(FileHandle file) {
   // A complete file takes the old one's place in one rename; readers see
   // either the old bulletin or the new one, never a part, and after a power
   // cut so does the disk once the file and its directory were synced.
+  errno = 0;
   const bool ok = ::close(file) == 0 && commit_replacement_at(r->place, r->made);
   if (ok) {
     note_created(r->dir_key, r->name);
@@ -346,6 +350,7 @@ bool PosixHost::commit_replacement(FileHandle file) {
     r->temp_slot = -1;
     return true;
   }
+  note_failure(errno != 0 ? host_error_from_errno(errno) : HostError{HostError::other, 0});
   drop(r);
   return false;
 }

@@ -5,6 +5,7 @@
 #include "platform/drive_map.hpp"
 #include "platform/host_path.hpp"
 #include "platform/win32_host.hpp"
+#include "platform/win32_links.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
@@ -22,8 +23,9 @@ void drop_final_separator(char* path) {
 bool current_host_directory(char* out, std::size_t size) {
   wchar_t wide[wide_path_size];
   const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(wide_path_size), wide);
-  if (n == 0 || n >= wide_path_size) return false;
-  if (!narrow_path(wide, out, size)) return false;
+  wchar_t plain[wide_path_size];
+  if (n == 0 || n >= wide_path_size || !comparable_path(wide, plain, wide_path_size)) return false;
+  if (!narrow_path(plain, out, size)) return false;
   drop_final_separator(out);
   return true;
 }
@@ -43,18 +45,17 @@ bool entry_root(const DriveMapEntry& entry, char* root, std::size_t size) {
   const DWORD attributes = GetFileAttributesW(full);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
     return false;
-  if (!narrow_path(full, root, size)) return false;
+  wchar_t plain[wide_path_size];
+  if (!comparable_path(full, plain, wide_path_size) || !narrow_path(plain, root, size))
+    return false;
   drop_final_separator(root);
   return true;
 }
 
 // One entry's name to Windows: no wildcard (the lookup would be a search),
-// no stream or drive (':'), no path, none of the characters it refuses.
-bool is_plain_name(const char* name) {
-  for (const char* p = name; *p; ++p)
-    if (static_cast<unsigned char>(*p) < 32) return false;
-  return std::strpbrk(name, "*?:\\/\"<>|") == nullptr;
-}
+// no stream or drive (':'), no path, none of the characters it refuses, and
+// no final dot or blank that it would drop to find another entry.
+bool is_plain_name(const char* name) { return is_windows_file_name(name); }
 
 }  // namespace
 
@@ -124,6 +125,10 @@ bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind
   return narrow_path(data.cFileName, narrow, sizeof narrow) && copy_host_path(narrow, found, size);
 }
 
+HostError Win32Host::check_name(std::string_view name) {
+  return is_windows_file_name(name) ? HostError{} : host_error_from_win32(ERROR_INVALID_NAME);
+}
+
 bool Win32Host::place_as_given(const HostDirectory& dir, const char* name, Place& out) {
   return is_plain_name(name) && DriveHost::place_as_given(dir, name, out);
 }
@@ -149,11 +154,20 @@ bool Win32Host::host_directory(const char* host_path, HostDirectory& out) {
                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
                       : 0;
   CloseHandle(h);
-  if (m == 0 || m >= wide_path_size) return false;
-  // "\\?\C:\DIR" to "C:\DIR"; a UNC path keeps its own prefix.
-  const wchar_t* p = final_path;
-  if (std::wcsncmp(p, L"\\\\?\\", 4) == 0 && std::wcsncmp(p, L"\\\\?\\UNC\\", 8) != 0) p += 4;
-  if (!narrow_path(p, out.path, sizeof out.path)) return false;
+  if (!is_directory || m >= wide_path_size) return false;
+  // Links on the way are followed when their owners are trusted. Where the
+  // system cannot tell the final path (wine, past MAX_PATH), the walk judges
+  // the way as given, and the directory keeps that path.
+  wchar_t asked[wide_path_size];
+  wchar_t reached[wide_path_size];
+  if (!comparable_path(full, asked, wide_path_size) ||
+      !comparable_path(m > 0 ? final_path : full, reached, wide_path_size))
+    return false;
+  if ((m == 0 || !same_path(asked, reached)) &&
+      links_owned_trusted(asked, self_sid()) != ERROR_SUCCESS)
+    return false;
+  // "\\?\C:\DIR" to "C:\DIR", "\\?\UNC\server\share" to "\\server\share".
+  if (!narrow_path(reached, out.path, sizeof out.path)) return false;
   drop_final_separator(out.path);
   out.given_host_path = true;  // named by the sysop, found through no drive
   return true;

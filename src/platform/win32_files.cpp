@@ -3,6 +3,8 @@
 #include <cwchar>
 
 #include "platform/win32_host.hpp"
+#include "platform/win32_links.hpp"
+#include "platform/win32_temp_files.hpp"
 
 namespace zentu {
 namespace {
@@ -69,6 +71,96 @@ bool is_busy(DWORD error) {
 
 }  // namespace
 
+PSID Win32Host::self_sid() {
+  if (self_known_) return reinterpret_cast<PSID>(self_);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  alignas(8) unsigned char buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) != 0;
+  CloseHandle(token);
+  if (!got) return nullptr;
+  PSID sid = reinterpret_cast<TOKEN_USER*>(buf)->User.Sid;
+  if (!CopySid(sizeof self_, self_, sid)) return nullptr;
+  self_known_ = true;
+  return reinterpret_cast<PSID>(self_);
+}
+
+PSID Win32Host::owner_sid() {
+  if (owner_known_) return reinterpret_cast<PSID>(owner_);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  alignas(8) unsigned char buf[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenOwner, buf, sizeof buf, &size) != 0;
+  CloseHandle(token);
+  if (!got) return nullptr;
+  if (!CopySid(sizeof owner_, owner_, reinterpret_cast<TOKEN_OWNER*>(buf)->Owner)) return nullptr;
+  owner_known_ = true;
+  return reinterpret_cast<PSID>(owner_);
+}
+
+void Win32Host::sweep_once(const wchar_t* target) {
+  std::size_t dir_end = std::wcslen(target);
+  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
+  if (dir_end == 0) return;
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < dir_end; ++i) {
+    const wchar_t c = target[i] >= L'a' && target[i] <= L'z' ? target[i] - 32 : target[i];
+    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
+  }
+  for (int i = 0; i < swept_count_; ++i)
+    if (swept_[i] == hash) return;
+  wchar_t dir[wide_path_size];
+  std::wmemcpy(dir, target, dir_end);
+  dir[dir_end] = L'\0';
+  sweep_stale_temp_files(dir, self_sid(), owner_sid(), file_time_now());
+  if (swept_count_ < file_slots) swept_[swept_count_++] = hash;
+}
+
+HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_path) {
+  wchar_t final_path[wide_path_size];
+  wchar_t asked[wide_path_size];
+  HostError refused = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  refused.kind = HostError::denied;
+  if (!comparable_path(path, asked, wide_path_size)) return refused;
+  if (!final_path_of(h, final_path, wide_path_size)) {
+    // Where the system cannot tell the final path (wine, past MAX_PATH),
+    // the walk tells whether a link is on the way; where one leads is then
+    // unknown, so only a way without one opens.
+    bool saw_link = false;
+    const DWORD why = links_owned_trusted(asked, self_sid(), &saw_link);
+    if (why != ERROR_SUCCESS) return refused;
+    return saw_link && !given_host_path && !default_map_ ? refused : HostError{};
+  }
+  if (same_path(final_path, asked)) return {};
+  // A root given in short names ("C:\PROGRA~1") is no link.
+  wchar_t longer[wide_path_size];
+  const DWORD n = GetLongPathNameW(asked, longer, static_cast<DWORD>(wide_path_size));
+  if (n > 0 && n < wide_path_size && same_path(final_path, longer)) return {};
+  if (const DWORD why = links_owned_trusted(asked, self_sid()); why != ERROR_SUCCESS) {
+    HostError e = host_error_from_win32(why);
+    e.kind = HostError::denied;
+    return e;
+  }
+  if (given_host_path || default_map_) return {};
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    wchar_t root[wide_path_size];
+    if (!is_mapped(drive) || !wide_path(drive_root(drive), root, wide_path_size)) continue;
+    HANDLE r = CreateFileW(root, 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+    if (r == INVALID_HANDLE_VALUE) continue;
+    wchar_t root_final[wide_path_size];
+    const bool inside =
+        final_path_of(r, root_final, wide_path_size) && path_inside(final_path, root_final);
+    CloseHandle(r);
+    if (inside) return {};
+  }
+  HostError e = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  e.kind = HostError::denied;
+  return e;
+}
+
 Win32Host::OpenFile* Win32Host::slot(FileHandle file) {
   if (file < 0 || file >= file_slots) return nullptr;
   OpenFile* f = &files_[file];
@@ -100,6 +192,10 @@ Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition,
     CloseHandle(h);
     return failed(kind_only(HostError::not_a_file));
   }
+  if (const HostError why = follow_rule(h, path, place.given_host_path); why.failed()) {
+    CloseHandle(h);
+    return failed(why);
+  }
   Opened o;
   o.file = take_slot(h);
   if (o.file == no_file) {
@@ -120,10 +216,21 @@ Opened Win32Host::hold_program(const Place& program) {
 }
 
 Opened Win32Host::open_append(const Place& place) {
-  // Read access as well, for the lock of each write (without it, appending only).
-  Opened o = open_with(place, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-  if (o.file == no_file && o.error.kind == HostError::denied)
-    o = open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  // A file that another program holds open without sharing (a BBS showing
+  // the note) is waited for as a replaced bulletin is.
+  const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
+  Opened o;
+  for (;;) {
+    // Read access as well, for the lock of each write (without it, appending only).
+    o = open_with(place, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    if (o.file == no_file && o.error.kind == HostError::denied &&
+        o.error.code != ERROR_SHARING_VIOLATION && o.error.code != ERROR_LOCK_VIOLATION)
+      o = open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    const bool busy = o.file == no_file && (o.error.code == ERROR_SHARING_VIOLATION ||
+                                            o.error.code == ERROR_LOCK_VIOLATION);
+    if (!busy || GetTickCount64() >= give_up) break;
+    Sleep(retry_pause_ms);
+  }
   if (o.file != no_file) slot(o.file)->append = true;
   return o;
 }
@@ -131,7 +238,12 @@ Opened Win32Host::open_append(const Place& place) {
 Opened Win32Host::open_log(const Place& place) {
   // Only a disk file opens (open_with), and a Windows open never waits for
   // a reader; the attributes of a new file are the directory's defaults.
-  return open_append(place);
+  const Opened o = open_append(place);
+  if (o.file != no_file) {
+    files_[o.file].log = true;
+    set_log_handle(files_[o.file].handle);
+  }
+  return o;
 }
 
 HostError Win32Host::may_write_directory(const HostDirectory& dir) {
@@ -146,8 +258,9 @@ HostError Win32Host::may_write_directory(const HostDirectory& dir) {
       CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  const HostError why = follow_rule(h, path, dir.given_host_path);
   CloseHandle(h);
-  return {};
+  return why;
 }
 
 long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
@@ -182,7 +295,11 @@ long Win32Host::read_at(FileHandle file, std::uint64_t offset, char* buf, std::s
 bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   OpenFile* f = slot(file);
   if (f == nullptr) return false;
-  if (!f->append) return write_all(f->handle, buf, size);
+  if (!f->append) {
+    if (write_all(f->handle, buf, size)) return true;
+    note_failure(last_host_error());
+    return false;
+  }
   // An append is one write under a lock of the whole file: where appending
   // is not one step (wine, some network file systems), two nodes appending
   // at once would otherwise write at the same end.
@@ -191,6 +308,7 @@ bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   const bool locked =
       LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
   const bool ok = write_all(f->handle, buf, size);
+  if (!ok) note_failure(last_host_error());
   if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
   return ok;
 }
@@ -210,6 +328,7 @@ Opened Win32Host::open_replacement(const Place& place) {
   if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
   wchar_t target[wide_path_size];
   if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
+  if (const HostError why = replaced_target(place, target); why.failed()) return failed(why);
   const DWORD attributes = GetFileAttributesW(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -220,25 +339,39 @@ Opened Win32Host::open_replacement(const Place& place) {
       return failed(e);
     }
   }
+  sweep_once(target);
   wchar_t temp[wide_path_size];
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_FILE_EXISTS;
+  // Made and registered with no event in between (it would miss the file).
+  hold_temp_files();
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temp_name_in(target, temp, wide_path_size, attempt);
-    if (temp[0] == L'\0') return failed(kind_only(HostError::too_long));
-    // Shared for deletion: a console event can remove the name at any time.
-    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (temp[0] == L'\0') {
+      release_temp_files();
+      return failed(kind_only(HostError::too_long));
+    }
+    // Shared with no one for deletion: another run's sweep cannot open it
+    // so while this run holds it, and a console event removes it through
+    // this handle. Hidden, as a leftover should be from the BBS's lists.
+    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) error = GetLastError();
     if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
   }
-  if (h == INVALID_HANDLE_VALUE) return failed(host_error_from_win32(error));
-  const int temp_slot = register_temp_file(temp);
+  if (h == INVALID_HANDLE_VALUE) {
+    release_temp_files();
+    return failed(host_error_from_win32(error));
+  }
+  const int temp_slot = register_temp_file(temp, h);
+  release_temp_files();
   const FileHandle file = temp_slot < 0 ? no_file : take_slot(h);
   if (file == no_file) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    close_temp_handle(temp_slot, h);
     forget_temp_file(temp_slot);
-    CloseHandle(h);
-    DeleteFileW(temp);
     return failed(kind_only(HostError::other));
   }
   OpenFile& f = files_[file];
@@ -251,8 +384,52 @@ Opened Win32Host::open_replacement(const Place& place) {
   return o;
 }
 
+HostError Win32Host::replaced_target(const Place& place, wchar_t* target) {
+  // The file there, or else its directory, as the link rule allows it.
+  HANDLE h = CreateFileW(target, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool exists = h != INVALID_HANDLE_VALUE;
+  wchar_t dir[wide_path_size];
+  if (!exists) {
+    const std::string_view d = place.directory();
+    char narrow_dir[host_path_size];
+    const std::size_t n = d.size() > 0 && d.back() == '/' ? d.size() - 1 : d.size();
+    if (n >= sizeof narrow_dir) return kind_only(HostError::too_long);
+    std::memcpy(narrow_dir, d.data(), n);
+    narrow_dir[n] = '\0';
+    if (!wide_path(narrow_dir, dir, wide_path_size)) return kind_only(HostError::too_long);
+    h = CreateFileW(dir, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  }
+  HostError why = follow_rule(h, exists ? target : dir, place.given_host_path);
+  // A file reached through a link: its target is replaced, the link stays.
+  wchar_t final_path[wide_path_size];
+  wchar_t given[wide_path_size];
+  if (!why.failed() && exists && final_path_of(h, final_path, wide_path_size) &&
+      comparable_path(target, given, wide_path_size) && !same_path(final_path, given) &&
+      !system_form(final_path, target, wide_path_size))
+    why = kind_only(HostError::too_long);
+  CloseHandle(h);
+  return why;
+}
+
 void Win32Host::drop(OpenFile* f, bool remove_temp) {
-  if (f->handle != INVALID_HANDLE_VALUE) CloseHandle(f->handle);
+  if (f->replacement && remove_temp && f->handle != INVALID_HANDLE_VALUE) {
+    // Removed through the handle: the name goes when it is closed.
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(f->handle, FileDispositionInfo, &gone, sizeof gone))
+      remove_temp = false;
+  }
+  if (f->handle != INVALID_HANDLE_VALUE) {
+    if (f->replacement)
+      close_temp_handle(f->temp_slot, f->handle);
+    else if (f->log)
+      close_log_handle(f->handle);
+    else
+      CloseHandle(f->handle);
+  }
   if (f->replacement && remove_temp) DeleteFileW(f->temp);
   if (f->replacement) forget_temp_file(f->temp_slot);
   *f = OpenFile{};
@@ -268,29 +445,36 @@ HostError Win32Host::sync_file(FileHandle file) {
 bool Win32Host::commit_replacement(FileHandle file) {
   OpenFile* f = slot(file);
   if (f == nullptr || !f->replacement) return false;
-  bool ok = FlushFileBuffers(f->handle) != 0;
-  ok = CloseHandle(f->handle) != 0 && ok;
+  // Each step that fails leaves its reason for last_failure().
+  HostError why;
+  if (!FlushFileBuffers(f->handle)) why = last_host_error();
+  if (!close_temp_handle(f->temp_slot, f->handle) && !why.failed()) why = last_host_error();
   f->handle = INVALID_HANDLE_VALUE;
-  if (ok) {
+  if (!why.failed()) {
+    // The old file's attributes, else none: the temporary's hidden goes.
     const DWORD old = GetFileAttributesW(f->target);
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0) ok = false;
-    if (ok && old != INVALID_FILE_ATTRIBUTES && (old & kept_attributes) != 0)
-      ok = SetFileAttributesW(f->temp, old & kept_attributes) != 0;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
+      why = host_error_from_win32(ERROR_ACCESS_DENIED);
+    const DWORD kept = old != INVALID_FILE_ATTRIBUTES ? old & kept_attributes : 0;
+    if (!why.failed() && !SetFileAttributesW(f->temp, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL))
+      why = last_host_error();
   }
-  if (ok) {
+  if (!why.failed()) {
     const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
     for (;;) {
       if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         break;
-      if (!is_busy(GetLastError()) || GetTickCount64() >= give_up) {
-        ok = false;
+      const DWORD error = GetLastError();
+      if (!is_busy(error) || GetTickCount64() >= give_up) {
+        why = host_error_from_win32(error);
         break;
       }
       Sleep(retry_pause_ms);
     }
   }
-  drop(f, !ok);
-  return ok;
+  if (why.failed()) note_failure(why);
+  drop(f, why.failed());
+  return !why.failed();
 }
 
 void Win32Host::discard_replacement(FileHandle file) {

@@ -33,6 +33,8 @@ class Win32Host final : public DriveHost {
   // more than one entry's name (a stream "NAME:S", a path, a wildcard, a
   // character Windows refuses) names no entry.
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+  // ERROR_INVALID_NAME for a name that is_windows_file_name refuses.
+  HostError check_name(std::string_view name) override;
 
   // Host paths given by the sysop (win32_drives.cpp): "C:\\LOGS\\x.log",
   // "C:/LOGS/x.log" or relative to the working directory; links resolved.
@@ -92,6 +94,10 @@ class Win32Host final : public DriveHost {
   const char* environment(const char* name) override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
+  const char* privileged_default_map_warning() override {
+    return "running elevated (as an administrator) with every drive of the system as a drive "
+           "of the run";
+  }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
   // How long a replacement waits for a target that another program holds
@@ -110,10 +116,23 @@ class Win32Host final : public DriveHost {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool replacement = false;
     bool append = false;
+    bool log = false;  // the run's log: an ending event writes its line there
     int temp_slot = -1;
     wchar_t temp[wide_path_size] = {};
     wchar_t target[wide_path_size] = {};
   };
+  // The link rule (win32_links.hpp) for a file or directory open as h at
+  // path: none, or why it cannot be opened. A place given as a host path
+  // (or any place under the default map) follows the ownership rule alone.
+  HostError follow_rule(HANDLE h, const wchar_t* path, bool given_host_path);
+  // The running account's SID, for the ownership rule; nullptr when the
+  // token cannot tell it.
+  PSID self_sid();
+  // The token's default owner of new files, nullptr when it cannot be told.
+  PSID owner_sid();
+  // Leftover temporary files in the directory of target (a wide file path)
+  // removed, once per directory in a run.
+  void sweep_once(const wchar_t* target);
   void map_from_setting(const char* drive_map);
   void map_system_drives();
   void choose_starting_drive();
@@ -121,11 +140,22 @@ class Win32Host final : public DriveHost {
   FileHandle take_slot(HANDLE handle);
   Opened open_with(const Place& place, DWORD access, DWORD disposition,
                    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE);
+  // The link rule for the file a replacement takes the place of (or, when
+  // there is none yet, for its directory); target becomes the final path
+  // of a file reached through a link.
+  HostError replaced_target(const Place& place, wchar_t* target);
   void drop(OpenFile* f, bool remove_temp);
   static bool write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
   bool default_map_ = false;
+  bool self_known_ = false;
+  alignas(8) unsigned char self_[SECURITY_MAX_SID_SIZE] = {};
+  bool owner_known_ = false;
+  alignas(8) unsigned char owner_[SECURITY_MAX_SID_SIZE] = {};
+  // The directories swept, by a hash of their paths with case folded.
+  std::uint64_t swept_[file_slots] = {};
+  int swept_count_ = 0;
   // The value environment() answered last, valid until its next call.
   char environment_value_[32768] = {};
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/serial_bridge.hpp"
+#include "platform/win32_temp_files.hpp"
 
 namespace zentu {
 namespace {
@@ -118,6 +119,46 @@ TEST(Win32Paths, DeviceNames) {
     EXPECT_TRUE(is_device_name(name)) << name;
   for (const char* name : {"CONS", "COM0", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON"})
     EXPECT_FALSE(is_device_name(name)) << name;
+}
+
+TEST(Win32Paths, LongAbsolutePathsTakeTheExtendedForm) {
+  wchar_t out[host_path_size];
+  const auto wide = [&](const std::string& path) {
+    EXPECT_TRUE(wide_path(path.c_str(), out, host_path_size)) << path;
+    return std::wstring(out);
+  };
+  const std::string below(plain_path_limit - 4, 'd');  // with "C:/": one short of the limit
+  EXPECT_EQ(wide("C:/" + below), L"C:\\" + std::wstring(below.begin(), below.end()));
+  const std::string at = below + "d";
+  EXPECT_EQ(wide("C:/" + at), L"\\\\?\\C:\\" + std::wstring(at.begin(), at.end()));
+  EXPECT_EQ(wide("//server/share/" + at),
+            L"\\\\?\\UNC\\server\\share\\" + std::wstring(at.begin(), at.end()));
+  EXPECT_EQ(wide(at + "/x"), std::wstring(at.begin(), at.end()) + L"\\x");  // relative: as given
+  EXPECT_EQ(wide("C:"), L"C:\\");
+  // The joined path decides, not the directory alone.
+  ASSERT_TRUE(wide_path_in(("C:/" + below).c_str(), "NAME.TXT", out, host_path_size));
+  EXPECT_EQ(std::wstring(out).substr(0, 4), L"\\\\?\\");
+  // Beyond the capacity, nothing.
+  EXPECT_FALSE(wide_path(("C:/" + at).c_str(), out, at.size() + 4));
+}
+
+TEST(Win32Paths, FileNamesWindowsGivesOneFile) {
+  for (const char* name : {"RANKS.TXT", "A", ".zentu-abc123", "A B.TXT", "NAME.", "X."}) {
+    const bool good = std::string(name).back() != '.';
+    EXPECT_EQ(is_windows_file_name(name), good) << name;
+  }
+  for (const char* name : {"", ".", "..", "RANKS...", "RANKS.TXT ", "INFO.TXT:evil", "C:", "A*B",
+                           "A?B", "A<B", "A>B", "A|B", "A\"B", "A\\B", "A/B",
+                           "A\x01"
+                           "B",
+                           "A\x1f"
+                           "B"})
+    EXPECT_FALSE(is_windows_file_name(name)) << name;
+  // Code page 437 bytes above 127 and a blank inside are names.
+  EXPECT_TRUE(
+      is_windows_file_name("\x81"
+                           "BER.TXT"));
+  EXPECT_TRUE(is_windows_file_name(std::string_view("A\x7f", 2)));
 }
 
 TEST_F(Win32HostTest, ADeviceIsNoFileToWrite) {
@@ -253,8 +294,13 @@ TEST_F(Win32HostTest, ATargetHeldOpenWithoutSharingKeepsTheOldFile) {
   HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ULONGLONG t0 = GetTickCount64();
   EXPECT_FALSE(host.commit_replacement(o.file));
+  EXPECT_GE(GetTickCount64() - t0, Win32Host::replace_retry_ms - 100);
   CloseHandle(held);
+  // The reason is the system's, not a bare failure.
+  const HostError why = host.last_failure();
+  EXPECT_TRUE(why.code == ERROR_SHARING_VIOLATION || why.code == ERROR_ACCESS_DENIED) << why.code;
   EXPECT_EQ(get(target), "old");
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
 }
@@ -286,6 +332,40 @@ TEST_F(Win32HostTest, ATargetReleasedWithinTheWaitIsReplaced) {
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
 }
 
+// The note is waited for as a bulletin is, then fails with its reason.
+TEST_F(Win32HostTest, ANoteHeldOpenIsWaitedForThenFailsWithItsReason) {
+  const std::wstring note = root_ + L"\\c\\Games\\NOTE.TXT";
+  put(note, "one\r\n");
+  Win32Host host(map_.c_str());
+  const Place p = place_of(host, "C:\\GAMES", "NOTE.TXT");
+  HANDLE held = CreateFileW(note.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  HANDLE releaser = CreateThread(nullptr, 0, release_soon, held, 0, nullptr);
+  ASSERT_NE(releaser, nullptr);
+  Opened o = host.open_append(p);
+  WaitForSingleObject(releaser, INFINITE);
+  CloseHandle(releaser);
+  ASSERT_NE(o.file, no_file);
+  ASSERT_TRUE(host.write(o.file, "two\r\n", 5));
+  host.close(o.file);
+  EXPECT_EQ(get(note), "one\r\ntwo\r\n");
+
+  held = CreateFileW(note.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ULONGLONG t0 = GetTickCount64();
+  o = host.open_append(p);
+  EXPECT_GE(GetTickCount64() - t0, Win32Host::replace_retry_ms - 100);
+  CloseHandle(held);
+  EXPECT_EQ(o.file, no_file);
+  EXPECT_EQ(o.error.code, static_cast<int>(ERROR_SHARING_VIOLATION));
+  char text[256];
+  host.error_text(o.error, text, sizeof text);
+  EXPECT_STRNE(text, "Permission denied");
+  EXPECT_EQ(get(note), "one\r\ntwo\r\n");
+}
+
 TEST_F(Win32HostTest, CloseAllRemovesTheTemporaryFiles) {
   Win32Host host(map_.c_str());
   Opened a = host.open_replacement(place_of(host, "C:\\GAMES", "A.TXT"));
@@ -296,6 +376,71 @@ TEST_F(Win32HostTest, CloseAllRemovesTheTemporaryFiles) {
   host.close_all();
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L"A.TXT"), 0);
+}
+
+TEST_F(Win32HostTest, ATemporaryIsHiddenHeldAndItsBulletinIsNot) {
+  const std::wstring games = root_ + L"\\c\\Games";
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "NEW.TXT"));
+  ASSERT_NE(o.file, no_file);
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((games + L"\\.zentu-*").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  const std::wstring temp = games + L"\\" + data.cFileName;
+  EXPECT_NE(GetFileAttributesW(temp.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  // No other process may open it for deletion while the run holds it.
+  HANDLE other = CreateFileW(temp.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_TRUE(host.commit_replacement(o.file));
+  EXPECT_EQ(GetFileAttributesW((games + L"\\NEW.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(Win32TempFiles, NamesAndAges) {
+  for (const wchar_t* name : {L".zentu-abc123", L".zentu-ZZZZZZ", L".zentu-000000"})
+    EXPECT_TRUE(is_temp_file_name(name));
+  for (const wchar_t* name : {L".zentu-abc12", L".zentu-abc1234", L".zentu-abc_12", L"zentu-abc123",
+                              L".ZENTU-abc123", L".zentu-"})
+    EXPECT_FALSE(is_temp_file_name(name));
+  constexpr std::uint64_t second = 10000000ULL;
+  const std::uint64_t now = 1000 * second;
+  EXPECT_FALSE(is_stale_write(now - 60 * second, now));
+  EXPECT_TRUE(is_stale_write(now - 60 * second - 1, now));
+  EXPECT_FALSE(is_stale_write(now + second, now));  // from the future
+}
+
+TEST_F(Win32HostTest, TheFirstReplacementInADirectorySweepsOnlyStaleLeftovers) {
+  const std::wstring games = root_ + L"\\c\\Games\\";
+  const auto aged = [&](const wchar_t* name, std::uint64_t seconds_ago) {
+    const std::wstring p = games + name;
+    put(p, "left over");
+    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::uint64_t t = file_time_now() - seconds_ago * 10000000ULL;
+    FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+    return p;
+  };
+  aged(L".zentu-stale1", 120);
+  const std::wstring fresh = aged(L".zentu-fresh1", 5);
+  const std::wstring other = aged(L".zentu-toolong1", 120);
+  const std::wstring held = aged(L".zentu-held01", 120);
+  // A run still writing holds its temporary without delete sharing.
+  HANDLE holder = CreateFileW(held.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "A.TXT"));
+  ASSERT_NE(o.file, no_file);
+  EXPECT_EQ(GetFileAttributesW((games + L".zentu-stale1").c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const std::wstring& kept : {fresh, other, held})
+    EXPECT_NE(GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES) << narrow(kept);
+  host.close_all();
+  CloseHandle(holder);
 }
 
 TEST_F(Win32HostTest, ModifiedTimeInUnixSeconds) {

@@ -14,33 +14,40 @@ bool wide_path(const char* path, wchar_t* out, std::size_t capacity) {
   const bool bare_drive = n == 2 && path[1] == ':';
   if (capacity == 0) return false;
   out[0] = L'\0';
-  if (n + (bare_drive ? 1 : 0) + 1 > capacity) return false;
-  for (std::size_t i = 0; i < n; ++i) {
+  const bool separator_first = n > 0 && (path[0] == '/' || path[0] == '\\');
+  const bool unc = n > 1 && separator_first && (path[1] == '/' || path[1] == '\\');
+  const bool on_drive = n > 2 && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+  // A long absolute path goes in the form without the system's length limit.
+  const bool extended = n >= plain_path_limit && (unc || on_drive);
+  const wchar_t* lead = !extended ? L"" : unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  const std::size_t lead_length = std::wcslen(lead);
+  const std::size_t skip = extended && unc ? 1 : 0;  // "\\server" becomes "\\?\UNC\server"
+  if (lead_length + n - skip + (bare_drive ? 1 : 0) + 1 > capacity) return false;
+  std::wmemcpy(out, lead, lead_length);
+  std::size_t end = lead_length;
+  for (std::size_t i = skip; i < n; ++i) {
     const char16_t ch = cp437_to_unicode(static_cast<unsigned char>(path[i]));
-    out[i] = ch == u'/' ? L'\\' : static_cast<wchar_t>(ch);
+    out[end++] = ch == u'/' ? L'\\' : static_cast<wchar_t>(ch);
   }
-  std::size_t end = n;
   if (bare_drive) out[end++] = L'\\';
   out[end] = L'\0';
   return true;
 }
 
 bool wide_path_in(const char* dir, const char* name, wchar_t* out, std::size_t capacity) {
-  if (!wide_path(dir, out, capacity)) return false;
-  std::size_t n = 0;
-  while (out[n] != L'\0') ++n;
-  const bool has_separator = n > 0 && out[n - 1] == L'\\';
+  char joined[host_path_size];
+  const std::size_t dir_length = std::strlen(dir);
   const std::size_t name_length = std::strlen(name);
-  if (n + (has_separator ? 0 : 1) + name_length + 1 > capacity) {
-    out[0] = L'\0';
-    return false;
-  }
-  if (!has_separator) out[n++] = L'\\';
-  for (std::size_t i = 0; i < name_length; ++i) {
-    out[n++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(name[i])));
-  }
-  out[n] = L'\0';
-  return true;
+  const bool has_separator =
+      dir_length > 0 && (dir[dir_length - 1] == '/' || dir[dir_length - 1] == '\\');
+  const std::size_t n = dir_length + (has_separator ? 0 : 1) + name_length;
+  out[0] = L'\0';
+  if (n + 1 > sizeof joined) return false;
+  std::memcpy(joined, dir, dir_length);
+  std::size_t at = dir_length;
+  if (!has_separator) joined[at++] = '/';
+  std::memcpy(joined + at, name, name_length + 1);
+  return wide_path(joined, out, capacity);
 }
 
 bool narrow_path(const wchar_t* path, char* out, std::size_t size) {
@@ -56,6 +63,15 @@ bool narrow_path(const wchar_t* path, char* out, std::size_t size) {
     out[n] = byte == '\\' ? '/' : static_cast<char>(byte);
   }
   out[n] = '\0';
+  return true;
+}
+
+bool is_windows_file_name(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+    if (std::string_view("*?<>|\":\\/").find(c) != std::string_view::npos) return false;
+  }
   return true;
 }
 

@@ -167,9 +167,45 @@ HANDLE inheritable(HANDLE handle) {
   return copy;
 }
 
+// A DOS program: an "MZ" header whose e_lfanew leads to no "PE\0\0".
+// Windows wants one named by the command line alone (NTVDM on 32-bit
+// Windows); every other program is named by its path as well.
+bool is_dos_image(const wchar_t* path) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  unsigned char head[0x40] = {};
+  DWORD got = 0;
+  bool dos = ReadFile(h, head, sizeof head, &got, nullptr) && got >= 2 &&
+             ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'));
+  if (dos && got == sizeof head) {
+    const LONG at = static_cast<LONG>(head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 |
+                                      static_cast<unsigned>(head[0x3F]) << 24);
+    unsigned char signature[4] = {};
+    DWORD n = 0;
+    if (at > 0 && SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        ReadFile(h, signature, sizeof signature, &n, nullptr) && n == 4)
+      dos = !(signature[0] == 'P' && signature[1] == 'E' && signature[2] == 0 && signature[3] == 0);
+  }
+  CloseHandle(h);
+  return dos;
+}
+
+// ERROR_FILENAME_EXCED_RANGE: beyond what CreateProcessW starts.
+HostError too_long_to_start() {
+  HostError e = kind_only(HostError::too_long);
+  e.code = static_cast<int>(ERROR_FILENAME_EXCED_RANGE);
+  return e;
+}
+
 }  // namespace
 
 HostError Win32Host::may_execute(const Place& program) {
+  // CreateProcessW takes no path longer than MAX_PATH for the program or
+  // for the directory it starts in (the program's own, for a game).
+  const std::size_t directory_length = program.name_at > 0 ? program.name_at - 1 : 0;
+  if (std::strlen(program.path) > start_path_limit || directory_length > start_directory_limit)
+    return too_long_to_start();
   wchar_t path[wide_path_size];
   if (!wide_path(program.path, path, wide_path_size)) return kind_only(HostError::too_long);
   const DWORD attributes = GetFileAttributesW(path);
@@ -184,8 +220,9 @@ HostError Win32Host::may_execute(const Place& program) {
     return e;
   }
   const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  const HostError why = disk ? follow_rule(h, path, program.given_host_path) : HostError{};
   CloseHandle(h);
-  return disk ? HostError{} : kind_only(HostError::not_a_file);
+  return disk ? why : kind_only(HostError::not_a_file);
 }
 
 bool Win32Host::is_batch_file(const Place& program) { return is_batch_name(program.name()); }
@@ -258,6 +295,28 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     ended.error = kind_only(HostError::too_long);
     return ended;
   }
+  if (std::strlen(request.argv[0]) > start_path_limit ||
+      std::strlen(request.directory->path) > start_directory_limit) {
+    release_held();
+    ended.error = too_long_to_start();
+    return ended;
+  }
+  // A runner named by its path is judged here as every program is: links
+  // on its way by their owners (a game's candidate was judged by may_execute).
+  HANDLE image = CreateFileW(program, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (image == INVALID_HANDLE_VALUE) {
+    ended.error = last_host_error();
+    release_held();
+    return ended;
+  }
+  ended.error = follow_rule(image, program, true);
+  CloseHandle(image);
+  if (ended.error.failed()) {
+    release_held();
+    return ended;
+  }
   STARTUPINFOW startup;
   std::memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
@@ -275,18 +334,27 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     startup.hStdOutput = output;
     startup.hStdError = output;
   }
+  // The caller's socket (DOOR32.SYS line 2), inherited by the runner.
+  if (!request.socket.empty()) {
+    ULONG_PTR value = 0;
+    for (const char c : request.socket) value = value * 10 + static_cast<ULONG_PTR>(c - '0');
+    HANDLE socket = reinterpret_cast<HANDLE>(value);
+    if (!SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      ended.error = last_host_error();
+      release_held();
+      if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+      return ended;
+    }
+  }
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
   // Handles inherited: a BBS hands a door its connection this way.
   set_game_running(true);
-  // With an extension the program is named by the command line alone, as
-  // Windows wants it for a DOS program (NTVDM on 32-bit Windows); without
-  // one, by its path, so that Windows does not add ".exe" to the name.
-  // A batch file, by the interpreter's path.
-  const std::string_view name = name_of(request.argv[0]);
-  const wchar_t* application = batch                                      ? interpreter
-                               : name.find('.') != std::string_view::npos ? nullptr
-                                                                          : program;
+  // Named by its path, so that Windows neither looks for it by the command
+  // line's first word nor adds ".exe" to it; a DOS program by the command
+  // line alone, as Windows wants it (NTVDM on 32-bit Windows); a batch file
+  // by the interpreter's path.
+  const wchar_t* application = batch ? interpreter : is_dos_image(program) ? nullptr : program;
   const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0, nullptr,
                                       directory, &startup, &process);
   if (!started) ended.error = last_host_error();

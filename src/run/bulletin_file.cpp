@@ -9,10 +9,8 @@ namespace zentu {
 
 Stop BulletinFile::open(Location& location, const char* path) {
   if (!enter_location(host_, location, path)) return Stop::bad_path;
-  if (!place_to_write(host_, location.bare_file_name, place_)) {
-    error_ = {HostError::too_long, 0};
-    return Stop::quiet;
-  }
+  error_ = place_output(host_, path_file_name(path), location.bare_file_name, place_);
+  if (error_.failed()) return Stop::quiet;
   const Opened o = host_.open_replacement(place_);
   error_ = o.error;
   if (o.file == no_file) return Stop::quiet;
@@ -44,7 +42,7 @@ bool BulletinFile::commit() {
     done = host_.commit_replacement(file_);
   else
     host_.discard_replacement(file_);
-  if (!done) error_ = why.failed() ? why : HostError{HostError::other, 0};
+  if (!done) error_ = written_ && why.failed() ? why : host_.last_failure();
   writer_.detach();
   sink_.reset();
   file_ = no_file;

@@ -12,6 +12,7 @@
 #include "run/run_events.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
+#include "text/ascii_case.hpp"
 #include "text/drive_letter.hpp"
 #include "text/log_line.hpp"
 
@@ -61,7 +62,11 @@ void drives(Host& host, Report& r) {
     const char root[] = {drive_letter(d), ':', '\\', '\0'};
     HostDirectory dir;
     if (!host.find_directory(root, dir)) continue;
-    r.text(first ? " " : ", ").text(std::string_view(root, 2)).text(" ").value(dir.path);
+    // A drive's root on a drive-letter host ("C:") as the system spells it: "C:\".
+    const std::string_view path(dir.path);
+    const bool bare_drive = path.size() == 2 && path[1] == ':';
+    r.text(first ? " " : ", ").text(std::string_view(root, 2)).text(" ").value(path);
+    if (bare_drive) r.text("\\");
     first = false;
   }
   r.text("\n");
@@ -115,7 +120,13 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
   drop_value(r, "time", c.fields.time, args.time);
   r.text(", ");
   drop_value(r, "first", c.fields.first, args.first);
-  r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra).text("\n");
+  r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra);
+  if (c.kind == DropFileKind::door32_sys)
+    r.text(args.socket[0] != '\0' ? ", socket " : ", no socket (comm type not 2)")
+        .text(args.socket)
+        .text("\n");
+  else
+    r.text("\n");
 }
 
 // One candidate's line, as the launch would take it.
@@ -149,6 +160,9 @@ void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chose
       r.text("refused, not trusted: ").value(why);
       break;
     }
+    case HostError::too_long:
+      r.text("path too long to start");
+      break;
     default:
       r.text("not a program this host can execute");
       if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");
@@ -285,6 +299,7 @@ struct PathLine {
   Place place;
   HostDirectory dir;
   HostError writable;
+  HostError unnamed;  // the host cannot give a file that name
   bool exists = false;
   // Why the run would not write the file there though the directory is
   // entered (a link not followed, a file of another kind ...).
@@ -316,9 +331,10 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
     return;
   }
   if (!enter_location(host, location, path)) return;
-  out.entered =
-      host.find_directory("", out.dir) && place_to_write(host, location.bare_file_name, out.place);
+  out.entered = host.find_directory("", out.dir);
   if (!out.entered) return;
+  out.unnamed = place_output(host, path_file_name(path), location.bare_file_name, out.place);
+  if (out.unnamed.failed()) return;
   out.writable = host.may_write_directory(out.dir);
   // Nothing behind a link that is not followed is told.
   if (out.writable.kind == HostError::untrusted) {
@@ -330,6 +346,29 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
   out.refused = refusal(host, out.place, appended, out.exists);
   if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
+}
+
+// Two outputs on one file: the second one written replaces the first (or
+// the note is appended to a bulletin). Names are found case-blind, so case
+// does not tell files apart.
+void same_file_warnings(Report& r, const PathLine (&lines)[output_count],
+                        const Output (&by_line)[8]) {
+  for (int a = 4; a <= 11; ++a) {
+    const PathLine& first = lines[static_cast<int>(by_line[a - 4])];
+    if (a == 5 || !first.entered || first.unnamed.failed()) continue;
+    for (int b = a + 1; b <= 11; ++b) {
+      const PathLine& second = lines[static_cast<int>(by_line[b - 4])];
+      if (b == 5 || !second.entered || second.unnamed.failed()) continue;
+      if (!same_ignoring_case(first.place.path, second.place.path)) continue;
+      r.text("WARNING: zentu.cfg lines ")
+          .number(a)
+          .text(" and ")
+          .number(b)
+          .text(" name the same file ")
+          .value(first.place.path)
+          .text("\n");
+    }
+  }
 }
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
@@ -376,18 +415,29 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .text(" cannot be entered\n");
       continue;
     }
-    if (p.refused.failed()) {
-      const char* why = p.refused_text;
-      r.text(" -> ").value(p.place.path).text(", refused: ").value(why).text("\n");
+    // A file the run could not open there: its line, and the problem.
+    const auto cannot_use = [&](const char* what, const char* why) {
+      r.text(" -> ").value(p.place.path).text(", ").text(what).text(": ").value(why).text("\n");
       r.problem()
           .text(output_name(o))
           .text(" (zentu.cfg line ")
           .number(n)
           .text("): ")
           .value(p.place.path)
-          .text(" refused: ")
+          .text(" ")
+          .text(what)
+          .text(": ")
           .value(why)
           .text("\n");
+    };
+    if (p.unnamed.failed()) {
+      char why[256];
+      host.error_text(p.unnamed, why, sizeof why);
+      cannot_use("cannot be opened", why);
+      continue;
+    }
+    if (p.refused.failed()) {
+      cannot_use("refused", p.refused_text);
       continue;
     }
     r.text(" -> ")
@@ -405,6 +455,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   }
   r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
   r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
+  same_file_warnings(r, lines, by_line);
 }
 
 void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {
@@ -465,7 +516,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
         .value(c.directory.path)
         .text(", DOOR.SYS is read\n");
   if (host.privileged() && host.default_drive_map())
-    r.text("WARNING: running as root with the whole host as drive C:\n");
+    r.text("WARNING: ").text(host.privileged_default_map_warning()).text("\n");
   if (caller_stop != Stop::none) {
     r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
     return end_run(host, nullptr, Stop::check_problems);

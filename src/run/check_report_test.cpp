@@ -81,6 +81,24 @@ TEST(CheckReport, SoundSetUp) {
   EXPECT_EQ(lines.back(), "result: sound");
 }
 
+TEST(CheckReport, OutputsOnOneFileWarned) {
+  CheckedBoard b;
+  // The note on the fame bulletin; two spellings of one ranks bulletin.
+  b.host.add_file("/c/KDV/ZENTU.CFG",
+                  "x\r\nBoard\r\nOp\r\nC:\\BULL\\F.ANS\r\nBack.\r\n"
+                  "C:\\BULL\\R.TXT\r\nC:\\BULL\\R.ANS\r\nc:\\bull\\r.txt\r\nNO\r\n"
+                  "C:\\BULL\\F.TXT\r\nC:\\BULL\\F.ANS\r\n\r\n\r\n");
+  const auto lines = b.check(caller, 0);
+  EXPECT_TRUE(has(lines, "WARNING: zentu.cfg lines 4 and 11 name the same file /c/BULL/F.ANS"))
+      << b.host.console;
+  EXPECT_TRUE(has(lines, "WARNING: zentu.cfg lines 6 and 8 name the same file /c/BULL/R.TXT"))
+      << b.host.console;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("WARNING", 0) == 0; }),
+            2);
+  EXPECT_EQ(lines.back(), "result: sound");
+}
+
 TEST(CheckReport, EachProblemNamedAndCounted) {
   struct Case {
     const char* label;

@@ -17,10 +17,8 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
     return Stop::bad_path;
   }
   r.what = OutputReport::failed;
-  if (!place_to_write(host, location.bare_file_name, r.place)) {
-    r.error = {HostError::too_long, 0};
-    return Stop::quiet;
-  }
+  r.error = place_output(host, path_file_name(path), location.bare_file_name, r.place);
+  if (r.error.failed()) return Stop::quiet;
   const Opened note = host.open_append(r.place);
   r.error = note.error;
   if (note.file == no_file) return Stop::quiet;
@@ -34,7 +32,7 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
   const HostError synced = done && n > 0 ? host.sync_file(note.file) : HostError{};
   host.close(note.file);
   if (!done || synced.failed()) {
-    r.error = done ? synced : HostError{HostError::other, 0};
+    r.error = done ? synced : host.last_failure();
     return Stop::none;
   }
   r.what = OutputReport::written;

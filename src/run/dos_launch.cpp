@@ -168,7 +168,8 @@ bool runner_words(Host& host, const HostDirectory& working_directory, const Runn
     serial = report.bridge.config_path;
   }
   const RunnerPlaces places{
-      working_directory.path, dosdir, report.program.name(), runner_tail, serial, port};
+      working_directory.path, dosdir, report.program.name(), runner_tail, serial, port,
+      runner.socket};
   RunnerCommand words;
   report.runner_problem = build_runner_command(template_words, places, words);
   if (report.runner_problem != RunnerProblem::none) {
@@ -246,6 +247,7 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.held[0] = held_program.hand_on();
   request.held[1] = held_runner.hand_on();
   if (report.serial) request.bridge = &report.bridge;
+  request.socket = runner.socket;
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =

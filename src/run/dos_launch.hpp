@@ -57,6 +57,9 @@ struct RunnerSetting {
   bool log_too_long = false;      // the value did not fit; log holds its start
   bool log_placed = false;        // log_place holds the file log names
   Place log_place;
+  // The caller's socket handle for {socket} ("" for none): the launch of
+  // the game sets it from the caller's data.
+  std::string_view socket;
 };
 // Both, from the host's environment; the log's host path resolved as the
 // host resolves a sysop's host paths, so before the run enters any drive.

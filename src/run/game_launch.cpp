@@ -31,7 +31,9 @@ LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSett
     report.result = LaunchReport::no_directory;
     return report;
   }
-  return launch_program(host, args.path, std::string_view(tail, length), here, runner, mode);
+  RunnerSetting with_socket = runner;
+  with_socket.socket = args.socket;
+  return launch_program(host, args.path, std::string_view(tail, length), here, with_socket, mode);
 }
 
 }  // namespace

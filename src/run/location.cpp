@@ -34,6 +34,13 @@ PathParts split_path(const char* path) {
   return parts;
 }
 
+std::string_view path_file_name(const char* path) {
+  const char* rest = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+  for (const char* q = rest; *q; ++q)
+    if (*q == '\\' || *q == '/') rest = q + 1;
+  return rest;
+}
+
 bool directory_part_too_long(const PathParts& parts) {
   // A directory part that is not empty ends in its separator.
   const std::size_t without_separator = parts.directory_length > 0 ? parts.directory_length - 1 : 0;

@@ -2,6 +2,8 @@
 // directory of a configured path, and putting the saved location back.
 #pragma once
 
+#include <string_view>
+
 #include "platform/host.hpp"
 #include "text/field_limits.hpp"
 
@@ -45,6 +47,9 @@ struct PathParts {
   FieldText<extension_part_chars> extension = {};
 };
 PathParts split_path(const char* path);
+// The file name part of a path as it stands, uncut: what follows its drive
+// prefix and its last backslash or slash.
+std::string_view path_file_name(const char* path);
 // More than directory_part_chars characters, a final backslash or slash not
 // counted: a cut part would name another directory (often a parent).
 bool directory_part_too_long(const PathParts& parts);

@@ -71,6 +71,9 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
     case HostError::not_quotable:
       line.text("a batch file whose path holds %, ! or a double quote");
       break;
+    case HostError::too_long:
+      reason(line.text("path too long to start: "), host, why);
+      break;
     default:
       reason(line.text("failed: "), host, why);
       break;
@@ -140,6 +143,7 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     l->text(" time ").quoted(args.time).text(" first ").quoted(args.first);
   }
   l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
+  if (args.socket[0] != '\0') l->text(" socket ").quoted(args.socket);
   log.write();
 }
 

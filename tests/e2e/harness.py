@@ -30,6 +30,11 @@ DUD = os.environ.get("ZENTU_DUD", "")
 # Under wine: the helper that starts a program on its console and sends the
 # console a control event (tests/e2e/helpers/console_event.cpp).
 CONSOLE_EVENT = os.environ.get("ZENTU_CONSOLE_EVENT", "")
+# A Windows program that holds a file open without sharing (hold_file PATH READY MS).
+HOLD_FILE = os.environ.get("ZENTU_HOLD_FILE", "")
+# A Windows program that hands a program a handle as a BBS hands a door its
+# socket, and writes through one (pass_handle give|write ...).
+PASS_HANDLE = os.environ.get("ZENTU_PASS_HANDLE", "")
 WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"

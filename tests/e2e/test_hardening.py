@@ -25,12 +25,12 @@ from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, SmallTmpf
                               temp_files, version_of, zentu_env)
 
 
-def setUpModule():
-    if harness.WINE:
-        raise unittest.SkipTest(
-            "POSIX hardening (other users' symbolic links, FIFOs and devices, permission bits "
-            "and owners, flock'd temporary files, signals); on Windows the read-only attribute "
-            "stands for them (test_reliability.ReadOnlyBulletin)")
+# The cases that need POSIX. Their Windows counterparts (reparse points,
+# temporaries held without delete sharing, Ctrl-C) are test_windows_files'; the
+# read-only attribute stands for permission bits (test_reliability.ReadOnlyBulletin).
+posix_only = unittest.skipIf(
+    harness.WINE, "POSIX hardening (other users' symbolic links, FIFOs and devices, permission "
+    "bits and owners, flock'd temporary files, signals, mounts): see test_windows_files")
 
 NOBODY = 65534
 # Every run here must end long before this; a hang fails the case.
@@ -82,7 +82,7 @@ def tree_state(board, letter="C", rel="BBS"):
 class Hardening(Reliability):
     def run_board(self, board, args=None, cwd=("C", ""), limit=None, timeout=QUICK):
         """A run that must end within timeout seconds; a Run with its times."""
-        argv = [harness.BIN] + (be.GAME_ARGS if args is None else args)
+        argv = harness.program_command(be.GAME_ARGS if args is None else args)
         where = board.box.path(*cwd)
         t0 = harness.start_second()
         try:
@@ -91,7 +91,8 @@ class Hardening(Reliability):
                                preexec_fn=guarded(limit))
         except subprocess.TimeoutExpired:
             self.fail(f"the run did not end within {timeout} seconds")
-        return be.Run(harness.Result(p.returncode, p.stdout, p.stderr), t0, int(time.time()) + 1)
+        out = p.stdout.replace(b"\r\n", b"\n") if harness.WINE else p.stdout
+        return be.Run(harness.Result(p.returncode, out, p.stderr), t0, int(time.time()) + 1)
 
     def previous_ranks(self, board):
         board.box.write("C", be.DEFAULT_FILES["ranks_plain"], PREVIOUS_PLAIN, mtime=1_000_000_000)
@@ -108,6 +109,7 @@ class Hardening(Reliability):
         self.assertNoTempFiles(board)
 
 
+@posix_only
 class PlantedLinks(Hardening):
     """Links in a shared (sticky, world-writable) directory, planted by
     another account, lead to a root-only file outside every drive."""
@@ -253,6 +255,7 @@ class PlantedLinks(Hardening):
         self.assertUntouched(secret)
 
 
+@posix_only
 class ReplacedTargets(Hardening):
     def setUp(self):
         need_root(self)
@@ -325,6 +328,7 @@ class ReplacedTargets(Hardening):
                 self.assertEqual((st.st_uid, st.st_gid), (uid, gid))
 
 
+@posix_only
 class EndlessSources(Hardening):
     """A FIFO or a device in place of an input or the note is a file that
     cannot be opened: the run ends as without that file, within seconds."""
@@ -391,6 +395,7 @@ class EndlessSources(Hardening):
         self.assertNoTempFiles(board)
 
 
+@posix_only
 class FullSmallFileSystem(Hardening):
     def test_full_tmpfs_ends_the_listing(self):
         # winners.kdv is a sparse regular file of a terabyte: a listing that
@@ -525,6 +530,7 @@ def handled_signals():
     return sigs
 
 
+@posix_only
 class SignalsDuringALargeBulletin(Hardening):
     RECORDS = 300_000
 
@@ -567,6 +573,7 @@ class SignalsDuringALargeBulletin(Hardening):
         self.assertNoTempFiles(board)
 
 
+@posix_only
 class LeftoverTemporaryFiles(Hardening):
     def test_stale_temporary_files_are_removed_and_live_ones_kept(self):
         board = self.new_board()

@@ -363,13 +363,14 @@ class Door32Sys(Wiring):
     def test_found_in_the_node_directory_and_named(self):
         kim = ' time "59" first "Kim Park" last "" extra ""'
         cases = [
+            # A telnet logon: its socket handle (line 2) is logged, never the game's.
             ("DOOR32.SYS", door32_sys(), [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"],
-             'baud "38400" port "1" (read "2")' + kim),
+             'baud "38400" port "1" (read "2")' + kim + ' socket "5"'),
             ("door32.sys", door32_sys(comm="0", end="\r\n"),
              [b"/C", b"38400", b"0", b"59", b"Kim", b"Park"], 'baud "38400" port "0"' + kim),
             # A 16-bit baud field: 115200 arrives as 11520.
             ("door32.sys", door32_sys(baud="115200"), [b"/C", b"11520", b"1", b"59", b"Kim", b"Park"],
-             'baud "11520" (read "115200") port "1" (read "2")' + kim),
+             'baud "11520" (read "115200") port "1" (read "2")' + kim + ' socket "5"'),
         ]
         for name, data, words, values in cases:
             with self.subTest(name=name, words=words):
