@@ -166,10 +166,10 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
     f.host.add_file("/c/KDV/DATA.EXE", "");
     f.host.add_program("/c/KDV/BAD.EXE");
     f.host.refused.insert("/c/KDV/BAD.EXE");
-    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60"}), 0);
+    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60"}), 4);
     std::vector<std::string> want = c.lines;
     want.push_back("zentu.cfg: missing in /c/KDV");
-    want.push_back("exit: code 0");
+    want.push_back("exit: code 4");
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), want) << c.game;
@@ -180,7 +180,7 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
   f.board();
   f.host.add_file("/c/KDV/KDV.CFG", "1\r\n", f.host.clock - 5000);
   f.host.read_only_dirs.insert("/c/BULL");
-  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);
   const std::vector<std::string> got = f.texts();
   ASSERT_EQ(got.size(), 11u);
   EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
@@ -188,7 +188,7 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
                 "bulletin info-ansi: switched off by zentu.cfg line 9",
                 "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
                 "bulletin ranks-plain: failed, zentu.cfg line 6, /c/BULL/R.TXT: denied (13)",
-                "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 0"}));
+                "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 4"}));
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
 }
 
@@ -232,7 +232,8 @@ TEST(RunLog, TheRunnerOfADosGame) {
     if (c.runner) f.host.environment_values["ZENTU_RUNNER"] = c.runner;
     if (c.log) f.host.environment_values["ZENTU_RUNNER_LOG"] = c.log;
     const std::string what = c.runner ? c.runner : "(no runner)";
-    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+    // No zentu.cfg: a failed run whether the game started or not.
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 3 + c.lines.size()) << what;
     EXPECT_EQ(std::vector<std::string>(got.begin() + 3,

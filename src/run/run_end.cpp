@@ -14,7 +14,8 @@ void say(Host& host, std::string_view text) { host.write_console(text.data(), te
 
 }  // namespace
 
-int end_run(Host& host, const Location* saved, Stop stop, EventLog* log) {
+int end_run(Host& host, const Location* saved, Stop stop, EventLog* log,
+            const RunFailures* failures) {
   int code = 0;
   switch (stop) {
     case Stop::long_usage:
@@ -60,6 +61,9 @@ int end_run(Host& host, const Location* saved, Stop stop, EventLog* log) {
     say(host, message_no_restore);
     code = 3;
   }
+  const bool failed =
+      stop == Stop::bad_path || stop == Stop::quiet || (failures != nullptr && failures->any());
+  if (code == 0 && failed) code = exit_failed;
   if (log) {
     log_exit(*log, code);
     log->close();

@@ -90,7 +90,7 @@ TEST(RunSequence, DropFileFormTail) {
 
 TEST(RunSequence, GamePathThatCannotBeEnteredStopsBeforeTheGame) {
   WholeRun f;
-  EXPECT_EQ(f.go({"GAME.EXE", "/C", "1", "2", "3"}), 0);
+  EXPECT_EQ(f.go({"GAME.EXE", "/C", "1", "2", "3"}), 4);
   EXPECT_EQ(f.host.console, banner + "ERROR!  Incorrect path specified in ZENTU.CFG.\n");
   EXPECT_TRUE(f.host.launches.empty());
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
@@ -113,7 +113,7 @@ TEST(RunSequence, MissingConfigurationEndsTheRunQuietly) {
   FakeRun g;
   g.host.add_program("/c/KDV/KDV.EXE");
   const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "1", "2", "3"};
-  EXPECT_EQ(run_zentu(g.host, 6, argv), 0);
+  EXPECT_EQ(run_zentu(g.host, 6, argv), 4);
   EXPECT_EQ(g.host.console, banner);
   EXPECT_EQ(g.host.launches.size(), 1u);
   EXPECT_EQ(g.host.working(), "/c/BBS/NODE1");

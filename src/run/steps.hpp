@@ -79,6 +79,23 @@ struct OutputReport {
   HostError error;
 };
 
+// Whether what became of an output is a failure of the run: not opened,
+// not written or not put in place.
+inline bool output_failed(const OutputReport& report) {
+  switch (report.what) {
+    case OutputReport::failed:
+    case OutputReport::no_directory:
+      return true;
+    case OutputReport::not_reached:
+    case OutputReport::written:
+    case OutputReport::not_fresh:
+    case OutputReport::source_missing:
+    case OutputReport::switched_off:
+      return false;
+  }
+  return true;
+}
+
 // The information bulletin of each version, at its configured path.
 Stop write_information_ansi(Host& host, Location& location, const InterfaceConfig& config,
                             const GameSettings& settings, const UpdatedStamp& stamp,

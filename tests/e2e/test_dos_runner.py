@@ -32,7 +32,7 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER
+from harness import BANNER, FAILED
 
 
 def setUpModule():
@@ -208,10 +208,10 @@ class DosRound(unittest.TestCase):
         self.assertTrue(runs[0]["ended"])
         return runs[0]
 
-    def assertQuietRun(self, run):
+    def assertQuietRun(self, run, code=0):
         self.assertEqual(run.stdout, BANNER, "standard output holds zentu's own lines only")
         self.assertEqual(run.stderr, b"")
-        self.assertEqual(run.code, 0)
+        self.assertEqual(run.code, code)
 
 
 @need_dosbox
@@ -285,7 +285,7 @@ class ThroughDosbox(DosRound):
         self.assertEqual(len(dos["tail"]), 125)
         self.assertEqual(dos["tail"], runner_tail(values + ["X" * 15]))
         self.board.box.remove("C", "KDV/" + DOS_RECORD)
-        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values + ["X" * 16]))
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values + ["X" * 16]), FAILED)
         self.assertEqual(self.dos_runs(), [])
 
     def test_game_directory_as_dos_path(self):
@@ -359,7 +359,7 @@ class RunnerChoice(DosRound):
         for template in ("   ", 'dosbox -c "mount c {dir}'):
             with self.subTest(template=template):
                 self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
-                                                   template=template))
+                                                   template=template), FAILED)
                 self.assertEqual(self.posix_runs(), [])
                 # The sources stay stale: no bulletin is made.
                 for output in BULLETINS:
@@ -467,7 +467,7 @@ class RunnerMechanics(DosRound):
                 if os.path.exists(log):
                     os.remove(log)
                 self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
-                                                   template=template, extra_env=env))
+                                                   template=template, extra_env=env), FAILED)
                 self.assertIn("game: not started, " + why, self.log_events(log))
                 run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
                                      template=template, extra_env=env)
@@ -503,7 +503,7 @@ class RunnerMechanics(DosRound):
             with self.subTest(template=template, log=log):
                 run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template=template,
                                      extra_env=dict(self.env, ZENTU_RUNNER_LOG=log))
-                self.assertQuietRun(run)
+                self.assertQuietRun(run, FAILED)
                 self.assertFalse(os.path.exists(self.record), "the runner was started")
                 self.assertEqual(self.posix_runs(), [], "the wrapper was started")
                 for output in BULLETINS:

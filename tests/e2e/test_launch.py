@@ -4,7 +4,7 @@ import os
 import unittest
 
 import harness
-from harness import BANNER, E2ETest, door_sys
+from harness import BANNER, FAILED, E2ETest, door_sys
 
 GAME = "C:\\KDV\\GAME.EXE"
 START = ("C", "BBS/NODE1")
@@ -18,10 +18,10 @@ class Launch(E2ETest):
         self.sb.mkdir(*START)
 
     def run_quiet(self, args):
-        """A run that writes only the banner and ends with 0."""
+        """A run that writes only the banner; without zentu.cfg it has failed."""
         r = self.zentu(args, cwd=START)
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0)
+        self.assertEqual(r.code, FAILED)
         return r
 
 
@@ -75,7 +75,7 @@ class GameCommandLine(Launch):
                 before = self.sb.tree()
                 r = self.zentu(args, cwd=START, env={"HOME": home})
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 _where, run = self.sole_run()
                 self.assertEqual(run["args"], expected)
                 self.assertEqual(self.sb.tree(), before)
@@ -97,7 +97,7 @@ class GameCommandLine(Launch):
             with self.subTest(length=len(given)):
                 r = self.zentu([given] + CALLER, cwd=START)
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 where, run = self.sole_run()
                 self.assertEqual(where, self.host("C", rel))
                 self.assertRun(run, ("C", rel), [v.encode() for v in CALLER])

@@ -17,7 +17,7 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER, MSG_BAD_PATH
+from harness import BANNER, FAILED, MSG_BAD_PATH
 
 BULLETINS = ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain", "fame_ansi")
 NOTE = be.DEFAULT_FILES["note"]
@@ -282,7 +282,7 @@ class UnfinishedBulletin(Reliability):
                 previous = board.box.write("C", be.DEFAULT_FILES["ranks_plain"], self.PREVIOUS,
                                            mtime=1_000_000_000)
                 run = board.run()
-                self.assertEqual((run.code, run.stdout, run.stderr), (0, stdout, b""))
+                self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, stdout, b""))
                 self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), self.PREVIOUS)
                 self.assertEqual(os.stat(previous).st_mtime, 1_000_000_000)
                 # Nothing after the failed bulletin: no hall of fame, no note.
@@ -375,7 +375,7 @@ class FullFileSystem(Reliability):
             with open(os.path.join(out, name), "rb") as f:
                 return f.read()
 
-        self.assertEqual(result("code"), b"0\n")
+        self.assertEqual(result("code"), b"4\n")
         self.assertEqual((result("stdout"), result("stderr")), (BANNER, b""))
         after = os.path.join(out, "after")
         self.assertEqual(sorted(os.listdir(after)), ["RANKS.ANS", "RANKS.TXT", "filler"])

@@ -112,7 +112,7 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER, LONG_USAGE, LONG_USAGE_REST, SHORT_USAGE, UNSET, E2ETest, door_sys
+from harness import BANNER, FAILED, LONG_USAGE, LONG_USAGE_REST, SHORT_USAGE, UNSET, E2ETest, door_sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
@@ -303,7 +303,7 @@ class Options(Wiring):
             with self.subTest(args=args):
                 r = self.run_logged(args, cwd=("C", "BBS/NODE1"))
                 self.assertEqual(r.stdout, BANNER if words else BANNER + harness.MSG_BAD_PATH)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 if words:
                     _where, run = self.sole_run()
                     self.assertEqual(run["args"], words)
@@ -338,7 +338,7 @@ class DropFileAnywhere(Wiring):
         before = self.tree()
         r = self.run_logged(args, cwd=self.outside)
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0, "the run returns to its start directory")
+        self.assertEqual(r.code, FAILED, "no zentu.cfg; the run returns to its start directory")
         _where, run = self.sole_run()
         self.assertEqual(run["cwd"], os.path.realpath(self.sb.path("C", "KDV")))
         self.assertEqual(self.tree(), before)
@@ -417,7 +417,7 @@ class Door32Sys(Wiring):
 
     def game_words(self, args):
         r = self.run_logged(args, cwd=self.START)
-        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
         _where, run = self.sole_run()
         return run["args"]
 
@@ -529,27 +529,27 @@ class Log(Wiring):
                 if harness.WINE and label == "may not be executed":
                     self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 r = self.run_logged([game] + values)
-                self.assertEqual((r.stdout, r.code), (BANNER, 0))
+                self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
                 self.assertNoRun()
                 texts = self.log_texts()
                 self.assertEqual(texts[3:], lines + [
-                    "zentu.cfg: missing in " + self.h("C", "KDV"), "exit: code 0"])
+                    "zentu.cfg: missing in " + self.h("C", "KDV"), "exit: code 4"])
 
     def test_missing_zentu_cfg(self):
         b = self.board()
         b.all_sources()
-        self.assertEqual(self.run_logged(be.GAME_ARGS).code, 0)
+        self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
         self.assertLog(self.head(self.CALLER_V) + [
             self.started("KDV/KDV", self.WORDS),
             "game: ended with exit status 0",
             "zentu.cfg: missing in " + self.h("C", "KDV"),
-            "exit: code 0"])
+            "exit: code 4"])
 
     def test_game_exit_status(self):
         self.board()
         with open(self.sb.path("C", "KDV/standin.ctl"), "w") as f:
             f.write("exit 7\n")
-        self.assertEqual(self.run_logged(be.GAME_ARGS).code, 0)
+        self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
         self.assertEqual(self.log_texts()[4], "game: ended with exit status 7")
 
     def test_outputs_that_are_not_written(self):
@@ -592,7 +592,7 @@ class Log(Wiring):
         os.chmod(ro, 0o555)
         before = self.tree()
         r = self.run_logged(be.GAME_ARGS, prefix=prefix)
-        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
         texts = self.log_texts()
         self.assertRegex(texts[6], r"^bulletin info-ansi: not fresh, kdv\.cfg is 500[0-2] seconds old$")
         self.assertRegex(texts[7], r"^bulletin info-plain: not fresh, kdv\.cfg is 500[0-2] seconds old$")
@@ -600,7 +600,7 @@ class Log(Wiring):
             f"bulletin ranks-plain: failed, zentu.cfg line 6, {self.h('C', 'BBS/RO')}/RANKS.TXT: "
             "Permission denied",
             "note: not appended, the run stopped at bulletin ranks-plain",
-            "exit: code 0"])
+            "exit: code 4"])
         self.assertEqual(self.tree(), before, "nothing written, no temporary file left")
 
     def test_names_holding_a_line_end(self):
@@ -621,13 +621,13 @@ class Log(Wiring):
         ]
         for args, cwd, form, caller, words in cases:
             with self.subTest(form=form):
-                self.assertEqual(self.run_logged(args, cwd=cwd).code, 0)
+                self.assertEqual(self.run_logged(args, cwd=cwd).code, FAILED)
                 self.sole_run()
                 self.assertLog(self.head(caller, form, self.h(*cwd)) + [
                     self.started("KDV/KDV", words),
                     "game: ended with exit status 0",
                     "zentu.cfg: missing in " + self.h("C", "KDV"),
-                    "exit: code 0"])
+                    "exit: code 4"])
 
     def test_log_is_only_appended_and_never_on_screen(self):
         self.board()
@@ -646,7 +646,7 @@ class Log(Wiring):
         self.assertEqual(os.stat(self.log).st_mode & 0o777, 0o644 & ~current_umask())
         # A log that cannot be opened changes nothing else.
         r = self.run_logged(be.GAME_ARGS, env={"ZENTU_LOG": os.path.join(self.sb.root, "no/such/log")})
-        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
         self.assertEqual(len(self.sb.records("C", "KDV")), 3, "every run started the game")
 
 
@@ -845,7 +845,7 @@ class Recipes(E2ETest):
                 argv = command.split(" ") if isinstance(command, str) else list(command)
                 argv = [w.replace(specifier, filled).replace("GAME", game) for w in argv[1:]]
                 r = self.sb.run(argv, cwd=os.path.join(self.sb.root, start), drives=UNSET)
-                self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, 0, b""))
+                self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, FAILED, b""))
                 _where, run = self.sole_run()
                 self.assertEqual(run["cwd"], os.path.realpath(os.path.dirname(game)))
                 self.assertEqual(run["args"], words)
