@@ -92,6 +92,7 @@ Ended FakeHost::start_and_wait(const StartRequest& request) {
   launch.tail = std::string(request.tail);
   launch.output = request.output;
   launches.push_back(launch);
+  if (request.started != nullptr) request.started(request.started_context);
   if (on_launch) on_launch(*this);
   ended.how = Ended::exited;
   ended.value = exit_status;
@@ -215,14 +216,23 @@ Opened FakeHost::open_replacement(const Place& place) {
   return opened(place.path, Open::replacing);
 }
 
-bool FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
+HostError FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
   auto it = open_.find(file);
-  if (it == open_.end() || fail_writes) return false;
+  if (it == open_.end()) return {HostError::other, 9};
+  if (fail_writes) return {HostError::other, 28};  // as a full disk
   if (it->second.mode == Open::appending)
     files_[it->second.path].bytes.append(buf, size);
   else
     it->second.pending.append(buf, size);
-  return true;
+  return {};
+}
+
+HostError FakeHost::append_line(FileHandle file, const char* line, std::size_t size) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return {HostError::other, 9};
+  std::string& bytes = files_[it->second.path].bytes;
+  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  return write(file, line, size);
 }
 
 bool FakeHost::commit_replacement(FileHandle file) {

@@ -69,7 +69,8 @@ class FakeHost final : public DriveHost {
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
-  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;

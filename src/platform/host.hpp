@@ -99,6 +99,10 @@ struct StartRequest {
   // argv alone is the command (a runner, whose words come from its template).
   std::string_view tail;
   FileHandle output = no_file;  // its standard output and error
+  // Called once the program runs, before the wait (not when it could not
+  // be started), with started_context.
+  void (*started)(void* context) = nullptr;
+  void* started_context = nullptr;
 };
 
 class Host {
@@ -119,6 +123,12 @@ class Host {
   virtual bool current_directory(char* out, std::size_t size) = 0;
   // DOS change directory; false (and nothing changed) on failure.
   virtual bool change_directory(const char* dos_path) = 0;
+  // Why change_directory(dos_path) fails, for a log line: the first host
+  // directory on its way that is missing, is no directory or cannot be
+  // entered (the part found so far, then the component as given) into tried
+  // (size bytes with its terminator), and the system's reason. An unmapped
+  // drive leaves tried empty. Changes nothing.
+  virtual HostError explain_directory(const char* dos_path, char* tried, std::size_t size) = 0;
   // The problem with the drive map, as one line without its line end, or
   // nullptr when the map is sound.
   virtual const char* drive_map_problem() = 0;
@@ -179,8 +189,15 @@ class Host {
   virtual Opened open_log(const Place& place) = 0;
   // A new file beside place that will take its place on commit.
   virtual Opened open_replacement(const Place& place) = 0;
-  // Writes all bytes or answers false.
-  virtual bool write(FileHandle file, const char* buf, std::size_t size) = 0;
+  // Writes all bytes: HostError::none, or why not, with the system's code
+  // (no room, a file-size limit, an input/output error ...).
+  virtual HostError write(FileHandle file, const char* buf, std::size_t size) = 0;
+  // One line appended to a log opened by open_log, in one write: a line end
+  // goes first when the file does not end in one (another writer's line cut
+  // short), and a short write is never completed, so that no other writer's
+  // line is ever glued into it. none, or why not (a short write: other,
+  // code 0).
+  virtual HostError append_line(FileHandle log, const char* line, std::size_t size) = 0;
   // Closes the replacement and puts it in the place of its file in one
   // step; false (the old file kept, the new one removed) on any error.
   virtual bool commit_replacement(FileHandle file) = 0;

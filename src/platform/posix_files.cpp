@@ -2,6 +2,7 @@
 // file-kind rules of posix_safe_open, and bulletins replaced whole.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,7 +74,13 @@ Opened PosixHost::open_log(const Place& place) {
   // As open_append, but a new log is readable by all and writable by its
   // owner only (the umask applies as well).
   errno = 0;
-  const int fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644, &walks_);
+  int fd = open_regular(place.path, OpenFor::logging, rule_for(place), 0644, &walks_);
+  // A log this user may append to but not read is written without the look
+  // at its last byte.
+  if (fd < 0 && errno == EACCES) {
+    errno = 0;
+    fd = open_regular(place.path, OpenFor::appending, rule_for(place), 0644, &walks_);
+  }
   if (fd < 0) return refused_open();
   note_created(place);
   remember(fd);
@@ -147,17 +154,37 @@ Opened PosixHost::open_replacement(const Place& place) {
   return {r->file, {}};
 }
 
-bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
+HostError PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
   // A bulletin goes to the disk by the kernel's own writeback, as any file
   // written does: its name is swapped in without waiting for its blocks.
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return host_error_from_errno(errno);
+    if (n == 0) return host_error_from_errno(EIO);
     buf += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
+}
+
+HostError PosixHost::append_line(FileHandle file, const char* line, std::size_t size) {
+  struct stat st;
+  char last = '\n';
+  if (::fstat(file, &st) == 0 && st.st_size > 0 && ::pread(file, &last, 1, st.st_size - 1) != 1)
+    last = '\n';  // not readable: no line end is added
+  char line_end[] = "\n";
+  struct iovec parts[2];
+  int count = 0;
+  if (last != '\n') parts[count++] = {line_end, 1};
+  parts[count++] = {const_cast<char*>(line), size};
+  const std::size_t total = size + (count == 2 ? 1 : 0);
+  ssize_t n;
+  do n = ::writev(file, parts, count);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return host_error_from_errno(errno);
+  if (static_cast<std::size_t>(n) != total) return {HostError::other, 0};  // cut short
+  return {};
 }
 
 PosixHost::Replacement* PosixHost::replacement(FileHandle file) {

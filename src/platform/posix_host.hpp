@@ -40,7 +40,8 @@ class PosixHost final : public DriveHost {
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
-  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
@@ -70,6 +71,7 @@ class PosixHost final : public DriveHost {
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
+  HostError directory_error(const char* host_dir) override;
 
  private:
   struct Replacement {

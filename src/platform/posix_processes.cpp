@@ -90,6 +90,7 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     ended.error = host_error_from_errno(failed);
     return ended;
   }
+  if (request.started != nullptr) request.started(request.started_context);
 
   // Wait for the end without reaping, so that a forwarded signal can never
   // reach a process that has taken the program's id after it.

@@ -104,7 +104,7 @@ void release_place(HeldPlace* place);
 // forgotten; false (the place released) when none can be had.
 bool own_place(HeldPlace* place);
 
-enum class OpenFor { reading, appending };
+enum class OpenFor { reading, appending, logging };
 // A regular file opened for reading, or for appending (a missing one is
 // created with mode 0666 less the umask). A FIFO, device, socket or
 // directory in its place, or a link the rule refuses, is a file that cannot

@@ -50,7 +50,8 @@ class Win32Host final : public DriveHost {
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
-  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
   bool commit_replacement(FileHandle file) override;
   void discard_replacement(FileHandle file) override;
   void close(FileHandle file) override;
@@ -103,7 +104,7 @@ class Win32Host final : public DriveHost {
   FileHandle take_slot(HANDLE handle);
   Opened open_with(const Place& place, DWORD access, DWORD disposition);
   void drop(OpenFile* f, bool remove_temp);
-  static bool write_all(HANDLE handle, const char* buf, std::size_t size);
+  static HostError write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
   bool default_map_ = false;

@@ -15,6 +15,7 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
     return Stop::none;
   }
   if (!enter_location(host, location, path)) {
+    explain_location(host, location, path, r.trouble);
     r.what = OutputReport::no_directory;
     return Stop::bad_path;
   }
@@ -30,10 +31,10 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
   // nodes never mix with it.
   char bytes[closing_note_size];
   const std::size_t n = render_closing_note(config.note_text, bytes);
-  const bool done = n == 0 || host.write(note.file, bytes, n);
+  const HostError written = n == 0 ? HostError{} : host.write(note.file, bytes, n);
   host.close(note.file);
-  if (!done) {
-    r.error = {HostError::other, 0};
+  if (written.failed()) {
+    r.error = written;
     return Stop::none;
   }
   r.what = OutputReport::written;

@@ -12,6 +12,22 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The watch told, through the host's start callback.
+struct Watching {
+  LaunchWatch* watch;
+  const LaunchReport* report;
+  static void started(void* context) {
+    const Watching* w = static_cast<const Watching*>(context);
+    w->watch->started(*w->report);
+  }
+};
+
+void watch_start(StartRequest& request, Watching& watching) {
+  if (watching.watch == nullptr) return;
+  request.started = &Watching::started;
+  request.started_context = &watching;
+}
+
 void pass_over(LaunchReport& report, const char* name, const Place& place, ProgramKind kind,
                HostError why) {
   PassedOver& p = report.passed_over[report.passed_over_count++];
@@ -140,7 +156,7 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
 
 // Starts the prepared runner, its output appended to the log when one is set.
 void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                  LaunchReport& report) {
+                  LaunchReport& report, LaunchWatch* watch) {
   FileHandle log = no_file;
   if (runner.log != nullptr) {
     const Opened opened = host.open_log(runner.log_place);
@@ -155,6 +171,8 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.argv = report.runner_argv.argv;
   request.directory = &working_directory;
   request.output = log;  // no tail: the runner's argv is its whole command
+  Watching watching{watch, &report};
+  watch_start(request, watching);
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =
@@ -164,13 +182,15 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
 // Starts the chosen program directly with the words of the tail; false when
 // the host refused to start it, so that the next candidate is tried.
 bool start_directly(Host& host, std::string_view tail, const HostDirectory& working_directory,
-                    LaunchReport& report) {
+                    LaunchReport& report, LaunchWatch* watch) {
   ProgramArgv argv;
   split_tail(tail, report.program.path, argv);
   StartRequest request;
   request.argv = argv.argv;
   request.directory = &working_directory;
   request.tail = tail;
+  Watching watching{watch, &report};
+  watch_start(request, watching);
   report.ended = host.start_and_wait(request);
   if (report.ended.how == Ended::not_started && report.ended.error.kind == HostError::refused)
     return false;
@@ -190,7 +210,7 @@ void look_at(LaunchReport& report, const Place& place, bool found, ProgramKind k
 
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory, const RunnerSetting& runner,
-                            LaunchMode mode) {
+                            LaunchMode mode, LaunchWatch* watch) {
   LaunchReport report;
   if (tail.size() > command_tail_limit) {
     report.result = LaunchReport::tail_too_long;
@@ -244,7 +264,7 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
         chosen = true;
         continue;
       }
-      start_runner(host, working_directory, runner, report);
+      start_runner(host, working_directory, runner, report, watch);
       return report;
     }
     // Whether an unreadable candidate is a DOS program cannot be told: it is
@@ -266,7 +286,7 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       chosen = true;
       continue;
     }
-    if (start_directly(host, tail, working_directory, report)) return report;
+    if (start_directly(host, tail, working_directory, report, watch)) return report;
     look.why = report.ended.error;
     pass_over(report, name, place, kind, report.ended.error);
   }

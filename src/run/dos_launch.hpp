@@ -123,6 +123,16 @@ struct LaunchReport {
   HostError runner_log_error;
 };
 
+// Told the moment the chosen program (or its runner) runs, with the report
+// as it then stands (program, runner_argv, the candidates passed over).
+class LaunchWatch {
+ public:
+  virtual void started(const LaunchReport& report) = 0;
+
+ protected:
+  ~LaunchWatch() = default;
+};
+
 // Resolves dos_path as a DOS program path (its directory part as a change
 // of directory would, without changing any; its file name through the
 // candidates) and starts the first candidate that can be started, in
@@ -143,8 +153,10 @@ struct LaunchReport {
 // refuse (may_start) is passed over as a refused start: the result is
 // can_start with the program (and the runner's words) a start would take,
 // or why none would start.
+// watch, when given, is told when the start took.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
-                            const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);
+                            const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start,
+                            LaunchWatch* watch = nullptr);
 
 }  // namespace zentu

@@ -131,7 +131,7 @@ TEST(RunLog, EveryEventOfARunInItsOrder) {
                 "\"1\" time \"60\" first \"Ann\\x0aLee\" last \"Lee\" extra \"*M\"",
                 "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" "
                 "\"60\" \"Ann\\x0aLee\" \"Lee\" \"*M\"",
-                "game: ended with exit status 0",
+                "game: ended with exit status 0 after 0 seconds",
                 "zentu.cfg: read /c/KDV/ZENTU.CFG",
                 "bulletin info-ansi: switched off by zentu.cfg line 9",
                 "bulletin info-plain: written /c/BULL/I.TXT, " + std::to_string(i_txt) + " bytes",
@@ -183,12 +183,14 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);
   const std::vector<std::string> got = f.texts();
   ASSERT_EQ(got.size(), 11u);
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
-            (std::vector<std::string>{
-                "bulletin info-ansi: switched off by zentu.cfg line 9",
-                "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
-                "bulletin ranks-plain: failed, zentu.cfg line 6, /c/BULL/R.TXT: denied (13)",
-                "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 4"}));
+  EXPECT_EQ(
+      std::vector<std::string>(got.begin() + 6, got.end()),
+      (std::vector<std::string>{
+          "bulletin info-ansi: switched off by zentu.cfg line 9",
+          "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
+          "bulletin ranks-plain: failed, zentu.cfg line 6, directory /c/BULL may not be written: "
+          "denied (13)",
+          "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 4"}));
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
 }
 
@@ -202,7 +204,7 @@ TEST(RunLog, TheRunnerOfADosGame) {
        nullptr,
        {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "game: started runner /usr/bin/emu with arguments \"KDV.COM\"",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
       {"emu \"{program}",
        nullptr,
        {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
@@ -221,7 +223,7 @@ TEST(RunLog, TheRunnerOfADosGame) {
        nullptr,
        {"game: candidate /c/KDV/KDV.COM passed over: refused by the system: refused (0)",
         "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" \"60\"",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
   };
   for (const Case& c : cases) {
     LoggedRun f;

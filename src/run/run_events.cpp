@@ -5,6 +5,7 @@
 
 #include "config/drop_file_name.hpp"
 #include "run/game_launch.hpp"
+#include "text/drive_letter.hpp"
 
 namespace zentu {
 namespace {
@@ -67,6 +68,30 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
     default:
       reason(line.text("failed: "), host, why);
       break;
+  }
+}
+
+// What was tried and why it failed, after "cannot be entered".
+void trouble_detail(LogLine& line, Host& host, const EnterTrouble& t) {
+  switch (t.kind) {
+    case EnterTrouble::drive_not_mapped: {
+      const char letter[] = {drive_letter(t.drive), ':', '\0'};
+      line.text(", drive ").text(letter).text(" is not mapped");
+      return;
+    }
+      return;
+    case EnterTrouble::directory_too_long:
+      line.text(", its directory part is over ")
+          .number(static_cast<long long>(directory_part_chars))
+          .text(" characters");
+      return;
+    case EnterTrouble::directory:
+      line.text(", ");
+      if (t.tried[0] != '\0') line.value(t.tried).text(": ");
+      reason(line, host, t.why);
+      return;
+    case EnterTrouble::none:
+      return;
   }
 }
 
@@ -164,16 +189,20 @@ void log_passed_over(EventLog& log, Host& host, const LaunchReport& report, bool
   }
 }
 
-void log_ended(EventLog& log, const Ended& ended) {
+void log_ended(EventLog& log, Host& host, const Ended& ended, Seconds since) {
   LogLine* l = log.begin();
   if (ended.how == Ended::signalled)
     l->text("game: ended by signal ").number(ended.value);
   else
     l->text("game: ended with exit status ").number(ended.value);
+  Seconds ran = host.now() - since;
+  if (ran < 0) ran = 0;
+  l->text(" after ").number(ran).text(ran == 1 ? " second" : " seconds");
   log.write();
 }
 
-// The runner's lines: the DOS program it was chosen for, then how it went.
+// The runner's lines when it was not started: the DOS program it was
+// chosen for, then why.
 void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
   log_passed_over(log, host, report, true);
   LogLine* l = log.begin();
@@ -186,21 +215,16 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   l = log.begin();
   switch (report.result) {
-    case LaunchReport::started:
     case LaunchReport::not_started:
     case LaunchReport::runner_log_failed:
-      l->text(report.result == LaunchReport::started ? "game: started runner " : "game: runner ")
-          .value(argv.argv[0])
-          .text(" with arguments");
+      l->text("game: runner ").value(argv.argv[0]).text(" with arguments");
       for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
       if (report.result == LaunchReport::not_started)
         reason(l->text(", not started: "), host, report.ended.error);
       if (report.result == LaunchReport::runner_log_failed)
         reason(l->text(", not started: ZENTU_RUNNER_LOG cannot be opened: "), host,
                report.runner_log_error);
-      log.write();
-      if (report.result == LaunchReport::started) log_ended(log, report.ended);
-      return;
+      break;
     case LaunchReport::bad_runner:
       l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));
       break;
@@ -221,8 +245,42 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
 
 }  // namespace
 
-void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report) {
+void GameStartLog::started(const LaunchReport& report) {
+  at_ = host_.now();
+  if (!log_.on()) return;
+  log_passed_over(log_, host_, report, true);
+  if (report.through_runner) {
+    LogLine* l = log_.begin();
+    l->text("game: candidate ")
+        .value(report.program.path)
+        .text(": ")
+        .text(program_kind_text(report.program_kind))
+        .text(", through ZENTU_RUNNER");
+    log_.write();
+    const RunnerCommand& argv = report.runner_argv;
+    l = log_.begin();
+    l->text("game: started runner ").value(argv.argv[0]).text(" with arguments");
+    for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+    log_.write();
+    return;
+  }
+  CommandTail tail;
+  const std::size_t n = build_command_tail(args_, tail);
+  ProgramArgv argv;
+  split_tail(std::string_view(tail, n), report.program.path, argv);
+  LogLine* l = log_.begin();
+  l->text("game: started ").value(report.program.path).text(" with arguments");
+  for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+  log_.write();
+}
+
+void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report,
+                const GameStartLog& start) {
   if (!log.on()) return;
+  if (report.result == LaunchReport::started) {
+    log_ended(log, host, report.ended, start.at());
+    return;
+  }
   if (report.through_runner) {
     log_runner(log, host, report);
     return;
@@ -265,25 +323,13 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
           .text(" could be started");
       log.write();
       return;
-    case LaunchReport::started: {
-      log_passed_over(log, host, report, true);
-      CommandTail tail;
-      const std::size_t n = build_command_tail(args, tail);
-      ProgramArgv argv;
-      split_tail(std::string_view(tail, n), report.program.path, argv);
-      l = log.begin();
-      l->text("game: started ").value(report.program.path).text(" with arguments");
-      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
-      log.write();
-      log_ended(log, report.ended);
-      return;
-    }
+    case LaunchReport::started:
     case LaunchReport::bad_runner:
     case LaunchReport::runner_not_found:
     case LaunchReport::bad_runner_log:
     case LaunchReport::runner_log_failed:
     case LaunchReport::can_start:
-      return;  // only through a runner, or only in a check
+      return;  // logged above, only through a runner, or only in a check
   }
 }
 
@@ -341,7 +387,11 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         l->text("switched off by zentu.cfg line ").number(o.line);
         break;
       case OutputReport::failed:
-        l->text("failed, zentu.cfg line ").number(o.line).text(", ").value(r.place.path).text(": ");
+        l->text("failed, zentu.cfg line ").number(o.line).text(", ");
+        if (r.directory_unwritable)
+          l->text("directory ").value(r.trouble.tried).text(" may not be written: ");
+        else
+          l->value(r.place.path).text(": ");
         reason(*l, host, r.error);
         stopped_at = o.name;
         break;
@@ -351,6 +401,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
             .text(", ")
             .quoted(config_path(config, i))
             .text(": directory cannot be entered");
+        trouble_detail(*l, host, r.trouble);
         stopped_at = o.name;
         break;
       case OutputReport::not_reached:
@@ -358,6 +409,31 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
     }
     log.write();
   }
+}
+
+void log_game_directory(EventLog& log, Host& host, const LaunchArgs& args,
+                        const EnterTrouble& trouble) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  l->text("game: not started, the directory of ").quoted(args.path).text(" cannot be entered");
+  trouble_detail(*l, host, trouble);
+  log.write();
+}
+
+void log_stop(EventLog& log, std::string_view shown) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+  l->text("stop: the caller saw ").quoted(shown);
+  log.write();
+}
+
+void log_restore(EventLog& log, Host& host, const char* saved, const EnterTrouble& trouble) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  l->text("restore: ").quoted(saved).text(" cannot be entered");
+  trouble_detail(*l, host, trouble);
+  log.write();
 }
 
 void log_exit(EventLog& log, int code) {

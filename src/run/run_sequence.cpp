@@ -68,10 +68,16 @@ Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog&
                RunFailures& failures) {
   // The runner's log is a sysop's host path: resolved before any drive is entered.
   const RunnerSetting runner = runner_setting_of(host);
-  if (!enter_location(host, location, args.path)) return Stop::bad_path;
-  const LaunchReport launch = launch_game(host, args, runner);
+  if (!enter_location(host, location, args.path)) {
+    EnterTrouble trouble;
+    explain_location(host, location, args.path, trouble);
+    log_game_directory(log, host, args, trouble);
+    return Stop::bad_path;
+  }
+  GameStartLog start(log, host, args);
+  const LaunchReport launch = launch_game(host, args, runner, &start);
   if (launch.result != LaunchReport::started) failures.add(RunFailures::game);
-  log_launch(log, host, args, launch);
+  log_launch(log, host, args, launch, start);
 
   InterfaceConfig config;
   SourceReport config_report;

@@ -70,10 +70,14 @@ struct OutputReport {
     source_missing,
     switched_off,
     failed,        // place, error
-    no_directory,  // its path's directory cannot be entered
+    no_directory,  // its path's directory cannot be entered (trouble)
   };
   What what = not_reached;
   Place place;
+  EnterTrouble trouble;
+  // failed: the open was refused because the directory (trouble.tried)
+  // may not be written.
+  bool directory_unwritable = false;
   std::size_t bytes = 0;
   Seconds age = 0;
   HostError error;

@@ -441,10 +441,11 @@ class RunnerMechanics(DosRound):
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
                                            template="emu {program}{tail}", extra_env=env))
         events = [e for e in self.log_events(log) if e.startswith("game:")]
-        self.assertEqual(events, [
+        self.assertEqual(events[:2], [
             f"game: candidate {kdv}/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
-            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"',
-            "game: ended with exit status 3"])
+            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"'])
+        self.assertRegex(events[2], r"^game: ended with exit status 3 after (0 seconds|1 second)$")
+        self.assertEqual(len(events), 3)
         run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
                              template="emu {program}{tail}", extra_env=env)
         lines = run.stdout.decode("latin-1").splitlines()

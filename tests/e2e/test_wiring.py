@@ -141,6 +141,11 @@ def unprivileged():
     return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
+def ended(status):
+    """The game's end line; a quick game ends within a second of its start."""
+    return re.compile(rf"^game: ended with exit status {status} after (0 seconds|1 second)$")
+
+
 class Wiring(E2ETest):
     """Runs with a log; log texts come back without their stamps."""
 
@@ -492,7 +497,7 @@ class Log(Wiring):
         path = {o: self.h("C", rel) for o, rel in be.DEFAULT_FILES.items()}
         self.assertLog(self.head(self.CALLER_V) + [
             self.started("KDV/KDV", self.WORDS),
-            "game: ended with exit status 0",
+            ended(0),
             "zentu.cfg: read " + self.h("C", "KDV/zentu.cfg"),
         ] + [f"bulletin {o.replace('_', '-')}: written {path[o]}, {size[o]} bytes"
              for o in ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain",
@@ -541,7 +546,7 @@ class Log(Wiring):
         self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
         self.assertLog(self.head(self.CALLER_V) + [
             self.started("KDV/KDV", self.WORDS),
-            "game: ended with exit status 0",
+            ended(0),
             "zentu.cfg: missing in " + self.h("C", "KDV"),
             "exit: code 4"])
 
@@ -550,7 +555,7 @@ class Log(Wiring):
         with open(self.sb.path("C", "KDV/standin.ctl"), "w") as f:
             f.write("exit 7\n")
         self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
-        self.assertEqual(self.log_texts()[4], "game: ended with exit status 7")
+        self.assertRegex(self.log_texts()[4], ended(7))
 
     def test_outputs_that_are_not_written(self):
         b = self.board()
@@ -597,8 +602,8 @@ class Log(Wiring):
         self.assertRegex(texts[6], r"^bulletin info-ansi: not fresh, kdv\.cfg is 500[0-2] seconds old$")
         self.assertRegex(texts[7], r"^bulletin info-plain: not fresh, kdv\.cfg is 500[0-2] seconds old$")
         self.assertEqual(texts[8:], [
-            f"bulletin ranks-plain: failed, zentu.cfg line 6, {self.h('C', 'BBS/RO')}/RANKS.TXT: "
-            "Permission denied",
+            f"bulletin ranks-plain: failed, zentu.cfg line 6, directory {self.h('C', 'BBS/RO')} "
+            "may not be written: Permission denied",
             "note: not appended, the run stopped at bulletin ranks-plain",
             "exit: code 4"])
         self.assertEqual(self.tree(), before, "nothing written, no temporary file left")
@@ -625,7 +630,7 @@ class Log(Wiring):
                 self.sole_run()
                 self.assertLog(self.head(caller, form, self.h(*cwd)) + [
                     self.started("KDV/KDV", words),
-                    "game: ended with exit status 0",
+                    ended(0),
                     "zentu.cfg: missing in " + self.h("C", "KDV"),
                     "exit: code 4"])
 
