@@ -24,6 +24,15 @@ using Seconds = std::int64_t;
 using FileHandle = int;
 inline constexpr FileHandle no_file = -1;
 
+// Whether the host spells its paths and its texts in code page 437
+// (Windows, whose UTF-16 names it converts) rather than as the system's own
+// bytes (POSIX, UTF-8 where they are valid).
+#ifdef _WIN32
+inline constexpr bool host_texts_in_cp437 = true;
+#else
+inline constexpr bool host_texts_in_cp437 = false;
+#endif
+
 // Longest host path the layer builds, terminator included.
 inline constexpr std::size_t host_path_size = 4096;
 // Longest entry name (one path component), terminator included.

@@ -18,31 +18,27 @@
 namespace zentu {
 namespace {
 
+// The report's text, shown as the log shows it (LogLine): each piece goes
+// to the screen as soon as it is built.
 class Report {
  public:
-  explicit Report(Host& host) : host_(host) {}
-  Report& text(std::string_view t) {
-    host_.write_console(t.data(), t.size());
-    return *this;
+  explicit Report(Host& host) : host_(host) {
+    line_.begin_bare();
+    line_.set_host_text(host_texts_in_cp437 ? TextKind::dos : TextKind::utf8);
   }
-  // A value as the log shows it, but with the backslash kept.
-  Report& value(std::string_view v) {
-    static char shown[LogLine::capacity];
-    const std::size_t n = escape_into(v, shown, sizeof shown, Backslash::kept);
-    return text(std::string_view(shown, n));
-  }
-  Report& quoted(std::string_view v) { return text("\"").value(v).text("\""); }
-  Report& number(long long n) {
-    char digits[24];
-    int len = 0;
-    const bool negative = n < 0;
-    unsigned long long u =
-        negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    do digits[len++] = static_cast<char>('0' + u % 10);
-    while ((u /= 10) != 0);
-    if (negative) digits[len++] = '-';
-    for (int i = 0; i < len / 2; ++i) std::swap(digits[i], digits[len - 1 - i]);
-    return text(std::string_view(digits, static_cast<std::size_t>(len)));
+  Report& text(std::string_view t) { return out(line_.text(t)); }
+  // A host's text (a path), DOS text, DOS text in quotes, a host's text in
+  // quotes.
+  Report& value(std::string_view v) { return out(line_.value(v)); }
+  Report& dos(std::string_view v) { return out(line_.dos(v)); }
+  Report& quoted(std::string_view v) { return out(line_.quoted(v)); }
+  Report& quoted_value(std::string_view v) { return out(line_.quoted_value(v)); }
+  Report& number(long long n) { return out(line_.number(n)); }
+  // Text built by a writer shared with the log.
+  template <typename Write>
+  Report& with(Write write) {
+    write(line_);
+    return out(line_);
   }
   Report& problem() {
     ++problems;
@@ -51,7 +47,13 @@ class Report {
   int problems = 0;
 
  private:
+  Report& out(LogLine& line) {
+    const std::string_view piece = line.take();
+    host_.write_console(piece.data(), piece.size());
+    return *this;
+  }
   Host& host_;
+  LogLine line_;
 };
 
 void drives(Host& host, Report& r) {
@@ -73,7 +75,7 @@ void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* 
   if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
 }
 
-void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
+void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (c.form == CallerReport::command_line) {
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
@@ -81,23 +83,19 @@ void caller(Report& r, const CallerReport& c, const LaunchArgs& args) {
     return;
   }
   if (c.form != CallerReport::drop_file) {
-    if (c.usage == CallerReport::too_few_arguments) {
+    if (c.usage == CallerReport::too_few_arguments)
       r.text("drop file: ")
           .value(c.file.path)
           .text(", read as ")
           .text(kind_name(c.kind))
           .text("\n");
-      r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
-    } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
+    else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory)
       r.text("drop file: ").value(c.file.path).text("\n");
-      r.problem().text("drop file ").value(c.file.path).text(" cannot be opened\n");
-    } else if (!c.looked_in_directory && c.named != nullptr) {
+    else if (!c.looked_in_directory && c.named != nullptr)
       r.text("drop file: ").value(c.named).text("\n");
-      r.problem().text("drop file ").value(c.named).text(" cannot be opened\n");
-    } else {
+    else
       r.text("drop file: none in ").value(c.directory.path).text("\n");
-      r.problem().text("no DOOR.SYS or DOOR32.SYS in ").value(c.directory.path).text("\n");
-    }
+    r.problem().with([&](LogLine& l) { usage_reason(l, host, c); }).text("\n");
     return;
   }
   r.text("drop file: ").value(c.file.path).text(", read as ").text(kind_name(c.kind)).text("\n");
@@ -147,7 +145,7 @@ void runner_lines(Report& r, const LaunchReport& report) {
   switch (report.result) {
     case LaunchReport::can_start:
       r.text("    runner:");
-      for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
+      for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted_value(argv.argv[i]);
       r.text("\n");
       return;
     case LaunchReport::bad_runner:
@@ -159,7 +157,7 @@ void runner_lines(Report& r, const LaunchReport& report) {
     case LaunchReport::runner_not_found:
       r.problem()
           .text("the game cannot be started: the runner ")
-          .quoted(argv.count ? argv.argv[0] : "")
+          .quoted_value(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH\n");
       return;
     case LaunchReport::bad_runner_log:
@@ -338,7 +336,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   LaunchArgs args;
   CallerReport c;
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
-  caller(r, c, args);
+  caller(host, r, c, args);
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
         .value(c.directory.path)

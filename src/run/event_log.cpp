@@ -50,6 +50,7 @@ LogLine* EventLog::begin() {
   char text[local_time_size];
   host_->local_time_text(host_->now(), text);
   line_.begin(local_time_of(text), host_->process_id());
+  line_.set_host_text(host_texts_in_cp437 ? TextKind::dos : TextKind::utf8);
   return &line_;
 }
 

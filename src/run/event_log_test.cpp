@@ -57,7 +57,7 @@ TEST(EventLog, StampedLinesAppendedToTheFileCreatedAsALog) {
   log.close();
   EXPECT_EQ(f.host.file("/c/KDV/zentu.log"),
             "earlier\n"
-            "2026-01-05 01:47:39 zentu[4242] first \"a\\x0ab\\x5c\"\n"
+            "2026-01-05 01:47:39 zentu[4242] first \"a\\x0ab\\\"\n"
             "2026-01-05 01:47:39 zentu[4242] -7\n");
   EXPECT_EQ(f.host.open_files(), 0);
 
@@ -127,7 +127,7 @@ TEST(RunLog, EveryEventOfARunInItsOrder) {
             (std::vector<std::string>{
                 "start: zentu 2.03 in /c/BBS/NODE1",
                 "form: command line, 8 arguments",
-                "caller: path \"C:\\x5cKDV\\x5cKDV\" option \"/C\" baud \"38400\" port "
+                "caller: path \"C:\\KDV\\KDV\" option \"/C\" baud \"38400\" port "
                 "\"1\" time \"60\" first \"Ann\\x0aLee\" last \"Lee\" extra \"*M\"",
                 "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" "
                 "\"60\" \"Ann\\x0aLee\" \"Lee\" \"*M\"",
@@ -153,13 +153,13 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
        {"game: candidate /c/KDV/GONE.com passed over: missing",
         "game: candidate /c/KDV/GONE.exe passed over: missing",
         "game: candidate /c/KDV/GONE passed over: missing",
-        "game: not started, no candidate of \"C:\\x5cKDV\\x5cGONE\" could be started"}},
+        "game: not started, no candidate of \"C:\\KDV\\GONE\" could be started"}},
       {"C:\\KDV\\DATA.EXE",
        {"game: candidate /c/KDV/DATA.EXE passed over: may not be executed",
-        "game: not started, no candidate of \"C:\\x5cKDV\\x5cDATA.EXE\" could be started"}},
+        "game: not started, no candidate of \"C:\\KDV\\DATA.EXE\" could be started"}},
       {"C:\\KDV\\BAD.EXE",
        {"game: candidate /c/KDV/BAD.EXE passed over: refused by the system: refused (0)",
-        "game: not started, no candidate of \"C:\\x5cKDV\\x5cBAD.EXE\" could be started"}},
+        "game: not started, no candidate of \"C:\\KDV\\BAD.EXE\" could be started"}},
   };
   for (const Case& c : cases) {
     LoggedRun f;

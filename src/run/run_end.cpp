@@ -18,7 +18,7 @@ void log_failed_restore(Host& host, const Location& saved, EventLog& log) {
   if (saved.saved_drive == 0) {
     trouble.kind = EnterTrouble::directory;
     trouble.why = {HostError::missing, 0};
-    log_restore(log, host, saved.saved_outside.path, trouble);
+    log_restore(log, host, saved.saved_outside.path, true, trouble);
     return;
   }
   trouble.kind = EnterTrouble::directory;
@@ -29,7 +29,7 @@ void log_failed_restore(Host& host, const Location& saved, EventLog& log) {
     trouble.why =
         host.explain_directory(saved.saved_directory, trouble.tried, sizeof trouble.tried);
   if (!trouble.why.failed()) trouble.why = {HostError::other, 0};
-  log_restore(log, host, saved.saved_directory, trouble);
+  log_restore(log, host, saved.saved_directory, false, trouble);
 }
 
 }  // namespace

@@ -106,6 +106,22 @@ void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool fir
 const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
 int output_config_line(Output output) { return outputs[static_cast<int>(output)].line; }
 
+void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
+  if (r.usage == CallerReport::too_few_arguments) {
+    l.number(r.arguments).text(" arguments, at least 2 are needed");
+  } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
+    l.text("drop file ").value(r.file.path).text(" cannot be opened");
+  } else if (!r.looked_in_directory && r.named != nullptr) {
+    l.text("drop file ").value(r.named).text(" cannot be opened");
+  } else {
+    HostDirectory here;
+    const char* where = r.looked_in_directory           ? r.directory.path
+                        : host.find_directory("", here) ? here.path
+                                                        : "";
+    l.text("no DOOR.SYS or DOOR32.SYS in ").value(where);
+  }
+}
+
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
@@ -125,20 +141,7 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   } else if (r.form == CallerReport::drop_file) {
     l->text("form: drop file ").value(r.file.path).text(", read as ").text(kind_name(r.kind));
   } else {
-    l->text("usage: ");
-    if (r.usage == CallerReport::too_few_arguments) {
-      l->number(r.arguments).text(" arguments, at least 2 are needed");
-    } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
-      l->text("drop file ").value(r.file.path).text(" cannot be opened");
-    } else if (!r.looked_in_directory && r.named != nullptr) {
-      l->text("drop file ").value(r.named).text(" cannot be opened");
-    } else {
-      HostDirectory here;
-      const char* where = r.looked_in_directory           ? r.directory.path
-                          : host.find_directory("", here) ? here.path
-                                                          : "";
-      l->text("no DOOR.SYS or DOOR32.SYS in ").value(where);
-    }
+    usage_reason(l->text("usage: "), host, r);
     log.write();
     return;
   }
@@ -218,7 +221,7 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
     case LaunchReport::not_started:
     case LaunchReport::runner_log_failed:
       l->text("game: runner ").value(argv.argv[0]).text(" with arguments");
-      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted_value(argv.argv[i]);
       if (report.result == LaunchReport::not_started)
         reason(l->text(", not started: "), host, report.ended.error);
       if (report.result == LaunchReport::runner_log_failed)
@@ -230,7 +233,7 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
       break;
     case LaunchReport::runner_not_found:
       l->text("game: not started, the runner ")
-          .quoted(argv.count ? argv.argv[0] : "")
+          .quoted_value(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH");
       break;
     case LaunchReport::bad_runner_log:
@@ -260,7 +263,7 @@ void GameStartLog::started(const LaunchReport& report) {
     const RunnerCommand& argv = report.runner_argv;
     l = log_.begin();
     l->text("game: started runner ").value(argv.argv[0]).text(" with arguments");
-    for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+    for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted_value(argv.argv[i]);
     log_.write();
     return;
   }
@@ -428,10 +431,16 @@ void log_stop(EventLog& log, std::string_view shown) {
   log.write();
 }
 
-void log_restore(EventLog& log, Host& host, const char* saved, const EnterTrouble& trouble) {
+void log_restore(EventLog& log, Host& host, const char* saved, bool outside,
+                 const EnterTrouble& trouble) {
   LogLine* l = log.begin();
   if (!l) return;
-  l->text("restore: ").quoted(saved).text(" cannot be entered");
+  l->text("restore: ");
+  if (outside)
+    l->value(saved);
+  else
+    l->quoted(saved);
+  l->text(" cannot be entered");
   trouble_detail(*l, host, trouble);
   log.write();
 }

@@ -25,6 +25,10 @@ inline constexpr int output_count = 7;
 const char* output_name(Output output);
 int output_config_line(Output output);
 
+// Why the caller's data gives a usage text: the words after the log's
+// "usage: " and the report's "PROBLEM: ".
+void usage_reason(LogLine& line, Host& host, const CallerReport& report);
+
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);
 void log_usage_option(EventLog& log, const Options& options);
@@ -60,7 +64,8 @@ void log_game_directory(EventLog& log, Host& host, const LaunchArgs& args,
 void log_stop(EventLog& log, std::string_view shown);
 // The saved location (its DOS directory, or its host directory outside
 // every drive) that could not be entered again, and why.
-void log_restore(EventLog& log, Host& host, const char* saved, const EnterTrouble& trouble);
+void log_restore(EventLog& log, Host& host, const char* saved, bool outside,
+                 const EnterTrouble& trouble);
 void log_exit(EventLog& log, int code);
 
 }  // namespace zentu

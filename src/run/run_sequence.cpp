@@ -103,7 +103,7 @@ void say_option_problem(Host& host, const Options& options) {
     return;
   }
   char shown[LogLine::capacity];
-  const std::size_t n = escape_into(options.problem_argument, shown, sizeof shown, Backslash::kept);
+  const std::size_t n = show_into(options.problem_argument, TextKind::dos, shown, sizeof shown);
   say(host, "Unknown option: ");
   say(host, std::string_view(shown, n));
   say(host, "\n");

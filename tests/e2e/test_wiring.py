@@ -118,7 +118,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 
 GAME = "C:\\KDV\\GAME"
-GAME_V = '"C:\\x5cKDV\\x5cGAME"'       # GAME as a log value
+GAME_V = '"C:\\KDV\\GAME"'       # GAME as a log value
 CALLER = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
 
 LOG_LINE = re.compile(rb"(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) zentu\[(\d+)\] (.*)")
@@ -484,7 +484,7 @@ class Log(Wiring):
         return (f"game: started {self.h('C', game)} with arguments "
                 + " ".join(f'"{w}"' for w in words))
 
-    CALLER_V = '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" time "60" first "John" last "Smith" extra ""'
+    CALLER_V = '"C:\\KDV\\KDV" option "/C" baud "38400" port "1" time "60" first "John" last "Smith" extra ""'
     WORDS = ["/C", "38400", "1", "60", "John", "Smith"]
 
     def test_a_run_that_writes_everything(self):
@@ -521,11 +521,11 @@ class Log(Wiring):
                 f"game: not started, no candidate of {GAME_V} could be started"]),
             ("may not be executed", "C:\\KDV\\REFUSED.EXE", CALLER, [
                 f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started']),
+                'game: not started, no candidate of "C:\\KDV\\REFUSED.EXE" could be started']),
             ("refused by the system", "C:\\KDV\\NOTPROG.EXE", CALLER, [
                 f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
                 "refused by the system: " + EXEC_FORMAT_TEXT,
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started']),
+                'game: not started, no candidate of "C:\\KDV\\NOTPROG.EXE" could be started']),
             ("tail of 126", "C:\\KDV\\KDV", tail_126, [
                 "game: not started, the command tail has 126 characters, at most 125 fit"]),
         ]
@@ -615,14 +615,14 @@ class Log(Wiring):
         cases = [
             (["C:\\KDV\\KDV", "/C"], ("C", "BBS/NODE1"),
              "drop file " + self.h("C", "BBS/NODE1") + "/DOOR.SYS, read as DOOR.SYS",
-             '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" (read "COM1:") time "60" '
+             '"C:\\KDV\\KDV" option "/C" baud "38400" port "1" (read "COM1:") time "60" '
              'first "Ann\\x0dLee" last "" extra ""',
              ["/C", "38400", "1", "60", "Ann\\x0dLee"]),
             (["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann\nLee", "Lee\x7f\\", "*M"], ("C", ""),
              "command line, 8 arguments",
-             '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" time "60" '
-             'first "Ann\\x0aLee" last "Lee\\x7f\\x5c" extra "*M"',
-             ["/C", "38400", "1", "60", "Ann\\x0aLee", "Lee\\x7f\\x5c", "*M"]),
+             '"C:\\KDV\\KDV" option "/C" baud "38400" port "1" time "60" '
+             'first "Ann\\x0aLee" last "Lee\\x7f\\" extra "*M"',
+             ["/C", "38400", "1", "60", "Ann\\x0aLee", "Lee\\x7f\\", "*M"]),
         ]
         for args, cwd, form, caller, words in cases:
             with self.subTest(form=form):
