@@ -203,6 +203,18 @@ void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }
 
+HostError FakeHost::may_append(const Place& place) {
+  if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
+  return {};
+}
+
+HostError FakeHost::may_replace(const Place& place) {
+  if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
+  if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
+    return {HostError::denied, 13};
+  return {};
+}
+
 HostError FakeHost::may_start(const Place& program) {
   if (HostError why = may_execute(program); why.failed()) return why;
   if (refused.count(program.path)) return {HostError::refused, 8};

@@ -77,6 +77,8 @@ class FakeHost final : public DriveHost {
   void close_all() override { open_.clear(); }
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_append(const Place& place) override;
+  HostError may_replace(const Place& place) override;
   bool host_directory(const char* host_path, HostDirectory& out) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;

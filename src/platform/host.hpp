@@ -219,6 +219,15 @@ class Host {
   virtual void close_all() = 0;
   // Last modification of the file at place, in whole seconds.
   virtual bool modified_time(const Place& place, Seconds* out) = 0;
+  // HostError::none when open_append (or open_log) would open the file at
+  // place, changing nothing: an existing regular file this process may
+  // write, reached under the link rule, or a missing one in a directory it
+  // may write; else why not.
+  virtual HostError may_append(const Place& place) = 0;
+  // HostError::none when open_replacement would accept the file at place
+  // as the one it replaces (missing, or a regular file reached under the
+  // link rule that this process may replace); else why not. Changes nothing.
+  virtual HostError may_replace(const Place& place) = 0;
   // HostError::none when this process may create, replace and remove files
   // in dir (POSIX: write and search permission for the effective user);
   // else why not (missing, not_a_file, denied). Changes nothing.

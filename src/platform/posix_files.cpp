@@ -96,6 +96,58 @@ HostError PosixHost::may_write_directory(const HostDirectory& dir) {
   return {};
 }
 
+namespace {
+
+// What a look at the entry of a held place found: its status, or errno.
+int status_at(const HeldPlace& held, struct stat* st) {
+  return ::fstatat(held.directory, held.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+HostError PosixHost::may_append(const Place& place) {
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return errno != 0 ? host_error_from_errno(errno) : HostError{HostError::denied, 0};
+  struct stat st;
+  HostError e;
+  if (const int error = status_at(held, &st); error == 0) {
+    if (!S_ISREG(st.st_mode))
+      e = {HostError::not_a_file, 0};
+    else if (::faccessat(held.directory, held.name, W_OK, AT_EACCESS) != 0)
+      e = host_error_from_errno(errno);
+  } else if (error != ENOENT) {
+    e = host_error_from_errno(error);
+  } else if (::faccessat(held.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    e = host_error_from_errno(errno);
+  }
+  release_place(&held);
+  return e;
+}
+
+HostError PosixHost::may_replace(const Place& place) {
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return errno != 0 ? host_error_from_errno(errno) : HostError{HostError::denied, 0};
+  struct stat st;
+  HostError e;
+  if (const int error = status_at(held, &st); error == 0) {
+    // As create_replacement decides it.
+    const bool may = user_ == 0 ? root_may_replace(st.st_mode)
+                                : ::faccessat(held.directory, held.name, W_OK, AT_EACCESS) == 0;
+    if (!S_ISREG(st.st_mode))
+      e = {HostError::not_a_file, 0};
+    else if (!may)
+      e = {HostError::denied, EACCES};
+  } else if (error != ENOENT) {
+    e = host_error_from_errno(error);
+  }
+  release_place(&held);
+  return e;
+}
+
 void PosixHost::sweep_once(const HeldPlace& place) {
   // Leftovers of earlier runs are looked for once in each directory a run
   // replaces files in: later ones could only be this run's own.

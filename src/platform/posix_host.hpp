@@ -48,6 +48,8 @@ class PosixHost final : public DriveHost {
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_append(const Place& place) override;
+  HostError may_replace(const Place& place) override;
 
   // Processes (posix_processes.cpp).
   HostError may_execute(const Place& program) override;

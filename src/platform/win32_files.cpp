@@ -129,6 +129,19 @@ Opened Win32Host::open_log(const Place& place) {
   return open_append(place);
 }
 
+HostError Win32Host::may_append(const Place& place) {
+  if (is_device_name(place.name())) return kind_only(HostError::not_a_file);
+  wchar_t path[wide_path_size];
+  if (!wide_place(place, path)) return kind_only(HostError::too_long);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // made by the open
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kind_only(HostError::not_a_file);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return kind_only(HostError::denied);
+  return {};
+}
+
+HostError Win32Host::may_replace(const Place& place) { return may_append(place); }
+
 HostError Win32Host::may_write_directory(const HostDirectory& dir) {
   wchar_t path[wide_path_size];
   if (!wide_path(dir.path, path, wide_path_size)) return kind_only(HostError::too_long);

@@ -5,6 +5,7 @@
 
 #include "config/drop_file_name.hpp"
 #include "config/interface_config.hpp"
+#include "run/event_log.hpp"
 #include "run/file_places.hpp"
 #include "run/freshness.hpp"
 #include "run/game_launch.hpp"
@@ -12,6 +13,7 @@
 #include "run/run_events.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
+#include "text/ascii_case.hpp"
 #include "text/drive_letter.hpp"
 #include "text/log_line.hpp"
 
@@ -56,6 +58,34 @@ class Report {
   LogLine line_;
 };
 
+void reason_text(LogLine& line, Host& host, const HostError& error) {
+  char text[256];
+  host.error_text(error, text, sizeof text);
+  line.value(text);
+}
+
+// ZENTU_LOG and ZENTU_RUNNER_LOG, when set: whether each can be appended
+// to (nothing is created).
+void log_files(Host& host, Report& r) {
+  for (const char* setting : {log_setting, runner_log_setting}) {
+    const char* value = host.environment(setting);
+    if (value == nullptr || value[0] == '\0') continue;
+    Place place;
+    HostError why{HostError::missing, 0};
+    const bool placed = host.host_file_place(value, place);
+    if (placed) why = host.may_append(place);
+    r.text(setting).text(": ").value(placed ? place.path : value);
+    if (!why.failed()) {
+      r.text(", can be appended to\n");
+      continue;
+    }
+    r.text("\n");
+    r.problem().text(setting).text(" ").value(placed ? place.path : value);
+    r.text(" cannot be appended to: ").with([&](LogLine& l) { reason_text(l, host, why); });
+    r.text("\n");
+  }
+}
+
 void drives(Host& host, Report& r) {
   r.text("drives:");
   bool first = true;
@@ -75,7 +105,10 @@ void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* 
   if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
 }
 
-void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
+// missing_is_warning: a drop file that is not there (or cannot be opened)
+// is a warning, the rest being checked without it.
+void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args,
+            bool missing_is_warning) {
   if (c.form == CallerReport::command_line) {
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
@@ -95,6 +128,14 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
       r.text("drop file: ").value(c.named).text("\n");
     else
       r.text("drop file: none in ").value(c.directory.path).text("\n");
+    if (missing_is_warning && c.usage != CallerReport::too_few_arguments) {
+      r.text("WARNING: ")
+          .with([&](LogLine& l) { usage_reason(l, host, c); })
+          .text(
+              ": some BBS packages delete it after each run; the rest is checked with empty "
+              "caller values\n");
+      return;
+    }
     r.problem().with([&](LogLine& l) { usage_reason(l, host, c); }).text("\n");
     return;
   }
@@ -108,6 +149,60 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
   r.text(", ");
   drop_value(r, "first", c.fields.first, args.first);
   r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra).text("\n");
+}
+
+// A line of the drop file without its line end ("" past the end).
+std::string_view next_line(TextReader& reader, char (&buf)[drop_line_limit]) {
+  std::size_t n = reader.read_line(buf, sizeof buf);
+  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
+  return std::string_view(buf, n);
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+// Minutes in a day: a DOOR32.SYS time left above it is in seconds.
+constexpr long long minutes_in_a_day = 24 * 60;
+
+// Warnings on a drop file whose first lines do not fit the kind it is read
+// as, and on a DOOR32.SYS time left of more than a day.
+void drop_file_content(Host& host, Report& r, const CallerReport& c) {
+  SourceFile file(host);
+  if (!file.open_at(c.file)) return;
+  char first[drop_line_limit];
+  char second[drop_line_limit];
+  const std::string_view line1 = next_line(file.reader, first);
+  const std::string_view line2 = next_line(file.reader, second);
+  file.close();
+  if (c.kind == DropFileKind::door_sys &&
+      !(line1.size() >= 3 && same_ignoring_case(line1.substr(0, 3), "COM"))) {
+    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR.SYS, but its line 1 ");
+    r.quoted(line1).text(" does not start with COM\n");
+  }
+  if (c.kind != DropFileKind::door32_sys) return;
+  if (line1.size() != 1 || !all_digits(line1)) {
+    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 1 ");
+    r.quoted(line1).text(" is not one digit\n");
+  }
+  if (!all_digits(line2)) {
+    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 2 ");
+    r.quoted(line2).text(" is not a number\n");
+  }
+  const std::string_view minutes(c.fields.time.read);
+  long long value = 0;
+  if (all_digits(minutes) && minutes.size() < 12) {
+    for (char ch : minutes) value = value * 10 + (ch - '0');
+    if (value > minutes_in_a_day)
+      r.text("WARNING: DOOR32.SYS gives ")
+          .number(value)
+          .text(
+              " minutes left, more than a day: the BBS may write seconds there; the game "
+              "receives the value as read\n");
+  }
 }
 
 // One candidate's line, as the launch would take it.
@@ -218,25 +313,32 @@ struct PathLine {
   const char* path = nullptr;
   bool off = false;
   bool entered = false;
+  EnterTrouble trouble;  // when not entered
   Place place;
   HostDirectory dir;
   HostError writable;
   bool exists = false;
+  HostError replace;  // the existing file cannot be replaced (appended to: the note)
 };
 
-void resolve(Host& host, Location& location, const char* path, PathLine& out) {
+void resolve(Host& host, Location& location, const char* path, PathLine& out,
+             bool appended = false) {
   out.path = path;
   if (is_disabled_path(path)) {
     out.off = true;
     return;
   }
-  if (!enter_location(host, location, path)) return;
+  if (!enter_location(host, location, path)) {
+    explain_location(host, location, path, out.trouble);
+    return;
+  }
   out.entered =
       host.find_directory("", out.dir) && place_to_write(host, location.bare_file_name, out.place);
   if (!out.entered) return;
   out.writable = host.may_write_directory(out.dir);
   Place found;
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
+  if (out.exists) out.replace = appended ? host.may_append(out.place) : host.may_replace(out.place);
 }
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
@@ -252,7 +354,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   enter_location(host, location, args.path);
   resolve(host, location, c.fame_plain_path, line_of(Output::fame_plain));
   resolve(host, location, c.fame_ansi_path, line_of(Output::fame_ansi));
-  resolve(host, location, c.note_path, line_of(Output::note));
+  resolve(host, location, c.note_path, line_of(Output::note), true);
 
   r.text("  line 1 (unused)\n");
   r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
@@ -280,7 +382,9 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .number(n)
           .text("): directory of ")
           .quoted(p.path)
-          .text(" cannot be entered\n");
+          .text(" cannot be entered")
+          .with([&](LogLine& l) { trouble_detail(l, host, p.trouble); })
+          .text("\n");
       continue;
     }
     r.text(" -> ")
@@ -295,6 +399,16 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .text("): directory ")
           .value(p.dir.path)
           .text(" may not be written\n");
+    if (p.replace.failed())
+      r.problem()
+          .text(output_name(o))
+          .text(" (zentu.cfg line ")
+          .number(n)
+          .text("): ")
+          .value(p.place.path)
+          .text(o == Output::note ? " cannot be appended to: " : " cannot be replaced: ")
+          .with([&](LogLine& l) { reason_text(l, host, p.replace); })
+          .text("\n");
   }
   r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
   r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
@@ -336,20 +450,30 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   LaunchArgs args;
   CallerReport c;
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, &c);
-  caller(host, r, c, args);
+  // Without a drop file the rest is checked all the same: some BBS
+  // packages delete it after each run.
+  const int positional = positional_count(options, argc);
+  const bool no_drop_file = caller_stop == Stop::long_usage && positional >= 1;
+  caller(host, r, c, args, no_drop_file);
+  if (c.form == CallerReport::drop_file) drop_file_content(host, r, c);
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
         .value(c.directory.path)
         .text(", DOOR.SYS is read\n");
   if (host.privileged() && host.default_drive_map())
     r.text("WARNING: running as root with the whole host as drive C:\n");
-  if (caller_stop != Stop::none) {
+  if (no_drop_file) {
+    const int given = positional < 2 ? positional : 2;
+    args = intake_command_line(given + 1, argv + options.first_positional - 1);
+  }
+  if (caller_stop != Stop::none && !no_drop_file) {
     r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
     return end_run(host, nullptr, Stop::check_problems);
   }
 
   // The runner's log is a sysop's host path: resolved before any drive is entered.
   const RunnerSetting runner = runner_setting_of(host);
+  log_files(host, r);
   Location location;
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
   if (enter_location(host, location, args.path)) {
@@ -368,11 +492,15 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     }
     sources(host, r, location, args);
   } else {
+    EnterTrouble trouble;
+    explain_location(host, location, args.path, trouble);
     r.text("game: ").quoted(args.path).text("\n");
     r.problem()
         .text("the game cannot be started: the directory of ")
         .quoted(args.path)
-        .text(" cannot be entered\n");
+        .text(" cannot be entered")
+        .with([&](LogLine& l) { trouble_detail(l, host, trouble); })
+        .text("\n");
   }
   if (r.problems == 0) {
     r.text("result: sound\n");

@@ -71,6 +71,7 @@ int end_run(Host& host, const Location* saved, Stop stop, EventLog* log,
       const std::size_t rest = long_usage_text.find("\n\n") + 2;
       say(host, long_usage_text.substr(rest));
       for (const OptionHelp& h : option_help) say(host, h.line);
+      for (const OptionHelp& h : setting_help) say(host, h.line);
       break;
     }
     case Stop::version:

@@ -71,7 +71,14 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
   }
 }
 
-// What was tried and why it failed, after "cannot be entered".
+template <std::size_t C>
+void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool first) {
+  line.text(first ? "" : " ").text(name).text(" ").quoted(v.passed);
+  if (v.differs()) line.text(" (read ").quoted(v.read).text(")");
+}
+
+}  // namespace
+
 void trouble_detail(LogLine& line, Host& host, const EnterTrouble& t) {
   switch (t.kind) {
     case EnterTrouble::drive_not_mapped: {
@@ -94,14 +101,6 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& t) {
       return;
   }
 }
-
-template <std::size_t C>
-void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool first) {
-  line.text(first ? "" : " ").text(name).text(" ").quoted(v.passed);
-  if (v.differs()) line.text(" (read ").quoted(v.read).text(")");
-}
-
-}  // namespace
 
 const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
 int output_config_line(Output output) { return outputs[static_cast<int>(output)].line; }

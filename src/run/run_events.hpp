@@ -25,6 +25,10 @@ inline constexpr int output_count = 7;
 const char* output_name(Output output);
 int output_config_line(Output output);
 
+// What was tried and why it failed, after "cannot be entered": ", HOST:
+// REASON", ", drive X: is not mapped" or ", its directory part is over 129
+// characters".
+void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
 // Why the caller's data gives a usage text: the words after the log's
 // "usage: " and the report's "PROBLEM: ".
 void usage_reason(LogLine& line, Host& host, const CallerReport& report);

@@ -270,7 +270,11 @@ class Options(Wiring):
             b"--drop-file=PATH  read the drop file PATH, or DOOR.SYS or DOOR32.SYS in directory PATH\n"
             b"--check           report on the set-up; start nothing, write nothing\n"
             b"--help            show this text\n"
-            b"--version         show the version\n")
+            b"--version         show the version\n"
+            b"ZENTU_DRIVES=C=DIR,D=DIR  the host directory of each DOS drive\n"
+            b"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"
+            b"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"
+            b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
                            (["--version", GAME] + CALLER, b"zentu 2.03\n")):
@@ -784,7 +788,8 @@ class Check(Wiring):
         self.assertIn(f"PROBLEM: ranks-ansi (zentu.cfg line 7): directory {self.h('C', 'BBS/RO')} "
                       "may not be written", lines)
         self.assertIn('PROBLEM: fame-plain (zentu.cfg line 10): directory of '
-                      '"C:\\BBS\\NOWHERE\\FAME.TXT" cannot be entered', lines)
+                      '"C:\\BBS\\NOWHERE\\FAME.TXT" cannot be entered, '
+                      f"{self.h('C', 'BBS')}/NOWHERE: No such file or directory", lines)
         self.assertEqual(lines[-1], "result: 3 problems")
 
     @unittest.skipIf(harness.WINE, "POSIX: root with the whole host as drive C:; Windows maps "
@@ -796,6 +801,68 @@ class Check(Wiring):
         r = self.run_logged(["--check", game] + CALLER, drives=UNSET)
         self.assertIn(b"\nWARNING: running as root with the whole host as drive C:\n", r.stdout)
         self.assertNoRun()
+
+    def test_without_a_drop_file_the_game_and_the_outputs_are_checked(self):
+        self.sb.mkdir("C", "BBS/NODE1")
+        lines = self.check(["--drop-file=" + self.sb.path("C", "BBS/NODE1"), "C:\\KDV\\KDV", "/C"],
+                           0)
+        node = self.h("C", "BBS/NODE1")
+        for line in [f"drop file: none in {node}",
+                     f"WARNING: no DOOR.SYS or DOOR32.SYS in {node}: some BBS packages delete it "
+                     "after each run; the rest is checked with empty caller values",
+                     'the game would receive: "/C"',
+                     f"  candidate {self.h('C', 'KDV/KDV')}: can be started",
+                     '  line 6 (ranks-plain): "C:\\BBS\\BULL\\RANKS.TXT" -> '
+                     f"{self.h('C', 'BBS/BULL/RANKS.TXT')}, directory writable, no file yet",
+                     "result: sound"]:
+            self.assertIn(line, lines)
+
+    def test_drop_file_content_that_does_not_fit_its_kind(self):
+        self.sb.mkdir("C", "BBS/NODE1")
+        wwiv = "".join(v + "\n" for v in ["0", "6", "38400", "WWIV 5.9.0", "1", "Kim Park",
+                                          "SYSOP", "255", "15180", "1", "1"])
+        cases = [
+            # name, data, read as, warnings
+            ("door32.sys", wwiv, "DOOR32.SYS",
+             ["WARNING: DOOR32.SYS gives 15180 minutes left, more than a day: the BBS may write "
+              "seconds there; the game receives the value as read"]),
+            ("door32.sys.cap", wwiv, "DOOR.SYS",
+             ['WARNING: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM']),
+            ("door32.sys", "COM1:\nx\n", "DOOR32.SYS",
+             ['WARNING: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
+              'WARNING: {f} is read as DOOR32.SYS, but its line 2 "x" is not a number']),
+        ]
+        for name, data, kind, warnings in cases:
+            with self.subTest(name=name, data=data[:6]):
+                path = self.sb.path("C", "BBS/NODE1/" + name)
+                with open(path, "wb") as f:
+                    f.write(data.encode())
+                lines = self.check(["--drop-file=" + path, "C:\\KDV\\KDV", "/C"], 0)
+                shown_path = shown(path)
+                self.assertIn(f"drop file: {shown_path}, read as {kind}", lines)
+                got = [l for l in lines if l.startswith("WARNING: ")]
+                self.assertEqual(got, [w.format(f=shown_path) for w in warnings])
+                os.remove(path)
+
+    def test_a_bulletin_that_cannot_be_replaced_and_logs_that_cannot_be_appended_to(self):
+        if harness.WINE:
+            self.skipTest("POSIX: modes and a directory as a log")
+        ranks = self.sb.path("C", "BBS/BULL/RANKS.ANS")
+        with open(ranks, "wb") as f:
+            f.write(b"old")
+        os.chmod(ranks, 0o444)  # no write bit for anyone: even root does not replace it
+        runner_log = os.path.join(self.logdir, "runner.log")
+        r = self.run_logged(["--check"] + be.GAME_ARGS,
+                            env={"ZENTU_LOG": self.logdir, "ZENTU_RUNNER_LOG": runner_log})
+        lines = r.stdout[len(BANNER):].decode("utf-8").split("\n")
+        self.assertEqual(r.code, 1)
+        self.assertIn(f"PROBLEM: ranks-ansi (zentu.cfg line 7): {self.h('C', 'BBS/BULL/RANKS.ANS')}"
+                      " cannot be replaced: Permission denied", lines)
+        self.assertIn(f"PROBLEM: ZENTU_LOG {shown(self.logdir)} cannot be appended to: "
+                      "Not a regular file", lines)
+        self.assertIn(f"ZENTU_RUNNER_LOG: {shown(runner_log)}, can be appended to", lines)
+        self.assertFalse(os.path.exists(runner_log), "--check creates no log")
+        self.assertEqual(lines[-2], "result: 2 problems")
 
 
 # ---------------------------------------------------------------------------
