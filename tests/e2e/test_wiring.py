@@ -14,9 +14,11 @@ argument or "--"; never counted in the argument forms):
              usage text; exit 1.
 
 The log (ZENTU_LOG), one line per event, "YYYY-MM-DD hh:mm:ss zentu[PID] "
-and then one of these texts. V is a value shown in double quotes with bytes
-below 32, byte 127 and the backslash as \\xNN; HOST is a host path (escaped
-the same way, without quotes); N a decimal number.
+and then one of these texts (zentu(1), LOG, lists them all). V is DOS text in
+double quotes: bytes below 32, byte 127 and '"' as \\xNN, the rest converted
+from code page 437 to UTF-8, a backslash itself but \\x5c before "x"; HOST is a
+host path (valid UTF-8 kept, the rest escaped the same way, without quotes);
+N a decimal number.
   start: zentu 2.03 in HOST
   start: zentu 2.03 in HOST, outside every mapped drive
   form: drop file HOST, read as DOOR.SYS            (or DOOR32.SYS)
@@ -26,8 +28,8 @@ the same way, without quotes); N a decimal number.
           where a value that the field changed is followed by (read V):
           baud "11520" (read "115200"), port "1" (read "COM1:")
   game: started HOST with arguments V V ...         (argv[1] onwards)
-  game: ended with exit status N
-  game: ended by signal N
+  game: ended with exit status N after N seconds
+  game: ended by signal N after N seconds
   game: candidate HOST passed over: missing
   game: candidate HOST passed over: not a file
   game: candidate HOST passed over: may not be executed
