@@ -1,6 +1,7 @@
 // The POSIX host: files at resolved places, opened under the link and
 // file-kind rules of posix_safe_open, and bulletins replaced whole.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 #include "platform/host_path.hpp"
@@ -220,7 +222,31 @@ HostError PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
   return {};
 }
 
+namespace {
+
+// The lock of a log that makes the look at its last byte and the write one
+// step for every writer taking it; one that holds it for long is waited for
+// no more than a moment (about a tenth of a second), then written without.
+bool lock_log(int file) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const struct timespec pause = {0, 2000000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+}  // namespace
+
 HostError PosixHost::append_line(FileHandle file, const char* line, std::size_t size) {
+  const bool locked = lock_log(file);
+  const HostError e = append_line_unlocked(file, line, size);
+  if (locked) ::flock(file, LOCK_UN);
+  return e;
+}
+
+HostError PosixHost::append_line_unlocked(FileHandle file, const char* line, std::size_t size) {
   struct stat st;
   char last = '\n';
   if (::fstat(file, &st) == 0 && st.st_size > 0 && ::pread(file, &last, 1, st.st_size - 1) != 1)

@@ -76,6 +76,7 @@ class PosixHost final : public DriveHost {
   HostError directory_error(const char* host_dir) override;
 
  private:
+  HostError append_line_unlocked(FileHandle file, const char* line, std::size_t size);
   struct Replacement {
     FileHandle file = no_file;
     int temp_slot = -1;

@@ -14,8 +14,8 @@ import harness
 from harness import BANNER, FAILED, MSG_BAD_PATH, door_sys
 from test_wiring import LOG_LINE, Wiring, board_in
 
-# The host's text for a name that is not there.
-MISSING_TEXT = "File not found." if harness.WINE else "No such file or directory"
+# The reason given for a directory that is not there.
+MISSING_TEXT = "No such file or directory"
 
 
 class ExitStatus(Wiring):

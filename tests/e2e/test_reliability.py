@@ -310,7 +310,7 @@ class ReadOnlyBulletin(Reliability):
                                  mtime=1_000_000_000)
         os.chmod(locked, 0o444)
         run = board.run()
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), self.PREVIOUS)
         self.assertEqual(os.stat(previous).st_mtime, 1_000_000_000)
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_ansi"]), self.PREVIOUS_ANSI)
