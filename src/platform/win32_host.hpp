@@ -88,6 +88,7 @@ class Win32Host final : public DriveHost {
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
+  HostError directory_error(const char* host_dir) override;
 
  private:
   static constexpr int file_slots = win32_temp_slots * 2;

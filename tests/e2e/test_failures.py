@@ -14,8 +14,9 @@ import harness
 from harness import BANNER, FAILED, MSG_BAD_PATH, door_sys
 from test_wiring import LOG_LINE, Wiring, board_in
 
-# The reason given for a directory that is not there.
-MISSING_TEXT = "No such file or directory"
+# The system's text for a directory that is not there (under wine its
+# FormatMessage text for ERROR_FILE_NOT_FOUND).
+MISSING_TEXT = "File not found." if harness.WINE else "No such file or directory"
 
 
 class ExitStatus(Wiring):
