@@ -91,7 +91,7 @@ fuzz-test: deps
 package:
 	@sh scripts/ensure-deps.sh package
 	@export CXXFLAGS="$(C_FLAGS)" LDFLAGS="$(L_FLAGS)" && $(call configure,build/package,-DCMAKE_BUILD_TYPE=None \
-		-DZENTU_STATIC=OFF -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr)
+		-DZENTU_STATIC=OFF -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr -DZENTU_REQUIRE_286=ON)
 	cmake --build build/package -j $(JOBS)
 	rm -f build/package/zentu_*.deb
 	cd build/package && cpack -G DEB

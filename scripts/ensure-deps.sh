@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs what the build and the tests need and are missing, with apt-get
-# when run as root; otherwise prints the apt-get line to run and fails.
+# when run as root; otherwise (or with ZENTU_NO_INSTALL=1) prints the apt-get
+# line to run and fails. The C++ compiler probed is $CXX (default g++).
 # Usage: ensure-deps.sh [test|demo|package|format|windows]
 #   demo     cmake, g++, make, python3
-#   package  and dpkg-dev, fakeroot, lintian (make package, make package-check)
+#   package  and dpkg-dev, fakeroot, lintian (make package, make package-check),
+#            and on x86 g++-multilib: the package holds zentu286
 #   format   clang-format-14 (make format-check)
 #   test     all of the above but clang-format-14, and GoogleTest, clang with
 #            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
@@ -38,14 +40,21 @@ else
   have_cmd make || need make
   have_cmd python3 || need python3
 fi
+# zentu286: the compiler builds and links a 32-bit program (statically for
+# our own builds, dynamically for the package).
+need_multilib() {
+  on_x86 || return 0
+  printf 'int main(){}\n' | ${CXX:-g++} -m32 "$@" -x c++ - -o /dev/null >/dev/null 2>&1 \
+    || need g++-multilib
+}
+
 if [ "$what" = package ]; then
   need_package_tools
+  need_multilib
 fi
 if [ "$what" = test ]; then
   [ -f /usr/include/gtest/gtest.h ] || need libgtest-dev
-  if on_x86 && ! printf 'int main(){}\n' | g++ -m32 -static -x c++ - -o /dev/null >/dev/null 2>&1; then
-    need g++-multilib
-  fi
+  need_multilib -static
   have_cmd clang++ || need clang
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 \
     || need libclang-rt-dev
@@ -73,7 +82,7 @@ fi
 
 [ -z "$missing" ] && exit 0
 line="apt-get install -y$missing"
-if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
+if [ "$(id -u)" -eq 0 ] && have_cmd apt-get && [ "${ZENTU_NO_INSTALL:-}" != 1 ]; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
   [ -z "$foreign_i386" ] || dpkg --add-architecture i386

@@ -51,6 +51,15 @@ inline constexpr OptionHelp option_help[] = {
     {"--version         show the version\n"},
 };
 
+// The lines --help ends with, one per environment variable.
+inline constexpr OptionHelp setting_help[] = {
+    {"ZENTU_DRIVES=C=DIR,D=DIR  the host directory of each DOS drive\n"},
+    {"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"},
+    {"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"},
+    {"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"},
+    {"TMPDIR=DIR                where the serial bridge makes its private directory\n"},
+};
+
 inline constexpr std::string_view version_line = "zentu " ZENTU_VERSION "\n";
 
 }  // namespace zentu

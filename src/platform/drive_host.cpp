@@ -199,6 +199,67 @@ bool DriveHost::change_directory(const char* dos_path) {
   return true;
 }
 
+HostError DriveHost::explain_directory(const char* dos_path, char* tried, std::size_t size) {
+  if (size == 0) return {HostError::too_long, 0};
+  tried[0] = '\0';
+  const char* p = dos_path;
+  int d = current_;
+  if (p[0] != '\0' && p[1] == ':') {
+    d = drive_letter_number(p[0]);
+    p += 2;
+  }
+  if (!is_mapped(d)) return {HostError::missing, 0};
+  const char* end = p + std::strlen(p);
+  char rel[host_path_size];
+  std::size_t n = 0;
+  if (p < end && is_separator(*p)) {
+    rel[0] = '\0';
+  } else {
+    n = std::strlen(drives_[d].relative);
+    std::memcpy(rel, drives_[d].relative, n + 1);
+  }
+  char dir[host_path_size];
+  char found[host_name_size];
+  const auto at = [&](const char* host_path, HostError why) {
+    if (!copy_host_path(host_path, tried, size)) tried[0] = '\0';
+    // Found by the host's own look but not by the walk: refused by a rule.
+    return why.failed() ? why : HostError{HostError::denied, 0};
+  };
+  for (const char* q = p; q < end;) {
+    while (q < end && is_separator(*q)) ++q;
+    const char* start = q;
+    while (q < end && !is_separator(*q)) ++q;
+    const std::size_t len = static_cast<std::size_t>(q - start);
+    if (len == 0) break;
+    if (!join(drives_[d].root, rel, dir, sizeof dir)) return at("", {HostError::too_long, 0});
+    if (len >= sizeof found) return at(dir, {HostError::too_long, 0});
+    char component[host_name_size];
+    std::memcpy(component, start, len);
+    component[len] = '\0';
+    if (std::strcmp(component, ".") == 0) continue;
+    if (std::strcmp(component, "..") == 0) {
+      if (n == 0) return at(dir, {HostError::missing, 0});  // above the drive's root
+      while (n > 0 && rel[n - 1] != '/') --n;
+      if (n > 0) --n;
+      rel[n] = '\0';
+      continue;
+    }
+    char next[host_path_size];
+    if (!join(dir, component, next, sizeof next)) return at(dir, {HostError::too_long, 0});
+    if (!find_name(dir, component, EntryKind::directory, found, sizeof found))
+      return at(next, directory_error(next));
+    const std::size_t fl = std::strlen(found);
+    if (n + 1 + fl + 1 > sizeof rel) return at(next, {HostError::too_long, 0});
+    if (n) rel[n++] = '/';
+    std::memcpy(rel + n, found, fl + 1);
+    n += fl;
+  }
+  if (!join(drives_[d].root, rel, dir, sizeof dir)) return at("", {HostError::too_long, 0});
+  if (d == current_ && !enter_host_directory(dir)) return at(dir, directory_error(dir));
+  if (!copy_host_path(dir, tried, size)) tried[0] = '\0';
+  return {};
+}
+
 bool DriveHost::find_directory(const char* dos_directory, HostDirectory& out) {
   out.given_host_path = false;
   if (dos_directory[0] == '\0') {

@@ -19,6 +19,7 @@ class DriveHost : public Host {
   void select_drive(int drive) override;
   bool current_directory(char* out, std::size_t size) override;
   bool change_directory(const char* dos_path) override;
+  HostError explain_directory(const char* dos_path, char* tried, std::size_t size) override;
   const char* drive_map_problem() override;
   bool find_directory(const char* dos_directory, HostDirectory& out) override;
   bool find_entry(const HostDirectory& dir, const char* name, EntryKind kind, Place& out) override;
@@ -64,6 +65,12 @@ class DriveHost : public Host {
                          std::size_t size) = 0;
   // Moves the host's working directory; false when that is impossible.
   virtual bool enter_host_directory(const char* host_dir) = 0;
+  // Why host_dir cannot be found or entered (missing, not_a_file, denied,
+  // with the system's code); none when nothing is known against it.
+  virtual HostError directory_error(const char* host_dir) {
+    (void)host_dir;
+    return {HostError::missing, 0};
+  }
 
   // A write or a commit failed, and why (last_failure()).
   void note_failure(const HostError& why) { failure_ = why; }

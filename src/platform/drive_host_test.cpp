@@ -45,5 +45,34 @@ TEST(DriveHost, NothingDependsOnClearedMemory) {
   }
 }
 
+TEST(DriveHost, ExplainDirectoryNamesTheHostDirectoryTried) {
+  FakeHost host;
+  host.map(3, "/c");
+  host.add_dir("/c/BBS/Node1");
+  host.add_file("/c/BBS/README", "text");
+  host.start(3, "BBS");
+  struct Case {
+    const char* dos_path;
+    const char* tried;
+    HostError::Kind why;
+  } cases[] = {
+      {"C:\\BBS\\NODE1\\GONE", "/c/BBS/Node1/GONE", HostError::missing},  // found case-blind
+      {"NODE1\\X\\Y", "/c/BBS/Node1/X", HostError::missing},              // from the current one
+      {"\\BBS\\README\\SUB", "/c/BBS/README", HostError::missing},        // a file on the way
+      {"..\\..", "/c", HostError::missing},                               // above the root
+      {"D:\\KDV", "", HostError::missing},                                // an unmapped drive
+      {"C:\\BBS\\NODE1", "/c/BBS/Node1", HostError::none},                // there
+  };
+  for (const Case& c : cases) {
+    char tried[host_path_size];
+    const HostError e = host.explain_directory(c.dos_path, tried, sizeof tried);
+    EXPECT_STREQ(tried, c.tried) << c.dos_path;
+    EXPECT_EQ(e.kind, c.why) << c.dos_path;
+  }
+  char small[4];
+  host.explain_directory("C:\\BBS\\GONE", small, sizeof small);
+  EXPECT_STREQ(small, "") << "a host path that does not fit is not cut";
+}
+
 }  // namespace
 }  // namespace zentu

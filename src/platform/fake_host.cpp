@@ -131,6 +131,7 @@ Ended FakeHost::start_and_wait(const StartRequest& request) {
   launch.bridged = request.bridge != nullptr && request.bridge->open;
   if (launch.bridged) request.bridge->relay = relay;
   launches.push_back(launch);
+  if (request.started != nullptr) request.started(request.started_context);
   if (on_launch) on_launch(*this);
   ended.how = Ended::exited;
   ended.value = exit_status;
@@ -258,6 +259,18 @@ void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
   std::snprintf(out, size, "%s (%d)", kinds[error.kind], error.code);
 }
 
+HostError FakeHost::may_append(const Place& place) {
+  if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
+  return {};
+}
+
+HostError FakeHost::may_replace(const Place& place) {
+  if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
+  if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
+    return {HostError::denied, 13};
+  return {};
+}
+
 HostError FakeHost::may_start(const Place& program) {
   if (HostError why = may_execute(program); why.failed()) return why;
   if (refused.count(program.path)) return {HostError::refused, 8};
@@ -271,16 +284,25 @@ Opened FakeHost::open_replacement(const Place& place) {
   return opened(place.path, Open::replacing);
 }
 
-bool FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
+HostError FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
   auto it = open_.find(file);
-  if (it == open_.end() || fail_writes) return false;
+  if (it == open_.end()) return {HostError::other, 9};
+  if (fail_writes) return {HostError::other, 28};  // as a full disk
   if (it->second.mode == Open::appending) {
     disk_calls.push_back("append " + it->second.path);
     files_[it->second.path].bytes.append(buf, size);
   } else {
     it->second.pending.append(buf, size);
   }
-  return true;
+  return {};
+}
+
+HostError FakeHost::append_line(FileHandle file, const char* line, std::size_t size) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return {HostError::other, 9};
+  std::string& bytes = files_[it->second.path].bytes;
+  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  return write(file, line, size);
 }
 
 void FakeHost::start_writeback(FileHandle file) {

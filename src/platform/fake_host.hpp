@@ -95,7 +95,8 @@ class FakeHost final : public DriveHost {
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
-  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
   void start_writeback(FileHandle file) override;
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
@@ -105,6 +106,8 @@ class FakeHost final : public DriveHost {
   void close_all() override { open_.clear(); }
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_append(const Place& place) override;
+  HostError may_replace(const Place& place) override;
   bool host_directory(const char* host_path, HostDirectory& out) override;
   HostError trusted_program(const Place& program) override;
   HostError may_execute(const Place& program) override;

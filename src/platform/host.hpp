@@ -24,6 +24,15 @@ using Seconds = std::int64_t;
 using FileHandle = int;
 inline constexpr FileHandle no_file = -1;
 
+// Whether the host spells its paths and its texts in code page 437
+// (Windows, whose UTF-16 names it converts) rather than as the system's own
+// bytes (POSIX, UTF-8 where they are valid).
+#ifdef _WIN32
+inline constexpr bool host_texts_in_cp437 = true;
+#else
+inline constexpr bool host_texts_in_cp437 = false;
+#endif
+
 // Longest host path the layer builds, terminator included.
 inline constexpr std::size_t host_path_size = 4096;
 // Longest entry name (one path component), terminator included.
@@ -116,6 +125,10 @@ struct StartRequest {
   // and that the program inherits: Windows makes it inheritable first; a
   // POSIX descriptor is inherited as it stands. "" for none.
   std::string_view socket;
+  // Called once the program runs, before the wait (not when it could not
+  // be started), with started_context.
+  void (*started)(void* context) = nullptr;
+  void* started_context = nullptr;
 };
 
 class Host {
@@ -136,6 +149,12 @@ class Host {
   virtual bool current_directory(char* out, std::size_t size) = 0;
   // DOS change directory; false (and nothing changed) on failure.
   virtual bool change_directory(const char* dos_path) = 0;
+  // Why change_directory(dos_path) fails, for a log line: the first host
+  // directory on its way that is missing, is no directory or cannot be
+  // entered (the part found so far, then the component as given) into tried
+  // (size bytes with its terminator), and the system's reason. An unmapped
+  // drive leaves tried empty. Changes nothing.
+  virtual HostError explain_directory(const char* dos_path, char* tried, std::size_t size) = 0;
   // The problem with the drive map, as one line without its line end, or
   // nullptr when the map is sound.
   virtual const char* drive_map_problem() = 0;
@@ -201,8 +220,15 @@ class Host {
   virtual Opened open_log(const Place& place) = 0;
   // A new file beside place that will take its place on commit.
   virtual Opened open_replacement(const Place& place) = 0;
-  // Writes all bytes or answers false.
-  virtual bool write(FileHandle file, const char* buf, std::size_t size) = 0;
+  // Writes all bytes: HostError::none, or why not, with the system's code
+  // (no room, a file-size limit, an input/output error ...).
+  virtual HostError write(FileHandle file, const char* buf, std::size_t size) = 0;
+  // One line appended to a log opened by open_log, in one write: a line end
+  // goes first when the file does not end in one (another writer's line cut
+  // short), and a short write is never completed, so that no other writer's
+  // line is ever glued into it. none, or why not (a short write: other,
+  // code 0).
+  virtual HostError append_line(FileHandle log, const char* line, std::size_t size) = 0;
   // Starts writing a finished replacement's data to the disk without
   // waiting for it (Linux: sync_file_range SYNC_FILE_RANGE_WRITE); nothing
   // where the host has no such call. What is written after it is not
@@ -236,19 +262,20 @@ class Host {
   virtual void close_all() = 0;
   // Last modification of the file at place, in whole seconds.
   virtual bool modified_time(const Place& place, Seconds* out) = 0;
+  // HostError::none when open_append (or open_log) would open the file at
+  // place, changing nothing: an existing regular file this process may
+  // write, reached under the link rule, or a missing one in a directory it
+  // may write; else why not.
+  virtual HostError may_append(const Place& place) = 0;
+  // HostError::none when open_replacement would accept the file at place
+  // as the one it replaces (missing, or a regular file reached under the
+  // link rule that this process may replace); else why not. Changes nothing.
+  virtual HostError may_replace(const Place& place) = 0;
   // HostError::none when this process may create, replace and remove files
   // in dir (POSIX: write and search permission for the effective user);
   // else why not (missing, not_a_file, denied; untrusted when dir is
   // reached through a link that the opens do not follow). Changes nothing.
   virtual HostError may_write_directory(const HostDirectory& dir) = 0;
-  // HostError::none when open_replacement may replace the file at place,
-  // as far as can be told without making anything: no link refused on its
-  // way, a regular file (or none yet) that the rules for replacing let this
-  // process replace. A host without such rules answers none.
-  virtual HostError may_replace(const Place& place) {
-    (void)place;
-    return {};
-  }
 
   // Processes.
 

@@ -250,6 +250,14 @@ bool PosixHost::enter_host_directory(const char* host_dir) {
   return true;
 }
 
+HostError PosixHost::directory_error(const char* host_dir) {
+  struct stat st;
+  if (::stat(host_dir, &st) != 0) return host_error_from_errno(errno);
+  if (!S_ISDIR(st.st_mode)) return host_error_from_errno(ENOTDIR);
+  if (::access(host_dir, X_OK) != 0) return host_error_from_errno(errno);
+  return {};
+}
+
 HostError host_error_from_errno(int error) {
   HostError e;
   e.code = error;

@@ -1,12 +1,15 @@
 // The POSIX host: files at resolved places, opened under the link and
 // file-kind rules of posix_safe_open, and bulletins replaced whole.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 #include "platform/host_path.hpp"
@@ -89,7 +92,14 @@ Opened PosixHost::open_append(const Place& place) {
 Opened PosixHost::open_log(const Place& place) {
   // As open_append, but a new log is readable by all and writable by its
   // owner only (the umask applies as well).
-  const int fd = open_place(place, OpenFor::appending, 0644);
+  errno = 0;
+  int fd = open_place(place, OpenFor::logging, 0644);
+  // A log this user may append to but not read is written without the look
+  // at its last byte.
+  if (fd < 0 && errno == EACCES) {
+    errno = 0;
+    fd = open_place(place, OpenFor::appending, 0644);
+  }
   if (fd < 0) return refused_open();
   note_created(place);
   remember(fd);
@@ -114,6 +124,36 @@ HostError PosixHost::may_write_directory(const HostDirectory& dir) {
   if (::faccessat(AT_FDCWD, dir.path, W_OK | X_OK, AT_EACCESS) != 0)
     return host_error_from_errno(errno);
   return {};
+}
+
+namespace {
+
+// What a look at the entry of a held place found: its status, or errno.
+int status_at(const HeldPlace& held, struct stat* st) {
+  return ::fstatat(held.directory, held.name, st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+HostError PosixHost::may_append(const Place& place) {
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_place(place.path, rule_for(place), &held, &walks_))
+    return errno != 0 ? host_error_from_errno(errno) : HostError{HostError::denied, 0};
+  struct stat st;
+  HostError e;
+  if (const int error = status_at(held, &st); error == 0) {
+    if (!S_ISREG(st.st_mode))
+      e = {HostError::not_a_file, 0};
+    else if (::faccessat(held.directory, held.name, W_OK, AT_EACCESS) != 0)
+      e = host_error_from_errno(errno);
+  } else if (error != ENOENT) {
+    e = host_error_from_errno(error);
+  } else if (::faccessat(held.directory, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    e = host_error_from_errno(errno);
+  }
+  release_place(&held);
+  return e;
 }
 
 HostError PosixHost::may_replace(const Place& place) {
@@ -199,14 +239,15 @@ Opened PosixHost::open_replacement(const Place& place) {
   return {r->file, {}};
 }
 
-bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
+HostError PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
   std::size_t total = size;
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      note_failure(n < 0 ? host_error_from_errno(errno) : HostError{HostError::other, 0});
-      return false;
+      const HostError e = host_error_from_errno(n < 0 ? errno : EIO);
+      note_failure(e);
+      return e;
     }
     buf += n;
     size -= static_cast<std::size_t>(n);
@@ -226,7 +267,50 @@ bool PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
 #else
   (void)total;
 #endif
-  return true;
+  return {};
+}
+
+namespace {
+
+// The lock of a log that makes the look at its last byte and the write one
+// step for every writer taking it; one that holds it for long is waited for
+// no more than a moment (about a tenth of a second), then written without.
+bool lock_log(int file) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const struct timespec pause = {0, 2000000};
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+}  // namespace
+
+HostError PosixHost::append_line(FileHandle file, const char* line, std::size_t size) {
+  const bool locked = lock_log(file);
+  const HostError e = append_line_unlocked(file, line, size);
+  if (locked) ::flock(file, LOCK_UN);
+  return e;
+}
+
+HostError PosixHost::append_line_unlocked(FileHandle file, const char* line, std::size_t size) {
+  struct stat st;
+  char last = '\n';
+  if (::fstat(file, &st) == 0 && st.st_size > 0 && ::pread(file, &last, 1, st.st_size - 1) != 1)
+    last = '\n';  // not readable: no line end is added
+  char line_end[] = "\n";
+  struct iovec parts[2];
+  int count = 0;
+  if (last != '\n') parts[count++] = {line_end, 1};
+  parts[count++] = {const_cast<char*>(line), size};
+  const std::size_t total = size + (count == 2 ? 1 : 0);
+  ssize_t n;
+  do n = ::writev(file, parts, count);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return host_error_from_errno(errno);
+  if (static_cast<std::size_t>(n) != total) return {HostError::other, 0};  // cut short
+  return {};
 }
 
 void PosixHost::start_writeback(FileHandle file) {

@@ -50,7 +50,7 @@ TEST_F(PosixFiles, AppendWritesTheFileFoundOrCreatesTheNameAsGiven) {
   for (const char* name : {"notes.log", "New.Log"}) {
     FileHandle f = host.open_append(here(host, name)).file;
     ASSERT_NE(f, no_file) << name;
-    EXPECT_TRUE(host.write(f, "two\r\n", 5));
+    EXPECT_FALSE(host.write(f, "two\r\n", 5).failed());
     host.close(f);
   }
   EXPECT_EQ(slurp("c/BBS/NOTES.LOG"), "one\r\ntwo\r\n");
@@ -102,8 +102,8 @@ TEST_F(PosixFiles, CommitReplacesTheWholeFileKeepingItsModeAndName) {
   PosixHost& host = start_in_bbs();
   FileHandle f = host.open_replacement(here(host, "bull.ans")).file;
   ASSERT_NE(f, no_file);
-  EXPECT_TRUE(host.write(f, "new ", 4));
-  EXPECT_TRUE(host.write(f, "text", 4));
+  EXPECT_FALSE(host.write(f, "new ", 4).failed());
+  EXPECT_FALSE(host.write(f, "text", 4).failed());
   EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");  // untouched until the commit
   EXPECT_EQ(temps("c/BBS").size(), 1u);
   ASSERT_TRUE(host.commit_replacement(f));
@@ -121,7 +121,7 @@ TEST_F(PosixFiles, ReplacementAndItsDirectorySyncedToTheDisk) {
   const Place place = here(host, "BULL.ANS");
   FileHandle f = host.open_replacement(place).file;
   ASSERT_NE(f, no_file);
-  ASSERT_TRUE(host.write(f, "new", 3));
+  ASSERT_FALSE(host.write(f, "new", 3).failed());
   host.start_writeback(f);
   EXPECT_FALSE(host.sync_file(f).failed());
   ASSERT_TRUE(host.commit_replacement(f));
@@ -147,7 +147,7 @@ TEST_F(PosixFiles, LargeReplacementArrivesWhole) {
   std::string want;
   for (int i = 0; i < 300; ++i) {
     block[0] = static_cast<char>('a' + i % 26);
-    ASSERT_TRUE(host.write(f, block.data(), block.size()));
+    ASSERT_FALSE(host.write(f, block.data(), block.size()).failed());
     want += block;
   }
   ASSERT_TRUE(host.commit_replacement(f));
@@ -159,7 +159,7 @@ TEST_F(PosixFiles, NewReplacementTakesTheUmask) {
   PosixHost& host = start_in_bbs();
   FileHandle f = host.open_replacement(here(host, "New.Ans")).file;
   ASSERT_NE(f, no_file);
-  ASSERT_TRUE(host.write(f, "x", 1));
+  ASSERT_FALSE(host.write(f, "x", 1).failed());
   ASSERT_TRUE(host.commit_replacement(f));
   struct stat st;
   ASSERT_EQ(::stat(path("c/BBS/New.Ans").c_str(), &st), 0);
@@ -176,7 +176,7 @@ TEST_F(PosixFiles, ReplacementThroughALinkReplacesTheFileItPointsTo) {
   ASSERT_NE(f, no_file);
   EXPECT_TRUE(temps("c/BBS").empty());
   EXPECT_EQ(temps("c/real").size(), 1u);
-  ASSERT_TRUE(host.write(f, "new", 3));
+  ASSERT_FALSE(host.write(f, "new", 3).failed());
   ASSERT_TRUE(host.commit_replacement(f));
   struct stat st;
   ASSERT_EQ(::lstat(path("c/BBS/BULL.TXT").c_str(), &st), 0);
@@ -190,11 +190,11 @@ TEST_F(PosixFiles, DiscardOrCloseKeepsTheOldFile) {
   PosixHost& host = start_in_bbs();
   FileHandle f = host.open_replacement(here(host, "BULL.ANS")).file;
   ASSERT_NE(f, no_file);
-  ASSERT_TRUE(host.write(f, "new", 3));
+  ASSERT_FALSE(host.write(f, "new", 3).failed());
   host.discard_replacement(f);
   FileHandle g = host.open_replacement(here(host, "BULL.ANS")).file;
   ASSERT_NE(g, no_file);
-  ASSERT_TRUE(host.write(g, "new", 3));
+  ASSERT_FALSE(host.write(g, "new", 3).failed());
   host.close(g);
   EXPECT_FALSE(host.commit_replacement(g));
   EXPECT_EQ(slurp("c/BBS/BULL.ANS"), "old");
@@ -206,7 +206,7 @@ TEST_F(PosixFiles, FailedCommitKeepsTheOldAndLeavesNoTemporaryFile) {
   PosixHost& host = start_in_bbs();
   FileHandle f = host.open_replacement(here(host, "BULL.ANS")).file;
   ASSERT_NE(f, no_file);
-  ASSERT_TRUE(host.write(f, "new", 3));
+  ASSERT_FALSE(host.write(f, "new", 3).failed());
   // The target turns into a directory that rename cannot replace.
   ASSERT_EQ(::unlink(path("c/BBS/BULL.ANS").c_str()), 0);
   make_dirs("c/BBS/BULL.ANS/inside");
@@ -230,7 +230,7 @@ TEST_F(PosixFiles, CloseAllDiscardsOpenReplacements) {
   start_in_bbs();
   int status = in_child([&] {
     FileHandle f = host_->open_replacement(here(*host_, "BULL.ANS")).file;
-    if (f == no_file || !host_->write(f, "new", 3)) return 1;
+    if (f == no_file || host_->write(f, "new", 3).failed()) return 1;
     host_->close_all();
     return 7;
   });
@@ -251,7 +251,7 @@ TEST_F(PosixFiles, EndingSignalRemovesTemporaryFilesFirst) {
       struct rlimit no_core = {0, 0};
       ::setrlimit(RLIMIT_CORE, &no_core);
       FileHandle f = host_->open_replacement(here(*host_, "BULL.ANS")).file;
-      if (f == no_file || !host_->write(f, "new", 3)) return 1;
+      if (f == no_file || host_->write(f, "new", 3).failed()) return 1;
       ::kill(::getpid(), sig);
       return 2;
     });
@@ -288,11 +288,37 @@ TEST_F(PosixFiles, AFileSizeLimitIsAWriteError) {
     FileHandle f = host.open_replacement(here(host, "BIG.ANS")).file;
     if (f == no_file) return 2;
     const std::string block(8192, 'x');
-    return host.write(f, block.data(), block.size()) ? 3 : 7;
+    // The system's reason comes back with the failure.
+    return host.write(f, block.data(), block.size()).code == EFBIG ? 7 : 3;
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_FALSE(exists("c/BBS/BIG.ANS"));
+}
+
+TEST_F(PosixFiles, ALogLineStartsOnALineOfItsOwnAndIsNeverCompleted) {
+  put("c/BBS/ZENTU.LOG", "cut short");
+  PosixHost& host = start_in_bbs();
+  const FileHandle log = host.open_log(here(host, "ZENTU.LOG")).file;
+  ASSERT_NE(log, no_file);
+  EXPECT_FALSE(host.append_line(log, "one\n", 4).failed());
+  EXPECT_FALSE(host.append_line(log, "two\n", 4).failed());
+  EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), "cut short\none\ntwo\n");
+  // Under a file-size limit the part that fits is written, the rest never.
+  int status = in_child([&] {
+    const off_t size = static_cast<off_t>(slurp("c/BBS/ZENTU.LOG").size());
+    struct rlimit limit = {static_cast<rlim_t>(size + 5), static_cast<rlim_t>(size + 5)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    const HostError e = host.append_line(log, "three lines\n", 12);
+    if (!e.failed()) return 2;
+    return host.append_line(log, "x\n", 2).failed() ? 7 : 3;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), "cut short\none\ntwo\nthree");
+  EXPECT_FALSE(host.append_line(log, "four\n", 5).failed());
+  EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), "cut short\none\ntwo\nthree\nfour\n");
+  host.close(log);
 }
 
 TEST_F(PosixFiles, HangupAndBrokenPipeDoNotEndTheRun) {

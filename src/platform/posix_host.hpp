@@ -41,7 +41,8 @@ class PosixHost final : public DriveHost {
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
-  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
   void start_writeback(FileHandle file) override;
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
@@ -51,6 +52,7 @@ class PosixHost final : public DriveHost {
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_append(const Place& place) override;
   HostError may_replace(const Place& place) override;
 
   // Processes (posix_processes.cpp).
@@ -83,8 +85,10 @@ class PosixHost final : public DriveHost {
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
+  HostError directory_error(const char* host_dir) override;
 
  private:
+  HostError append_line_unlocked(FileHandle file, const char* line, std::size_t size);
   struct Replacement {
     FileHandle file = no_file;
     int temp_slot = -1;

@@ -106,7 +106,7 @@ TEST_F(PosixHostPaths, LogOpensOnlyRegularFilesWithoutWaitingAndCreates0644LessU
   ASSERT_TRUE(host.host_file_place(path("c/BBS/new.log").c_str(), place));
   const Opened created = host.open_log(place);
   ASSERT_NE(created.file, no_file);
-  EXPECT_TRUE(host.write(created.file, "one\n", 4));
+  EXPECT_FALSE(host.write(created.file, "one\n", 4).failed());
   host.close(created.file);
   struct stat st;
   ASSERT_EQ(::stat(path("c/BBS/new.log").c_str(), &st), 0);
@@ -115,7 +115,7 @@ TEST_F(PosixHostPaths, LogOpensOnlyRegularFilesWithoutWaitingAndCreates0644LessU
   ASSERT_TRUE(host.host_file_place(path("c/BBS/old.log").c_str(), place));
   const Opened old = host.open_log(place);
   ASSERT_NE(old.file, no_file);
-  EXPECT_TRUE(host.write(old.file, "two\n", 4));
+  EXPECT_FALSE(host.write(old.file, "two\n", 4).failed());
   host.close(old.file);
   EXPECT_EQ(slurp("c/BBS/old.log"), "earlier\ntwo\n");
   ASSERT_EQ(::stat(path("c/BBS/old.log").c_str(), &st), 0);

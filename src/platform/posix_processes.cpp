@@ -135,6 +135,7 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     ended.error = host_error_from_errno(failed);
     return ended;
   }
+  if (request.started != nullptr) request.started(request.started_context);
   if (bridged) {
     RelayEnds ends;
     ends.listener = bridge_listener_;

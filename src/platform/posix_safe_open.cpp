@@ -496,7 +496,10 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
     return -1;
   }
   int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  flags |= purpose == OpenFor::reading ? O_RDONLY : (O_WRONLY | O_APPEND | O_CREAT);
+  // A log is read as well: its last byte tells whether a line end is due.
+  flags |= purpose == OpenFor::reading   ? O_RDONLY
+           : purpose == OpenFor::logging ? (O_RDWR | O_APPEND | O_CREAT)
+                                         : (O_WRONLY | O_APPEND | O_CREAT);
   int fd;
   do fd = ::openat(place.directory, place.name, flags, create_mode);
   while (fd < 0 && errno == EINTR);

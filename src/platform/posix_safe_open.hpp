@@ -123,7 +123,7 @@ bool resolve_program(const char* path, const LinkRule& rule, const RunningAccoun
 // forgotten; false (the place released) when none can be had.
 bool own_place(HeldPlace* place);
 
-enum class OpenFor { reading, appending };
+enum class OpenFor { reading, appending, logging };
 // A regular file opened for reading, or for appending (a missing one is
 // created with mode 0666 less the umask). A FIFO, device, socket or
 // directory in its place, or a link the rule refuses, is a file that cannot

@@ -267,4 +267,14 @@ bool Win32Host::enter_host_directory(const char* host_dir) {
   return wide_path(host_dir, path, wide_path_size) && SetCurrentDirectoryW(path) != 0;
 }
 
+HostError Win32Host::directory_error(const char* host_dir) {
+  wchar_t path[wide_path_size];
+  if (!wide_path(host_dir, path, wide_path_size)) return {HostError::too_long, 0};
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_host_error();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return host_error_from_win32(ERROR_DIRECTORY);  // "The directory name is invalid."
+  return {};
+}
+
 }  // namespace zentu

@@ -246,6 +246,19 @@ Opened Win32Host::open_log(const Place& place) {
   return o;
 }
 
+HostError Win32Host::may_append(const Place& place) {
+  if (is_device_name(place.name())) return kind_only(HostError::not_a_file);
+  wchar_t path[wide_path_size];
+  if (!wide_place(place, path)) return kind_only(HostError::too_long);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // made by the open
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kind_only(HostError::not_a_file);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return kind_only(HostError::denied);
+  return {};
+}
+
+HostError Win32Host::may_replace(const Place& place) { return may_append(place); }
+
 HostError Win32Host::may_write_directory(const HostDirectory& dir) {
   wchar_t path[wide_path_size];
   if (!wide_path(dir.path, path, wide_path_size)) return kind_only(HostError::too_long);
@@ -292,13 +305,13 @@ long Win32Host::read_at(FileHandle file, std::uint64_t offset, char* buf, std::s
   return static_cast<long>(got);
 }
 
-bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
+HostError Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   OpenFile* f = slot(file);
-  if (f == nullptr) return false;
+  if (f == nullptr) return kind_only(HostError::other);
   if (!f->append) {
-    if (write_all(f->handle, buf, size)) return true;
-    note_failure(last_host_error());
-    return false;
+    const HostError e = write_all(f->handle, buf, size);
+    if (e.failed()) note_failure(e);
+    return e;
   }
   // An append is one write under a lock of the whole file: where appending
   // is not one step (wine, some network file systems), two nodes appending
@@ -307,21 +320,55 @@ bool Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   std::memset(&whole, 0, sizeof whole);
   const bool locked =
       LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
-  const bool ok = write_all(f->handle, buf, size);
-  if (!ok) note_failure(last_host_error());
+  const HostError e = write_all(f->handle, buf, size);
+  if (e.failed()) note_failure(e);
   if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
-  return ok;
+  return e;
 }
 
-bool Win32Host::write_all(HANDLE handle, const char* buf, std::size_t size) {
+HostError Win32Host::append_line(FileHandle file, const char* line, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || !f->append || size > 0x10000000) return kind_only(HostError::other);
+  // Under the lock of the whole file: the last byte looked at and the line
+  // written are the end no other node writes at meanwhile.
+  OVERLAPPED whole;
+  std::memset(&whole, 0, sizeof whole);
+  const bool locked =
+      LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  LARGE_INTEGER length;
+  char last = '\n';
+  if (GetFileSizeEx(f->handle, &length) && length.QuadPart > 0) {
+    OVERLAPPED at;
+    std::memset(&at, 0, sizeof at);
+    const ULONGLONG end = static_cast<ULONGLONG>(length.QuadPart) - 1;
+    at.Offset = static_cast<DWORD>(end & 0xffffffffULL);
+    at.OffsetHigh = static_cast<DWORD>(end >> 32);
+    DWORD got = 0;
+    if (!ReadFile(f->handle, &last, 1, &got, &at) || got != 1) last = '\n';
+  }
+  HostError e;
+  DWORD done = 0;
+  if (last != '\n' && (!WriteFile(f->handle, "\n", 1, &done, nullptr) || done != 1))
+    e = last_host_error();
+  // One write, never completed when it falls short.
+  if (!e.failed() && !WriteFile(f->handle, line, static_cast<DWORD>(size), &done, nullptr))
+    e = last_host_error();
+  else if (!e.failed() && done != size)
+    e = kind_only(HostError::other);
+  if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
+  return e;
+}
+
+HostError Win32Host::write_all(HANDLE handle, const char* buf, std::size_t size) {
   while (size > 0) {
     const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
     DWORD done = 0;
-    if (!WriteFile(handle, buf, chunk, &done, nullptr) || done == 0) return false;
+    if (!WriteFile(handle, buf, chunk, &done, nullptr)) return last_host_error();
+    if (done == 0) return kind_only(HostError::other);
     buf += done;
     size -= done;
   }
-  return true;
+  return {};
 }
 
 Opened Win32Host::open_replacement(const Place& place) {

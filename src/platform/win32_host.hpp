@@ -52,7 +52,8 @@ class Win32Host final : public DriveHost {
   Opened open_append(const Place& place) override;
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
-  bool write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
   // Nothing: the data goes out at sync_file or at the commit's flush.
   void start_writeback(FileHandle) override {}
   HostError sync_file(FileHandle file) override;
@@ -64,6 +65,8 @@ class Win32Host final : public DriveHost {
   void close_all() override;
   bool modified_time(const Place& place, Seconds* out) override;
   HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_append(const Place& place) override;
+  HostError may_replace(const Place& place) override;
 
   // Processes (win32_processes.cpp).
   HostError may_execute(const Place& program) override;
@@ -109,6 +112,7 @@ class Win32Host final : public DriveHost {
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
+  HostError directory_error(const char* host_dir) override;
 
  private:
   static constexpr int file_slots = win32_temp_slots * 2;
@@ -145,7 +149,7 @@ class Win32Host final : public DriveHost {
   // of a file reached through a link.
   HostError replaced_target(const Place& place, wchar_t* target);
   void drop(OpenFile* f, bool remove_temp);
-  static bool write_all(HANDLE handle, const char* buf, std::size_t size);
+  static HostError write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
   bool default_map_ = false;

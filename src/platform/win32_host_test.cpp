@@ -253,7 +253,7 @@ TEST_F(Win32HostTest, ANewFileTakesItsNameInUnicode) {
   Place p = place_of(host, "C:\\GAMES", "\xB0\x80.TXT");
   Opened o = host.open_append(p);
   ASSERT_NE(o.file, no_file);
-  ASSERT_TRUE(host.write(o.file, "ab", 2));
+  ASSERT_FALSE(host.write(o.file, "ab", 2).failed());
   host.close(o.file);
   EXPECT_EQ(get(root_ + L"\\c\\Games\\\u2591\u00C7.TXT"), "ab");
 }
@@ -266,7 +266,7 @@ TEST_F(Win32HostTest, AReplacementTakesThePlaceAndKeepsTheAttributes) {
   Opened o = host.open_replacement(p);
   ASSERT_NE(o.file, no_file);
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 1);
-  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_FALSE(host.write(o.file, "new", 3).failed());
   ASSERT_TRUE(host.commit_replacement(o.file));
   EXPECT_EQ(get(target), "new");
   EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -290,7 +290,7 @@ TEST_F(Win32HostTest, ATargetHeldOpenWithoutSharingKeepsTheOldFile) {
   Win32Host host(map_.c_str());
   Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
   ASSERT_NE(o.file, no_file);
-  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_FALSE(host.write(o.file, "new", 3).failed());
   HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -319,7 +319,7 @@ TEST_F(Win32HostTest, ATargetReleasedWithinTheWaitIsReplaced) {
   Win32Host host(map_.c_str());
   Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
   ASSERT_NE(o.file, no_file);
-  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_FALSE(host.write(o.file, "new", 3).failed());
   HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -493,7 +493,7 @@ TEST_F(Win32HostTest, TheTailGoesAsBuiltAndTheOutputToTheFileGiven) {
   ASSERT_TRUE(host.place_as_given(dir, "OUT.LOG", log));
   Opened out = host.open_append(log);
   ASSERT_NE(out.file, no_file);
-  ASSERT_TRUE(host.write(out.file, "first\r\n", 7));
+  ASSERT_FALSE(host.write(out.file, "first\r\n", 7).failed());
   const char* argv[] = {cmd.c_str(), "/c", "echo", "a", "b", "\x82", nullptr};
   StartRequest request;
   request.argv = argv;

@@ -365,6 +365,7 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     return ended;
   }
   CloseHandle(process.hThread);
+  if (request.started != nullptr) request.started(request.started_context);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);

@@ -2,18 +2,33 @@
 #include "run/bulletin_file.hpp"
 
 #include "config/interface_config.hpp"
+#include "platform/host_path.hpp"
 #include "run/file_places.hpp"
 #include "run/steps.hpp"
 
 namespace zentu {
 
 Stop BulletinFile::open(Location& location, const char* path) {
-  if (!enter_location(host_, location, path)) return Stop::bad_path;
+  if (!enter_location(host_, location, path)) {
+    explain_location(host_, location, path, trouble_);
+    return Stop::bad_path;
+  }
   error_ = place_output(host_, path_file_name(path), location.bare_file_name, place_);
   if (error_.failed()) return Stop::quiet;
   const Opened o = host_.open_replacement(place_);
   error_ = o.error;
-  if (o.file == no_file) return Stop::quiet;
+  if (o.file == no_file) {
+    // A refused replacement names the directory when that is what refuses.
+    HostDirectory here;
+    if (error_.kind == HostError::denied && host_.find_directory("", here)) {
+      const HostError dir = host_.may_write_directory(here);
+      if (dir.failed() && copy_host_path(here.path, trouble_.tried, sizeof trouble_.tried)) {
+        directory_unwritable_ = true;
+        error_ = dir;
+      }
+    }
+    return Stop::quiet;
+  }
   file_ = o.file;
   sink_.emplace(host_, file_);
   writer_.attach(*sink_);
@@ -31,18 +46,20 @@ void BulletinFile::finish() {
 bool BulletinFile::commit() {
   if (!is_open()) return false;
   finish();
-  // A failed sync is a failed write: the old file stays.
+  // A failed write or sync keeps the old file, with its reason.
   HostError why;
   if (!written_)
-    why = {HostError::other, 0};
+    why = sink_->error.failed() ? sink_->error : HostError{HostError::other, 0};
   else
     why = host_.sync_file(file_);
   bool done = !why.failed();
-  if (done)
+  if (done) {
     done = host_.commit_replacement(file_);
-  else
+    if (!done) why = host_.last_failure();
+  } else {
     host_.discard_replacement(file_);
-  if (!done) error_ = written_ && why.failed() ? why : host_.last_failure();
+  }
+  if (!done) error_ = why;
   writer_.detach();
   sink_.reset();
   file_ = no_file;
@@ -81,6 +98,8 @@ void report_bulletin(const BulletinFile& file, const char* path, Stop stop, bool
   }
   report.place = file.place();
   report.error = file.error();
+  report.trouble = file.trouble();
+  report.directory_unwritable = file.directory_unwritable();
   report.bytes = file.bytes();
   if (stop == Stop::bad_path)
     report.what = OutputReport::no_directory;

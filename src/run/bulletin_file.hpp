@@ -39,6 +39,10 @@ class BulletinFile {
   // Where it is written, why it could not be opened, and the bytes written.
   const Place& place() const { return place_; }
   HostError error() const { return error_; }
+  // Why the location could not be entered; whether the open failed because
+  // the directory (trouble().tried) may not be written.
+  const EnterTrouble& trouble() const { return trouble_; }
+  bool directory_unwritable() const { return directory_unwritable_; }
   std::size_t bytes() const { return bytes_; }
   // Drops the new bulletin; the old one stays.
   void discard();
@@ -48,6 +52,8 @@ class BulletinFile {
   FileHandle file_ = no_file;
   Place place_;
   HostError error_;
+  EnterTrouble trouble_;
+  bool directory_unwritable_ = false;
   std::size_t bytes_ = 0;
   bool finished_ = false;
   bool written_ = false;  // every byte reached the file

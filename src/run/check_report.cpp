@@ -5,6 +5,7 @@
 
 #include "config/drop_file_name.hpp"
 #include "config/interface_config.hpp"
+#include "run/event_log.hpp"
 #include "run/file_places.hpp"
 #include "run/freshness.hpp"
 #include "run/game_launch.hpp"
@@ -19,30 +20,27 @@
 namespace zentu {
 namespace {
 
+// The report's text, shown as the log shows it (LogLine): each piece goes
+// to the screen as soon as it is built.
 class Report {
  public:
-  explicit Report(Host& host) : host_(host) {}
-  Report& text(std::string_view t) {
-    host_.write_console(t.data(), t.size());
-    return *this;
+  explicit Report(Host& host) : host_(host) {
+    line_.begin_bare();
+    line_.set_host_text(host_texts_in_cp437 ? TextKind::dos : TextKind::utf8);
   }
-  // A value as the log shows it, but with the backslash kept.
-  Report& value(std::string_view v) {
-    const std::size_t n = escape_into(v, shown_, sizeof shown_, Backslash::kept);
-    return text(std::string_view(shown_, n));
-  }
-  Report& quoted(std::string_view v) { return text("\"").value(v).text("\""); }
-  Report& number(long long n) {
-    char digits[24];
-    int len = 0;
-    const bool negative = n < 0;
-    unsigned long long u =
-        negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    do digits[len++] = static_cast<char>('0' + u % 10);
-    while ((u /= 10) != 0);
-    if (negative) digits[len++] = '-';
-    for (int i = 0; i < len / 2; ++i) std::swap(digits[i], digits[len - 1 - i]);
-    return text(std::string_view(digits, static_cast<std::size_t>(len)));
+  Report& text(std::string_view t) { return out(line_.text(t)); }
+  // A host's text (a path), DOS text, DOS text in quotes, a host's text in
+  // quotes.
+  Report& value(std::string_view v) { return out(line_.value(v)); }
+  Report& dos(std::string_view v) { return out(line_.dos(v)); }
+  Report& quoted(std::string_view v) { return out(line_.quoted(v)); }
+  Report& quoted_value(std::string_view v) { return out(line_.quoted_value(v)); }
+  Report& number(long long n) { return out(line_.number(n)); }
+  // Text built by a writer shared with the log.
+  template <typename Write>
+  Report& with(Write write) {
+    write(line_);
+    return out(line_);
   }
   Report& problem() {
     ++problems;
@@ -51,9 +49,42 @@ class Report {
   int problems = 0;
 
  private:
+  Report& out(LogLine& line) {
+    const std::string_view piece = line.take();
+    host_.write_console(piece.data(), piece.size());
+    return *this;
+  }
   Host& host_;
-  char shown_[LogLine::capacity];  // a value as shown
+  LogLine line_;
 };
+
+void reason_text(LogLine& line, Host& host, const HostError& error) {
+  char text[256];
+  host.error_text(error, text, sizeof text);
+  line.value(text);
+}
+
+// ZENTU_LOG and ZENTU_RUNNER_LOG, when set: whether each can be appended
+// to (nothing is created).
+void log_files(Host& host, Report& r) {
+  for (const char* setting : {log_setting, runner_log_setting}) {
+    const char* value = host.environment(setting);
+    if (value == nullptr || value[0] == '\0') continue;
+    Place place;
+    HostError why{HostError::missing, 0};
+    const bool placed = host.host_file_place(value, place);
+    if (placed) why = host.may_append(place);
+    r.text(setting).text(": ").value(placed ? place.path : value);
+    if (!why.failed()) {
+      r.text(", can be appended to\n");
+      continue;
+    }
+    r.text("\n");
+    r.problem().text(setting).text(" ").value(placed ? place.path : value);
+    r.text(" cannot be appended to: ").with([&](LogLine& l) { reason_text(l, host, why); });
+    r.text("\n");
+  }
+}
 
 void drives(Host& host, Report& r) {
   r.text("drives:");
@@ -78,7 +109,10 @@ void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* 
   if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
 }
 
-void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
+// missing_is_warning: a drop file that is not there (or cannot be opened)
+// is a warning, the rest being checked without it.
+void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args,
+            bool missing_is_warning) {
   if (c.form == CallerReport::command_line) {
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
@@ -86,29 +120,30 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
     return;
   }
   if (c.form != CallerReport::drop_file) {
-    if (c.usage == CallerReport::too_few_arguments) {
+    if (c.usage == CallerReport::too_few_arguments)
       r.text("drop file: ")
           .value(c.file.path)
           .text(", read as ")
           .text(kind_name(c.kind))
           .text("\n");
-      r.problem().number(c.arguments).text(" arguments, at least 2 are needed\n");
-    } else if (c.usage == CallerReport::drop_file_unopened && c.open_error.failed()) {
-      char why[256];
-      host.error_text(c.open_error, why, sizeof why);
+    else if (c.usage == CallerReport::drop_file_unopened && c.open_error.failed())
       r.text("drop file: ").value(c.file.path).text("\n");
-      r.problem().text("drop file ").value(c.file.path).text(" cannot be opened: ");
-      r.value(why).text("\n");
-    } else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory) {
+    else if (c.usage == CallerReport::drop_file_unopened && !c.looked_in_directory)
       r.text("drop file: ").value(c.file.path).text("\n");
-      r.problem().text("drop file ").value(c.file.path).text(" cannot be opened\n");
-    } else if (!c.looked_in_directory && c.named != nullptr) {
+    else if (!c.looked_in_directory && c.named != nullptr)
       r.text("drop file: ").value(c.named).text("\n");
-      r.problem().text("drop file ").value(c.named).text(" cannot be opened\n");
-    } else {
+    else
       r.text("drop file: none in ").value(c.directory.path).text("\n");
-      r.problem().text("no DOOR.SYS or DOOR32.SYS in ").value(c.directory.path).text("\n");
+    // One that is there but cannot be opened is a problem all the same.
+    if (missing_is_warning && c.usage == CallerReport::no_drop_file) {
+      r.text("WARNING: ")
+          .with([&](LogLine& l) { usage_reason(l, host, c); })
+          .text(
+              ": some BBS packages delete it after each run; the rest is checked with empty "
+              "caller values\n");
+      return;
     }
+    r.problem().with([&](LogLine& l) { usage_reason(l, host, c); }).text("\n");
     return;
   }
   r.text("drop file: ").value(c.file.path).text(", read as ").text(kind_name(c.kind)).text("\n");
@@ -127,6 +162,60 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
         .text("\n");
   else
     r.text("\n");
+}
+
+// A line of the drop file without its line end ("" past the end).
+std::string_view next_line(TextReader& reader, char (&buf)[drop_line_limit]) {
+  std::size_t n = reader.read_line(buf, sizeof buf);
+  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
+  return std::string_view(buf, n);
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+// Minutes in a day: a DOOR32.SYS time left above it is in seconds.
+constexpr long long minutes_in_a_day = 24 * 60;
+
+// Warnings on a drop file whose first lines do not fit the kind it is read
+// as, and on a DOOR32.SYS time left of more than a day.
+void drop_file_content(Host& host, Report& r, const CallerReport& c) {
+  SourceFile file(host);
+  if (!file.open_at(c.file)) return;
+  char first[drop_line_limit];
+  char second[drop_line_limit];
+  const std::string_view line1 = next_line(file.reader, first);
+  const std::string_view line2 = next_line(file.reader, second);
+  file.close();
+  if (c.kind == DropFileKind::door_sys &&
+      !(line1.size() >= 3 && same_ignoring_case(line1.substr(0, 3), "COM"))) {
+    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR.SYS, but its line 1 ");
+    r.quoted(line1).text(" does not start with COM\n");
+  }
+  if (c.kind != DropFileKind::door32_sys) return;
+  if (line1.size() != 1 || !all_digits(line1)) {
+    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 1 ");
+    r.quoted(line1).text(" is not one digit\n");
+  }
+  if (!all_digits(line2)) {
+    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 2 ");
+    r.quoted(line2).text(" is not a number\n");
+  }
+  const std::string_view minutes(c.fields.time.read);
+  long long value = 0;
+  if (all_digits(minutes) && minutes.size() < 12) {
+    for (char ch : minutes) value = value * 10 + (ch - '0');
+    if (value > minutes_in_a_day)
+      r.text("WARNING: DOOR32.SYS gives ")
+          .number(value)
+          .text(
+              " minutes left, more than a day: the BBS may write seconds there; the game "
+              "receives the value as read\n");
+  }
 }
 
 // One candidate's line, as the launch would take it.
@@ -177,7 +266,7 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   switch (report.result) {
     case LaunchReport::can_start:
       r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
-      for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted(argv.argv[i]);
+      for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted_value(argv.argv[i]);
       r.text("\n");
       if (!report.serial) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
@@ -208,7 +297,7 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
     case LaunchReport::runner_not_found:
       r.problem()
           .text("the game cannot be started: the runner ")
-          .quoted(argv.count ? argv.argv[0] : "")
+          .quoted_value(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH\n");
       return;
     case LaunchReport::bad_runner_log:
@@ -296,24 +385,29 @@ struct PathLine {
   const char* path = nullptr;
   bool off = false;
   bool entered = false;
+  EnterTrouble trouble;  // when not entered
   Place place;
   HostDirectory dir;
   HostError writable;
   HostError unnamed;  // the host cannot give a file that name
   bool exists = false;
   // Why the run would not write the file there though the directory is
-  // entered (a link not followed, a file of another kind ...).
+  // entered (a link not followed, a file of another kind, one it may not
+  // replace or append to ...), and how the report words it.
   HostError refused;
+  const char* refused_as = "refused";
   // Its text, taken at once: a host may keep the details of only the last
   // few reasons it gave.
   char refused_text[512] = {};
 };
 
 // Why the run would refuse the file at place: replaced (a bulletin), or
-// appended to (the note: opened as the run opens it, under the same rules,
-// but for reading, so that nothing is written).
-HostError refusal(Host& host, const Place& place, bool appended, bool exists) {
-  const HostError why = host.may_replace(place);
+// appended to (the note: also opened as the run opens it, under the same
+// rules, but for reading, so that nothing is written). as: how to word it.
+HostError refusal(Host& host, const Place& place, bool appended, bool exists, const char** as) {
+  const HostError why = appended ? host.may_append(place) : host.may_replace(place);
+  if (why.failed() && exists && why.kind != HostError::untrusted)
+    *as = appended ? "cannot be appended to" : "cannot be replaced";
   if (why.failed() || !appended || !exists) return why;
   const Opened o = host.open_read(place);
   if (o.file != no_file) {
@@ -330,7 +424,10 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
     out.off = true;
     return;
   }
-  if (!enter_location(host, location, path)) return;
+  if (!enter_location(host, location, path)) {
+    explain_location(host, location, path, out.trouble);
+    return;
+  }
   out.entered = host.find_directory("", out.dir);
   if (!out.entered) return;
   out.unnamed = place_output(host, path_file_name(path), location.bare_file_name, out.place);
@@ -344,7 +441,7 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
   }
   Place found;
   out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
-  out.refused = refusal(host, out.place, appended, out.exists);
+  out.refused = refusal(host, out.place, appended, out.exists, &out.refused_as);
   if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
 }
 
@@ -412,7 +509,9 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .number(n)
           .text("): directory of ")
           .quoted(p.path)
-          .text(" cannot be entered\n");
+          .text(" cannot be entered")
+          .with([&](LogLine& l) { trouble_detail(l, host, p.trouble); })
+          .text("\n");
       continue;
     }
     // A file the run could not open there: its line, and the problem.
@@ -437,7 +536,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
       continue;
     }
     if (p.refused.failed()) {
-      cannot_use("refused", p.refused_text);
+      cannot_use(p.refused_as, p.refused_text);
       continue;
     }
     r.text(" -> ")
@@ -510,20 +609,30 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   LaunchArgs args;
   CallerReport c;
   const Stop caller_stop = take_caller_data(host, options, argc, argv, args, c);
-  caller(host, r, c, args);
+  // Without a drop file the rest is checked all the same: some BBS
+  // packages delete it after each run.
+  const int positional = positional_count(options, argc);
+  const bool no_drop_file = caller_stop == Stop::long_usage && positional >= 1;
+  caller(host, r, c, args, no_drop_file);
+  if (c.form == CallerReport::drop_file) drop_file_content(host, r, c);
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
         .value(c.directory.path)
         .text(", DOOR.SYS is read\n");
   if (host.privileged() && host.default_drive_map())
     r.text("WARNING: ").text(host.privileged_default_map_warning()).text("\n");
-  if (caller_stop != Stop::none) {
+  if (no_drop_file) {
+    const int given = positional < 2 ? positional : 2;
+    args = intake_command_line(given + 1, argv + options.first_positional - 1);
+  }
+  if (caller_stop != Stop::none && !no_drop_file) {
     r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
     return end_run(host, nullptr, Stop::check_problems);
   }
 
   // The runner's log is a sysop's host path: resolved before any drive is entered.
   const RunnerSetting runner = runner_setting_of(host);
+  log_files(host, r);
   Location location;
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
   if (enter_location(host, location, args.path)) {
@@ -549,11 +658,15 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     }
     sources(host, r, location, args);
   } else {
+    EnterTrouble trouble;
+    explain_location(host, location, args.path, trouble);
     r.text("game: ").quoted(args.path).text("\n");
     r.problem()
         .text("the game cannot be started: the directory of ")
         .quoted(args.path)
-        .text(" cannot be entered\n");
+        .text(" cannot be entered")
+        .with([&](LogLine& l) { trouble_detail(l, host, trouble); })
+        .text("\n");
   }
   if (r.problems == 0) {
     r.text("result: sound\n");

@@ -127,7 +127,9 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
        "PROBLEM: note (zentu.cfg line 4): directory /c/BBS may not be written"},
       {"no directory", [](CheckedBoard& b) { b.host.remove_dir("/c/BULL"); }, caller,
        "PROBLEM: ranks-plain (zentu.cfg line 6): directory of \"C:\\BULL\\R.TXT\" cannot be "
-       "entered"},
+       "entered, /c/BULL: missing (0)"},
+      {"read-only file", [](CheckedBoard& b) { b.host.add_dir("/c/BULL/R.ANS"); }, caller,
+       "PROBLEM: ranks-ansi (zentu.cfg line 7): /c/BULL/R.ANS cannot be replaced: not a file (0)"},
   };
   for (const Case& c : cases) {
     CheckedBoard b;
@@ -288,9 +290,24 @@ TEST(CheckReport, DropFileValuesAndWarnings) {
 }
 
 TEST(CheckReport, WhereARunWouldStopFirst) {
+  // No drop file: a warning, and the rest checked with empty caller values.
   CheckedBoard b;
-  b.check({"C:\\KDV\\KDV", "/C"}, 1);  // no drop file: a usage error
-  EXPECT_NE(b.host.console.find("PROBLEM: no DOOR.SYS or DOOR32.SYS in /c/BBS/NODE1\n"),
+  const auto lines = b.check({"C:\\KDV\\KDV", "/C"}, 0);
+  for (const std::string line : {
+           "drop file: none in /c/BBS/NODE1",
+           "WARNING: no DOOR.SYS or DOOR32.SYS in /c/BBS/NODE1: some BBS packages delete it after "
+           "each run; the rest is checked with empty caller values",
+           "the game would receive: \"/C\"",
+           "  candidate /c/KDV/KDV.EXE: can be started",
+           "  line 6 (ranks-plain): \"C:\\BULL\\R.TXT\" -> /c/BULL/R.TXT, directory writable, file "
+           "exists",
+           "result: sound",
+       })
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << b.host.console;
+  // Without a path there is nothing to check.
+  CheckedBoard n;
+  n.check({}, 1);
+  EXPECT_NE(n.host.console.find("PROBLEM: no DOOR.SYS or DOOR32.SYS in /c/BBS/NODE1\n"),
             std::string::npos);
   CheckedBoard m;
   m.host.problem("ZENTU_DRIVES: entry \"x\" is not of the form L=DIR");

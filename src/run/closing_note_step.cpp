@@ -13,6 +13,7 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
     return Stop::none;
   }
   if (!enter_location(host, location, path)) {
+    explain_location(host, location, path, r.trouble);
     r.what = OutputReport::no_directory;
     return Stop::bad_path;
   }
@@ -26,13 +27,13 @@ Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& c
   // nodes never mix with it.
   char bytes[closing_note_size];
   const std::size_t n = render_closing_note(config.note_text, bytes);
-  const bool done = n == 0 || host.write(note.file, bytes, n);
+  const HostError written = n == 0 ? HostError{} : host.write(note.file, bytes, n);
   // A line appended is on the disk before the run says so: a power cut
   // during the append may lose this line, never an earlier one.
-  const HostError synced = done && n > 0 ? host.sync_file(note.file) : HostError{};
+  const HostError synced = !written.failed() && n > 0 ? host.sync_file(note.file) : HostError{};
   host.close(note.file);
-  if (!done || synced.failed()) {
-    r.error = done ? synced : host.last_failure();
+  if (written.failed() || synced.failed()) {
+    r.error = written.failed() ? written : synced;
     return Stop::none;
   }
   r.what = OutputReport::written;

@@ -36,6 +36,22 @@ class HeldProgram {
   Opened opened_;
 };
 
+// The watch told, through the host's start callback.
+struct Watching {
+  LaunchWatch* watch;
+  const LaunchReport* report;
+  static void started(void* context) {
+    const Watching* w = static_cast<const Watching*>(context);
+    w->watch->started(*w->report);
+  }
+};
+
+void watch_start(StartRequest& request, Watching& watching) {
+  if (watching.watch == nullptr) return;
+  request.started = &Watching::started;
+  request.started_context = &watching;
+}
+
 void pass_over(LaunchReport& report, const char* name, const Place& place, ProgramKind kind,
                HostError why) {
   PassedOver& p = report.passed_over[report.passed_over_count++];
@@ -229,7 +245,8 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
 
 // Starts the prepared runner, its output appended to the log when one is set.
 void start_runner(Host& host, const HostDirectory& working_directory, const RunnerSetting& runner,
-                  LaunchReport& report, HeldProgram& held_program, HeldProgram& held_runner) {
+                  LaunchReport& report, HeldProgram& held_program, HeldProgram& held_runner,
+                  LaunchWatch* watch) {
   FileHandle log = no_file;
   if (runner.log[0] != '\0') {
     const Opened opened = host.open_log(runner.log_place);
@@ -248,6 +265,8 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.held[1] = held_runner.hand_on();
   if (report.serial) request.bridge = &report.bridge;
   request.socket = runner.socket;
+  Watching watching{watch, &report};
+  watch_start(request, watching);
   report.ended = host.start_and_wait(request);
   if (log != no_file) host.close(log);
   report.result =
@@ -258,7 +277,7 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
 // file: of report.batch_tail); false when the host refused to start it, so
 // that the next candidate is tried.
 bool start_directly(Host& host, std::string_view tail, const HostDirectory& working_directory,
-                    LaunchReport& report, HeldProgram& held) {
+                    LaunchReport& report, HeldProgram& held, LaunchWatch* watch) {
   if (report.batch) tail = report.batch_tail;
   ProgramArgv argv;
   split_tail(tail, report.program.path, argv);
@@ -267,6 +286,8 @@ bool start_directly(Host& host, std::string_view tail, const HostDirectory& work
   request.directory = &working_directory;
   request.tail = tail;
   request.held[0] = held.hand_on();
+  Watching watching{watch, &report};
+  watch_start(request, watching);
   report.ended = host.start_and_wait(request);
   const HostError::Kind why = report.ended.error.kind;
   if (report.ended.how == Ended::not_started &&
@@ -288,7 +309,7 @@ void look_at(LaunchReport& report, const Place& place, bool found, ProgramKind k
 
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory, const RunnerSetting& runner,
-                            LaunchMode mode) {
+                            LaunchMode mode, LaunchWatch* watch) {
   LaunchReport report;
   if (tail.size() > command_tail_limit) {
     report.result = LaunchReport::tail_too_long;
@@ -360,7 +381,7 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
           chosen = true;
           continue;
         } else {
-          start_runner(host, working_directory, runner, report, held, held_runner);
+          start_runner(host, working_directory, runner, report, held, held_runner, watch);
         }
       }
       if (report.bridge.open) host.close_serial_bridge(report.bridge);
@@ -395,7 +416,7 @@ LaunchReport launch_program(Host& host, const char* dos_path, std::string_view t
       chosen = true;
       continue;
     }
-    if (start_directly(host, tail, working_directory, report, held)) return report;
+    if (start_directly(host, tail, working_directory, report, held, watch)) return report;
     look.why = report.ended.error;
     pass_over(report, name, place, kind, report.ended.error);
   }

@@ -146,6 +146,16 @@ struct LaunchReport {
   const char* bridge_absent = nullptr;  // the host has no bridge (its reason)
 };
 
+// Told the moment the chosen program (or its runner) runs, with the report
+// as it then stands (program, runner_argv, the candidates passed over).
+class LaunchWatch {
+ public:
+  virtual void started(const LaunchReport& report) = 0;
+
+ protected:
+  ~LaunchWatch() = default;
+};
+
 // Starts the first of dos_path's candidates that can be started in
 // working_directory (the game's) and waits: a DOS program through the runner
 // when runner.command is set, any other directly. Each candidate and the
@@ -154,9 +164,11 @@ struct LaunchReport {
 // A template with {serial} or {port} opens the serial bridge first (in a
 // check: sees whether it could, the placeholders shown as written) and
 // closes it after the runner. In LaunchMode::check nothing is started or
-// opened for writing; the report tells what a start would take.
+// opened for writing; the report tells what a start would take. watch, when
+// given, is told when the start took.
 LaunchReport launch_program(Host& host, const char* dos_path, std::string_view tail,
                             const HostDirectory& working_directory,
-                            const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start);
+                            const RunnerSetting& runner = {}, LaunchMode mode = LaunchMode::start,
+                            LaunchWatch* watch = nullptr);
 
 }  // namespace zentu

@@ -50,6 +50,7 @@ LogLine* EventLog::begin() {
   char text[local_time_size];
   host_->local_time_text(host_->now(), text);
   line_.begin(local_time_of(text), host_->process_id());
+  line_.set_host_text(host_texts_in_cp437 ? TextKind::dos : TextKind::utf8);
   return &line_;
 }
 
@@ -57,7 +58,7 @@ void EventLog::write() {
   if (!on()) return;
   const std::string_view line = line_.finish();
   // A failed write is dropped: the run goes on as without a log.
-  host_->write(file_, line.data(), line.size());
+  host_->append_line(file_, line.data(), line.size());
 }
 
 void EventLog::close() {

@@ -57,7 +57,7 @@ TEST(EventLog, StampedLinesAppendedToTheFileCreatedAsALog) {
   log.close();
   EXPECT_EQ(f.host.file("/c/KDV/zentu.log"),
             "earlier\n"
-            "2026-01-05 01:47:39 zentu[4242] first \"a\\x0ab\\x5c\"\n"
+            "2026-01-05 01:47:39 zentu[4242] first \"a\\x0ab\\\"\n"
             "2026-01-05 01:47:39 zentu[4242] -7\n");
   EXPECT_EQ(f.host.open_files(), 0);
 
@@ -127,11 +127,11 @@ TEST(RunLog, EveryEventOfARunInItsOrder) {
             (std::vector<std::string>{
                 "start: zentu 2.03 in /c/BBS/NODE1",
                 "form: command line, 8 arguments",
-                "caller: path \"C:\\x5cKDV\\x5cKDV\" option \"/C\" baud \"38400\" port "
+                "caller: path \"C:\\KDV\\KDV\" option \"/C\" baud \"38400\" port "
                 "\"1\" time \"60\" first \"Ann\\x0aLee\" last \"Lee\" extra \"*M\"",
                 "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" "
                 "\"60\" \"Ann\\x0aLee\" \"Lee\" \"*M\"",
-                "game: ended with exit status 0",
+                "game: ended with exit status 0 after 0 seconds",
                 "zentu.cfg: read /c/KDV/ZENTU.CFG",
                 "bulletin info-ansi: switched off by zentu.cfg line 9",
                 "bulletin info-plain: written /c/BULL/I.TXT, " + std::to_string(i_txt) + " bytes",
@@ -153,23 +153,23 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
        {"game: candidate /c/KDV/GONE.com passed over: missing",
         "game: candidate /c/KDV/GONE.exe passed over: missing",
         "game: candidate /c/KDV/GONE passed over: missing",
-        "game: not started, no candidate of \"C:\\x5cKDV\\x5cGONE\" could be started"}},
+        "game: not started, no candidate of \"C:\\KDV\\GONE\" could be started"}},
       {"C:\\KDV\\DATA.EXE",
        {"game: candidate /c/KDV/DATA.EXE passed over: may not be executed",
-        "game: not started, no candidate of \"C:\\x5cKDV\\x5cDATA.EXE\" could be started"}},
+        "game: not started, no candidate of \"C:\\KDV\\DATA.EXE\" could be started"}},
       {"C:\\KDV\\BAD.EXE",
        {"game: candidate /c/KDV/BAD.EXE passed over: refused by the system: refused (0)",
-        "game: not started, no candidate of \"C:\\x5cKDV\\x5cBAD.EXE\" could be started"}},
+        "game: not started, no candidate of \"C:\\KDV\\BAD.EXE\" could be started"}},
   };
   for (const Case& c : cases) {
     LoggedRun f;
     f.host.add_file("/c/KDV/DATA.EXE", "");
     f.host.add_program("/c/KDV/BAD.EXE");
     f.host.refused.insert("/c/KDV/BAD.EXE");
-    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60"}), 0);
+    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60"}), 4);
     std::vector<std::string> want = c.lines;
     want.push_back("zentu.cfg: missing in /c/KDV");
-    want.push_back("exit: code 0");
+    want.push_back("exit: code 4");
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), want) << c.game;
@@ -180,15 +180,17 @@ TEST(RunLog, WhyNothingStartedAndWhereTheRunStopped) {
   f.board();
   f.host.add_file("/c/KDV/KDV.CFG", "1\r\n", f.host.clock - 5000);
   f.host.read_only_dirs.insert("/c/BULL");
-  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);
   const std::vector<std::string> got = f.texts();
   ASSERT_EQ(got.size(), 11u);
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 6, got.end()),
-            (std::vector<std::string>{
-                "bulletin info-ansi: switched off by zentu.cfg line 9",
-                "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
-                "bulletin ranks-plain: failed, zentu.cfg line 6, /c/BULL/R.TXT: denied (13)",
-                "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 0"}));
+  EXPECT_EQ(
+      std::vector<std::string>(got.begin() + 6, got.end()),
+      (std::vector<std::string>{
+          "bulletin info-ansi: switched off by zentu.cfg line 9",
+          "bulletin info-plain: not fresh, kdv.cfg is 5000 seconds old",
+          "bulletin ranks-plain: failed, zentu.cfg line 6, directory /c/BULL may not be written: "
+          "denied (13)",
+          "note: not appended, the run stopped at bulletin ranks-plain", "exit: code 4"}));
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
 }
 
@@ -233,7 +235,7 @@ TEST(RunLog, TheSerialBridge) {
         "to the caller, the terminal in raw mode and restored",
         "game: the runner did not end within 5 s of the hang-up: SIGTERM sent, then SIGKILL 5 s "
         "later",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
@@ -242,7 +244,7 @@ TEST(RunLog, TheSerialBridge) {
         "/tmp/zentu-serial-abc123/dosbox.conf",
         "game: serial bridge: the runner made no connection",
         "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
        {HostError::other, 98},
        {"game: not started, the serial bridge cannot be opened: other (98)"}},
@@ -255,7 +257,7 @@ TEST(RunLog, TheSerialBridge) {
     f.host.environment_values["ZENTU_RUNNER"] = "emu -conf {serial} {port}";
     f.host.relay = c.relay;
     f.host.bridge_error = c.bridge_error;
-    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);  // no zentu.cfg here
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 4 + c.lines.size());
     EXPECT_EQ(got[3],
@@ -277,7 +279,7 @@ TEST(RunLog, TheRunnerOfADosGame) {
        nullptr,
        {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "game: started runner /usr/bin/emu with arguments \"KDV.COM\"",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
       {"emu \"{program}",
        nullptr,
        {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
@@ -296,7 +298,7 @@ TEST(RunLog, TheRunnerOfADosGame) {
        nullptr,
        {"game: candidate /c/KDV/KDV.COM passed over: refused by the system: refused (0)",
         "game: started /c/KDV/KDV.EXE with arguments \"/C\" \"38400\" \"1\" \"60\"",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
   };
   for (const Case& c : cases) {
     LoggedRun f;
@@ -307,7 +309,8 @@ TEST(RunLog, TheRunnerOfADosGame) {
     if (c.runner) f.host.environment_values["ZENTU_RUNNER"] = c.runner;
     if (c.log) f.host.environment_values["ZENTU_RUNNER_LOG"] = c.log;
     const std::string what = c.runner ? c.runner : "(no runner)";
-    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 0);
+    // No zentu.cfg: a failed run whether the game started or not.
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 3 + c.lines.size()) << what;
     EXPECT_EQ(std::vector<std::string>(got.begin() + 3,
@@ -327,18 +330,18 @@ TEST(RunLog, BatchFilesWithTheWordsAsPassed) {
        nullptr,
        {"game: started /c/KDV/KDV.BAT as a batch file with arguments \"/C\" \"38400\" \"1\" "
         "\"60\" \"Ann\" \"_\" \"x_\"",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
       {"C:\\100%\\KDV.BAT",
        nullptr,
        {"game: candidate /c/100%/KDV.BAT passed over: a batch file whose path holds %, ! or a "
         "double quote",
-        "game: not started, no candidate of \"C:\\x5c100%\\x5cKDV.BAT\" could be started"}},
+        "game: not started, no candidate of \"C:\\100%\\KDV.BAT\" could be started"}},
       {"C:\\KDV\\KDV",
        "emu.bat {program}{tail}",
        {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "game: started runner /usr/bin/emu.bat as a batch file with arguments \"KDV.COM /C "
         "38400 1 60 Ann _ x_\"",
-        "game: ended with exit status 0"}},
+        "game: ended with exit status 0 after 0 seconds"}},
       {"C:\\KDV\\KDV",
        "emu.bat !{program}",
        {"game: candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
@@ -354,7 +357,7 @@ TEST(RunLog, BatchFilesWithTheWordsAsPassed) {
     f.host.add_program("/usr/bin/emu.bat");
     f.host.environment_values["PATH"] = "/usr/bin";
     if (c.runner) f.host.environment_values["ZENTU_RUNNER"] = c.runner;
-    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60", "Ann", "&", "x|"}), 0);
+    EXPECT_EQ(f.go({c.game, "/C", "38400", "1", "60", "Ann", "&", "x|"}), 4);  // no zentu.cfg here
     const std::vector<std::string> got = f.texts();
     ASSERT_GE(got.size(), 3 + c.lines.size()) << c.game;
     EXPECT_EQ(std::vector<std::string>(got.begin() + 3,

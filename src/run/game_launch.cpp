@@ -22,7 +22,7 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
 namespace {
 
 LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSetting& runner,
-                            LaunchMode mode) {
+                            LaunchMode mode, LaunchWatch* watch) {
   CommandTail tail;
   const std::size_t length = build_command_tail(args, tail);
   HostDirectory here;
@@ -33,17 +33,19 @@ LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSett
   }
   RunnerSetting with_socket = runner;
   with_socket.socket = args.socket;
-  return launch_program(host, args.path, std::string_view(tail, length), here, with_socket, mode);
+  return launch_program(host, args.path, std::string_view(tail, length), here, with_socket, mode,
+                        watch);
 }
 
 }  // namespace
 
-LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
-  return launch_game_as(host, args, runner, LaunchMode::start);
+LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner,
+                         LaunchWatch* watch) {
+  return launch_game_as(host, args, runner, LaunchMode::start, watch);
 }
 
 LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
-  return launch_game_as(host, args, runner, LaunchMode::check);
+  return launch_game_as(host, args, runner, LaunchMode::check, nullptr);
 }
 
 }  // namespace zentu

@@ -21,8 +21,9 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail);
 // Starts the game by its path, from and in the current directory, with the
 // command tail, and waits; a DOS game through the runner (runner_setting_of,
 // taken before the run enters any drive). The run goes on whatever the report
-// says.
-LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner);
+// says. watch, when given, is told the moment the game (or its runner) runs.
+LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner,
+                         LaunchWatch* watch = nullptr);
 // The same launch as a check: what would be started, nothing started.
 LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner);
 

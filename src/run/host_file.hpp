@@ -20,11 +20,13 @@ class HostFileSink final : public ByteSink {
  public:
   HostFileSink(Host& host, FileHandle file) : host_(&host), file_(file) {}
   bool write(const char* buf, std::size_t size) override {
-    if (!host_->write(file_, buf, size)) return false;
+    error = host_->write(file_, buf, size);
+    if (error.failed()) return false;
     written += size;
     return true;
   }
   std::size_t written = 0;  // bytes written so far
+  HostError error;          // why the last write failed
 
  private:
   Host* host_;

@@ -69,6 +69,25 @@ bool enter_location(Host& host, Location& loc, const char* path) {
   return host.change_directory(parts.directory);
 }
 
+void explain_location(Host& host, const Location& loc, const char* path, EnterTrouble& out) {
+  out = EnterTrouble{};
+  out.drive = loc.location_drive;
+  if (host.current_drive() != loc.location_drive) {
+    out.kind = EnterTrouble::drive_not_mapped;
+    return;
+  }
+  PathParts parts = split_path(path);
+  if (directory_part_too_long(parts)) {
+    out.kind = EnterTrouble::directory_too_long;
+    return;
+  }
+  strip_trailing(parts.directory, '\\');
+  out.kind = EnterTrouble::directory;
+  out.why = host.explain_directory(parts.directory, out.tried, sizeof out.tried);
+  // The host finds nothing wrong now: it failed all the same.
+  if (!out.why.failed()) out.why = {HostError::other, 0};
+}
+
 bool restore_location(Host& host, const Location& location) {
   if (location.saved_drive == 0) return host.return_to(location.saved_outside);
   host.select_drive(location.saved_drive);

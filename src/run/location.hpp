@@ -32,6 +32,23 @@ bool save_location(Host& host, Location& location);
 // when the path's directory part is too long: a path never lands on another
 // drive or directory than the one it names.
 bool enter_location(Host& host, Location& location, const char* path);
+// Why enter_location failed for path, for the log and the set-up report.
+struct EnterTrouble {
+  enum Kind : unsigned char {
+    none,                // it did not fail
+    drive_not_mapped,    // the drive selected (drive) is not mapped
+    directory_too_long,  // the directory part is over directory_part_chars
+    directory,           // tried: the host directory missing or not entered; why
+  };
+  Kind kind = none;
+  int drive = 0;
+  char tried[host_path_size] = {};
+  HostError why;
+};
+// Called right after enter_location(host, location, path) failed, with the
+// location as it left it: what it tried and why that failed.
+void explain_location(Host& host, const Location& location, const char* path, EnterTrouble& out);
+
 // Selects the saved drive and makes the saved directory current again (or
 // returns to the saved host directory); false when it cannot be entered.
 bool restore_location(Host& host, const Location& location);

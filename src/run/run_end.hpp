@@ -4,6 +4,8 @@
 // nothing below this decides how the run ends.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/host.hpp"
 #include "run/location.hpp"
 
@@ -25,6 +27,28 @@ enum class Stop : unsigned char {
 
 class EventLog;
 
+// What a run was asked to do and could not, while it went on or stopped
+// through the restore. Any step (or what it calls) adds the kind it met; a
+// run that would end with code 0 ends with code 4 when one was added, and
+// Stop::bad_path and Stop::quiet count as a directory not entered and a
+// file not opened on their own. Missing or stale sources, switched-off
+// outputs and the game's own exit status are not failures.
+struct RunFailures {
+  enum Kind : std::uint8_t {
+    game = 1,       // the game was not started
+    directory = 2,  // a directory was not entered
+    config = 4,     // zentu.cfg missing or unreadable
+    output = 8,     // a bulletin or the note not opened, written or synced
+  };
+  std::uint8_t kinds = 0;
+  void add(Kind kind) { kinds = static_cast<std::uint8_t>(kinds | kind); }
+  bool any() const { return kinds != 0; }
+};
+
+// The exit code of a run that would end with 0 but in which something asked
+// for failed; 3 (the restore failed) wins over it.
+inline constexpr int exit_failed = 4;
+
 inline constexpr const char* message_no_directory =
     "ERROR!  Unable to get current working directory.\n";
 inline constexpr const char* message_bad_path = "ERROR!  Incorrect path specified in ZENTU.CFG.\n";
@@ -32,8 +56,11 @@ inline constexpr const char* message_no_restore = "Unable to restore original Dr
 
 // saved: the location save_location filled, or nullptr before it. Answers
 // the exit code: 1 for a usage text, 2 when the start cannot be read, 3 when
-// the restore fails, else 0.
-// The exit code goes to log (when given) before every file is closed.
-int end_run(Host& host, const Location* saved, Stop stop, EventLog* log = nullptr);
+// the restore fails, 4 when the run stopped at a path or a file or failures
+// holds a kind, else 0.
+// The stop and the exit code go to log (when given) before every file is
+// closed.
+int end_run(Host& host, const Location* saved, Stop stop, EventLog* log = nullptr,
+            const RunFailures* failures = nullptr);
 
 }  // namespace zentu

@@ -19,8 +19,8 @@ TEST(EndRun, EachStopItsMessageRestoreAndCode) {
     bool restored;
   } cases[] = {
       {Stop::none, true, "", 0, true},
-      {Stop::quiet, true, "", 0, true},
-      {Stop::bad_path, true, message_bad_path, 0, true},
+      {Stop::quiet, true, "", 4, true},
+      {Stop::bad_path, true, message_bad_path, 4, true},
       {Stop::long_usage, false, std::string(long_usage_text), 1, false},
       {Stop::short_usage, false, std::string(short_usage_text), 1, false},
       {Stop::no_directory, false, message_no_directory, 2, false},
@@ -35,6 +35,25 @@ TEST(EndRun, EachStopItsMessageRestoreAndCode) {
   }
 }
 
+TEST(EndRun, AFailureTurnsTheNormalEndIntoFourButNotAnotherCode) {
+  struct Case {
+    Stop stop;
+    bool failed;
+    int code;
+  } cases[] = {
+      {Stop::none, false, 0},        {Stop::none, true, 4},         {Stop::long_usage, true, 1},
+      {Stop::no_directory, true, 2}, {Stop::check_sound, false, 0},
+  };
+  for (const Case& c : cases) {
+    FakeRun f;
+    ASSERT_TRUE(save_location(f.host, f.location));
+    RunFailures failures;
+    if (c.failed) failures.add(RunFailures::output);
+    const bool saved = c.stop == Stop::none || c.stop == Stop::check_sound;
+    EXPECT_EQ(end_run(f.host, saved ? &f.location : nullptr, c.stop, nullptr, &failures), c.code);
+  }
+}
+
 TEST(EndRun, FailedRestoreExitsWithThreeAndOpenFilesAreClosed) {
   FakeRun f;
   ASSERT_TRUE(save_location(f.host, f.location));
@@ -45,7 +64,9 @@ TEST(EndRun, FailedRestoreExitsWithThreeAndOpenFilesAreClosed) {
   ASSERT_TRUE(f.host.place_as_given(here, "NEW.ANS", place));
   ASSERT_NE(f.host.open_replacement(place).file, no_file);
   f.host.remove_dir("/c/BBS/NODE1");
-  EXPECT_EQ(end_run(f.host, &f.location, Stop::bad_path), 3);
+  RunFailures failures;
+  failures.add(RunFailures::game);
+  EXPECT_EQ(end_run(f.host, &f.location, Stop::bad_path, nullptr, &failures), 3);
   EXPECT_EQ(f.host.console, std::string(message_bad_path) + message_no_restore);
   EXPECT_EQ(f.host.open_files(), 0);
   EXPECT_FALSE(f.host.has_file("/c/KDV/NEW.ANS"));

@@ -5,6 +5,7 @@
 
 #include "config/drop_file_name.hpp"
 #include "run/game_launch.hpp"
+#include "text/drive_letter.hpp"
 #include "text/version.hpp"
 
 namespace zentu {
@@ -88,7 +89,48 @@ void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool fir
 
 }  // namespace
 
+void trouble_detail(LogLine& line, Host& host, const EnterTrouble& t) {
+  switch (t.kind) {
+    case EnterTrouble::drive_not_mapped: {
+      const char letter[] = {drive_letter(t.drive), ':', '\0'};
+      line.text(", drive ").text(letter).text(" is not mapped");
+      return;
+    }
+      return;
+    case EnterTrouble::directory_too_long:
+      line.text(", its directory part is over ")
+          .number(static_cast<long long>(directory_part_chars))
+          .text(" characters");
+      return;
+    case EnterTrouble::directory:
+      line.text(", ");
+      if (t.tried[0] != '\0') line.value(t.tried).text(": ");
+      reason(line, host, t.why);
+      return;
+    case EnterTrouble::none:
+      return;
+  }
+}
+
 const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
+
+void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
+  if (r.usage == CallerReport::too_few_arguments) {
+    l.number(r.arguments).text(" arguments, at least 2 are needed");
+  } else if (r.usage == CallerReport::drop_file_unopened && r.open_error.failed()) {
+    reason(l.text("drop file ").value(r.file.path).text(" cannot be opened: "), host, r.open_error);
+  } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
+    l.text("drop file ").value(r.file.path).text(" cannot be opened");
+  } else if (!r.looked_in_directory && r.named != nullptr) {
+    l.text("drop file ").value(r.named).text(" cannot be opened");
+  } else {
+    HostDirectory here;
+    const char* where = r.looked_in_directory           ? r.directory.path
+                        : host.find_directory("", here) ? here.path
+                                                        : "";
+    l.text("no DOOR.SYS or DOOR32.SYS in ").value(where);
+  }
+}
 
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
@@ -109,23 +151,7 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   } else if (r.form == CallerReport::drop_file) {
     l->text("form: drop file ").value(r.file.path).text(", read as ").text(kind_name(r.kind));
   } else {
-    l->text("usage: ");
-    if (r.usage == CallerReport::too_few_arguments) {
-      l->number(r.arguments).text(" arguments, at least 2 are needed");
-    } else if (r.usage == CallerReport::drop_file_unopened && r.open_error.failed()) {
-      reason(l->text("drop file ").value(r.file.path).text(" cannot be opened: "), host,
-             r.open_error);
-    } else if (r.usage == CallerReport::drop_file_unopened && !r.looked_in_directory) {
-      l->text("drop file ").value(r.file.path).text(" cannot be opened");
-    } else if (!r.looked_in_directory && r.named != nullptr) {
-      l->text("drop file ").value(r.named).text(" cannot be opened");
-    } else {
-      HostDirectory here;
-      const char* where = r.looked_in_directory           ? r.directory.path
-                          : host.find_directory("", here) ? here.path
-                                                          : "";
-      l->text("no DOOR.SYS or DOOR32.SYS in ").value(where);
-    }
+    usage_reason(l->text("usage: "), host, r);
     log.write();
     return;
   }
@@ -177,12 +203,15 @@ void log_passed_over(EventLog& log, Host& host, const LaunchReport& report, bool
   }
 }
 
-void log_ended(EventLog& log, const Ended& ended) {
+void log_ended(EventLog& log, Host& host, const Ended& ended, Seconds since) {
   LogLine* l = log.begin();
   if (ended.how == Ended::signalled)
     l->text("game: ended by signal ").number(ended.value);
   else
     l->text("game: ended with exit status ").number(ended.value);
+  Seconds ran = host.now() - since;
+  if (ran < 0) ran = 0;
+  l->text(" after ").number(ran).text(ran == 1 ? " second" : " seconds");
   log.write();
 }
 
@@ -242,7 +271,8 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
   log.write();
 }
 
-// The runner's lines: the DOS program it was chosen for, then how it went.
+// The runner's lines when it was not started: the DOS program it was
+// chosen for, then why.
 void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
   log_passed_over(log, host, report, true);
   LogLine* l = log.begin();
@@ -255,22 +285,18 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
   const RunnerCommand& argv = report.runner_argv;
   l = log.begin();
   switch (report.result) {
-    case LaunchReport::started:
     case LaunchReport::not_started:
     case LaunchReport::runner_log_failed:
-      l->text(report.result == LaunchReport::started ? "game: started runner " : "game: runner ")
+      l->text("game: runner ")
           .value(argv.argv[0])
           .text(report.runner_batch ? " as a batch file with arguments" : " with arguments");
-      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted_value(argv.argv[i]);
       if (report.result == LaunchReport::not_started)
         reason(l->text(", not started: "), host, report.ended.error);
       if (report.result == LaunchReport::runner_log_failed)
         reason(l->text(", not started: ZENTU_RUNNER_LOG cannot be opened: "), host,
                report.runner_log_error);
-      log.write();
-      if (report.result == LaunchReport::started && report.serial) log_bridge(log, host, report);
-      if (report.result == LaunchReport::started) log_ended(log, report.ended);
-      return;
+      break;
     case LaunchReport::bridge_failed:
       l->text("game: not started, ");
       if (report.bridge_absent != nullptr)
@@ -283,7 +309,7 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
       break;
     case LaunchReport::runner_not_found:
       l->text("game: not started, the runner ")
-          .quoted(argv.count ? argv.argv[0] : "")
+          .quoted_value(argv.count ? argv.argv[0] : "")
           .text(" is no absolute path and is not found on PATH");
       break;
     case LaunchReport::bad_runner_log:
@@ -298,8 +324,49 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
 
 }  // namespace
 
-void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report) {
+void GameStartLog::started(const LaunchReport& report) {
+  at_ = host_.now();
+  if (!log_.on()) return;
+  log_passed_over(log_, host_, report, true);
+  if (report.through_runner) {
+    LogLine* l = log_.begin();
+    l->text("game: candidate ")
+        .value(report.program.path)
+        .text(": ")
+        .text(program_kind_text(report.program_kind))
+        .text(", through ZENTU_RUNNER");
+    log_.write();
+    const RunnerCommand& argv = report.runner_argv;
+    l = log_.begin();
+    l->text("game: started runner ")
+        .value(argv.argv[0])
+        .text(report.runner_batch ? " as a batch file with arguments" : " with arguments");
+    for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted_value(argv.argv[i]);
+    log_.write();
+    return;
+  }
+  // The words as passed: a batch file's from its masked tail.
+  CommandTail tail;
+  const std::size_t n = build_command_tail(args_, tail);
+  ProgramArgv argv;
+  split_tail(report.batch ? std::string_view(report.batch_tail) : std::string_view(tail, n),
+             report.program.path, argv);
+  LogLine* l = log_.begin();
+  l->text("game: started ")
+      .value(report.program.path)
+      .text(report.batch ? " as a batch file with arguments" : " with arguments");
+  for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
+  log_.write();
+}
+
+void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report,
+                const GameStartLog& start) {
   if (!log.on()) return;
+  if (report.result == LaunchReport::started) {
+    if (report.through_runner && report.serial) log_bridge(log, host, report);
+    log_ended(log, host, report.ended, start.at());
+    return;
+  }
   if (report.through_runner) {
     log_runner(log, host, report);
     return;
@@ -342,30 +409,14 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
           .text(" could be started");
       log.write();
       return;
-    case LaunchReport::started: {
-      log_passed_over(log, host, report, true);
-      // The words as passed: a batch file's from its masked tail.
-      CommandTail tail;
-      const std::size_t n = build_command_tail(args, tail);
-      ProgramArgv argv;
-      split_tail(report.batch ? std::string_view(report.batch_tail) : std::string_view(tail, n),
-                 report.program.path, argv);
-      l = log.begin();
-      l->text("game: started ")
-          .value(report.program.path)
-          .text(report.batch ? " as a batch file with arguments" : " with arguments");
-      for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted(argv.argv[i]);
-      log.write();
-      log_ended(log, report.ended);
-      return;
-    }
+    case LaunchReport::started:
     case LaunchReport::bad_runner:
     case LaunchReport::runner_not_found:
     case LaunchReport::bad_runner_log:
     case LaunchReport::bridge_failed:
     case LaunchReport::runner_log_failed:
     case LaunchReport::can_start:
-      return;  // only through a runner, or only in a check
+      return;  // logged above, only through a runner, or only in a check
   }
 }
 
@@ -426,7 +477,11 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         l->text("switched off by zentu.cfg line ").number(o.line);
         break;
       case OutputReport::failed:
-        l->text("failed, zentu.cfg line ").number(o.line).text(", ").value(r.place.path).text(": ");
+        l->text("failed, zentu.cfg line ").number(o.line).text(", ");
+        if (r.directory_unwritable)
+          l->text("directory ").value(r.trouble.tried).text(" may not be written: ");
+        else
+          l->value(r.place.path).text(": ");
         reason(*l, host, r.error);
         stopped_at = o.name;
         break;
@@ -436,6 +491,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
             .text(", ")
             .quoted(config_path(config, i))
             .text(": directory cannot be entered");
+        trouble_detail(*l, host, r.trouble);
         stopped_at = o.name;
         break;
       case OutputReport::not_reached:
@@ -443,6 +499,37 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
     }
     log.write();
   }
+}
+
+void log_game_directory(EventLog& log, Host& host, const LaunchArgs& args,
+                        const EnterTrouble& trouble) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  l->text("game: not started, the directory of ").quoted(args.path).text(" cannot be entered");
+  trouble_detail(*l, host, trouble);
+  log.write();
+}
+
+void log_stop(EventLog& log, std::string_view shown) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+  l->text("stop: the caller saw ").quoted(shown);
+  log.write();
+}
+
+void log_restore(EventLog& log, Host& host, const char* saved, bool outside,
+                 const EnterTrouble& trouble) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  l->text("restore: ");
+  if (outside)
+    l->value(saved);
+  else
+    l->quoted(saved);
+  l->text(" cannot be entered");
+  trouble_detail(*l, host, trouble);
+  log.write();
 }
 
 void log_exit(EventLog& log, int code) {

@@ -24,15 +24,51 @@ inline constexpr int output_count = 7;
 // Its name in the log and the report.
 const char* output_name(Output output);
 
+// What was tried and why it failed, after "cannot be entered": ", HOST:
+// REASON", ", drive X: is not mapped" or ", its directory part is over 129
+// characters".
+void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
+// Why the caller's data gives a usage text: the words after the log's
+// "usage: " and the report's "PROBLEM: ".
+void usage_reason(LogLine& line, Host& host, const CallerReport& report);
+
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);
 void log_usage_option(EventLog& log, const Options& options);
-void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report);
+// The game's start, logged the moment it runs ("game: started ..."), and
+// the clock then, for how long it ran.
+class GameStartLog final : public LaunchWatch {
+ public:
+  GameStartLog(EventLog& log, Host& host, const LaunchArgs& args)
+      : log_(log), host_(host), args_(args) {}
+  void started(const LaunchReport& report) override;
+  Seconds at() const { return at_; }
+
+ private:
+  EventLog& log_;
+  Host& host_;
+  const LaunchArgs& args_;
+  Seconds at_ = 0;
+};
+// The launch's other lines after it returned: how the game ended and after
+// how many seconds (start: the GameStartLog of the launch), or why it was
+// not started.
+void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report,
+                const GameStartLog& start);
 void log_config(EventLog& log, Host& host, const SourceReport& report);
 // The outputs' lines in their order, up to the first that stopped the run;
 // a path that cannot be entered is shown as zentu.cfg gives it.
 void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output_count],
                  const InterfaceConfig& config);
+// The game's path whose directory cannot be entered, and why.
+void log_game_directory(EventLog& log, Host& host, const LaunchArgs& args,
+                        const EnterTrouble& trouble);
+// The message the caller saw when the run stopped (its line end dropped).
+void log_stop(EventLog& log, std::string_view shown);
+// The saved location (its DOS directory, or its host directory outside
+// every drive) that could not be entered again, and why.
+void log_restore(EventLog& log, Host& host, const char* saved, bool outside,
+                 const EnterTrouble& trouble);
 void log_exit(EventLog& log, int code);
 
 }  // namespace zentu

@@ -91,19 +91,33 @@ Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
 }
 
 // Everything between saving the location and the end.
-Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog& log) {
+Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog& log,
+               RunFailures& failures) {
   // The runner's log is a sysop's host path: resolved before any drive is entered.
   const RunnerSetting runner = runner_setting_of(host);
-  if (!enter_location(host, location, args.path)) return Stop::bad_path;
-  log_launch(log, host, args, launch_game(host, args, runner));
+  if (!enter_location(host, location, args.path)) {
+    EnterTrouble trouble;
+    explain_location(host, location, args.path, trouble);
+    log_game_directory(log, host, args, trouble);
+    return Stop::bad_path;
+  }
+  GameStartLog start(log, host, args);
+  const LaunchReport launch = launch_game(host, args, runner, &start);
+  if (launch.result != LaunchReport::started) failures.add(RunFailures::game);
+  log_launch(log, host, args, launch, start);
 
   InterfaceConfig config;
   SourceReport config_report;
   const Stop config_stop = read_interface_config(host, config, config_report);
   log_config(log, host, config_report);
-  if (config_stop != Stop::none) return config_stop;
+  if (config_stop != Stop::none) {
+    failures.add(RunFailures::config);
+    return config_stop;
+  }
   OutputReport reports[output_count];
   const Stop stop = write_outputs(host, location, args, config, reports);
+  for (const OutputReport& r : reports)
+    if (output_failed(r)) failures.add(RunFailures::output);
   log_outputs(log, host, reports, config);
   return stop;
 }
@@ -116,7 +130,7 @@ void say_option_problem(Host& host, const Options& options) {
     return;
   }
   char shown[LogLine::capacity];
-  const std::size_t n = escape_into(options.problem_argument, shown, sizeof shown, Backslash::kept);
+  const std::size_t n = show_into(options.problem_argument, TextKind::dos, shown, sizeof shown);
   say(host, "Unknown option: ");
   say(host, std::string_view(shown, n));
   say(host, "\n");
@@ -151,7 +165,9 @@ int run_zentu(Host& host, int argc, const char* const* argv, const char* log_pat
   if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map, &log);
   Location location;
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory, &log);
-  return end_run(host, &location, run_steps(host, location, args, log), &log);
+  RunFailures failures;
+  const Stop stop = run_steps(host, location, args, log, failures);
+  return end_run(host, &location, stop, &log, &failures);
 }
 
 }  // namespace zentu

@@ -91,7 +91,7 @@ TEST(RunSequence, DropFileFormTail) {
 
 TEST(RunSequence, GamePathThatCannotBeEnteredStopsBeforeTheGame) {
   WholeRun f;
-  EXPECT_EQ(f.go({"GAME.EXE", "/C", "1", "2", "3"}), 0);
+  EXPECT_EQ(f.go({"GAME.EXE", "/C", "1", "2", "3"}), 4);
   EXPECT_EQ(f.host.console, banner + "ERROR!  Incorrect path specified in ZENTU.CFG.\n");
   EXPECT_TRUE(f.host.launches.empty());
   EXPECT_FALSE(f.host.has_file("/c/BBS/NOTE.TXT"));
@@ -114,7 +114,7 @@ TEST(RunSequence, MissingConfigurationEndsTheRunQuietly) {
   FakeRun g;
   g.host.add_program("/c/KDV/KDV.EXE");
   const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C", "1", "2", "3"};
-  EXPECT_EQ(run_zentu(g.host, 6, argv), 0);
+  EXPECT_EQ(run_zentu(g.host, 6, argv), 4);
   EXPECT_EQ(g.host.console, banner);
   EXPECT_EQ(g.host.launches.size(), 1u);
   EXPECT_EQ(g.host.working(), "/c/BBS/NODE1");
@@ -246,7 +246,7 @@ TEST(RunSequence, EachBulletinIsOnTheDiskBeforeItTakesItsNameAndItsDirectoryBefo
 TEST(RunSequence, BulletinsPutInPlaceBeforeAStopAreSynced) {
   DurableRun f;
   f.host.read_only_dirs.insert("/c/BBS");  // F.ANS cannot be opened: the run stops there
-  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 0);
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 4);
   const std::vector<std::string>& calls = f.host.disk_calls;
   ASSERT_GE(calls.size(), 1u);
   EXPECT_EQ(calls.back(), "sync directory /c/BULL");
@@ -270,7 +270,7 @@ TEST(RunSequence, AFailedSyncKeepsThatBulletinsOldFileAndTheRunGoesOn) {
   for (const Case& c : cases) {
     DurableRun f;
     f.host.failing_syncs.insert(c.failing);
-    EXPECT_EQ(f.go_logged(), 0) << c.failing;
+    EXPECT_EQ(f.go_logged(), 4) << c.failing;  // a failed sync is a failure
     const std::string line = f.log_line_with(std::string(c.logged) + ": ");
     EXPECT_NE(line.find("failed"), std::string::npos) << c.failing << ": " << line;
     EXPECT_NE(line.find("other (5)"), std::string::npos) << c.failing << ": " << line;
@@ -286,6 +286,14 @@ TEST(RunSequence, AFailedSyncKeepsThatBulletinsOldFileAndTheRunGoesOn) {
 TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
   std::string help_rest = std::string(long_usage_text.substr(long_usage_text.find("\n\n") + 2));
   for (const OptionHelp& h : option_help) help_rest += h.line;
+  // Then one line for each environment variable the program reads.
+  const char* const settings[] = {
+      "ZENTU_DRIVES=", "ZENTU_LOG=", "ZENTU_RUNNER=", "ZENTU_RUNNER_LOG=", "TMPDIR="};
+  ASSERT_EQ(std::size(setting_help), std::size(settings));
+  for (std::size_t i = 0; i < std::size(settings); ++i) {
+    EXPECT_EQ(setting_help[i].line.find(settings[i]), 0u) << settings[i];
+    help_rest += setting_help[i].line;
+  }
   struct Case {
     std::vector<const char*> args;
     int code;

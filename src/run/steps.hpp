@@ -76,14 +76,35 @@ struct OutputReport {
     source_missing,  // or there but not opened: place, error
     switched_off,
     failed,        // place, error
-    no_directory,  // its path's directory cannot be entered
+    no_directory,  // its path's directory cannot be entered (trouble)
   };
   What what = not_reached;
   Place place;
+  EnterTrouble trouble;
+  // failed: the open was refused because the directory (trouble.tried)
+  // may not be written.
+  bool directory_unwritable = false;
   std::size_t bytes = 0;
   Seconds age = 0;
   HostError error;
 };
+
+// Whether what became of an output is a failure of the run: not opened,
+// not written or not put in place.
+inline bool output_failed(const OutputReport& report) {
+  switch (report.what) {
+    case OutputReport::failed:
+    case OutputReport::no_directory:
+      return true;
+    case OutputReport::not_reached:
+    case OutputReport::written:
+    case OutputReport::not_fresh:
+    case OutputReport::source_missing:
+    case OutputReport::switched_off:
+      return false;
+  }
+  return true;
+}
 
 // The information bulletin of each version, at its configured path.
 Stop write_information_ansi(Host& host, Location& location, const InterfaceConfig& config,

@@ -25,7 +25,7 @@ TEST(LogLine, StampThenText) {
   EXPECT_EQ(line->finish(), "1999-12-31 23:59:59 zentu[1] exit: code 0\n");
 }
 
-TEST(LogLine, ControlBytesDeleteAndBackslashAreEscaped) {
+TEST(LogLine, DosTextIsCodePage437ShownInUtf8) {
   struct Case {
     std::string value, shown;
   } cases[] = {
@@ -33,15 +33,50 @@ TEST(LogLine, ControlBytesDeleteAndBackslashAreEscaped) {
       {"Ann\r\nLee", "Ann\\x0d\\x0aLee"},
       {"\x1b[2J", "\\x1b[2J"},
       {"\x1f\x20\x7e\x7f", "\\x1f ~\\x7f"},
-      {"C:\\KDV\\GAME", "C:\\x5cKDV\\x5cGAME"},
-      {"\\x41", "\\x5cx41"},                 // a literal "\x41" cannot pass for an escape
-      {"J\x81rgen \xff", "J\x81rgen \xff"},  // bytes of 128 and up stay
-      {"\"", "\""},
+      {"C:\\KDV\\GAME", "C:\\KDV\\GAME"},  // a backslash stands for itself
+      {"\\x41", "\\x5cx41"},               // but a literal "\x41" cannot pass for an escape
+      {"dir\\", "dir\\"},
+      {"\" last \"Admin", "\\x22 last \\x22Admin"},                // no forged field
+      {"J\x81rgen \x9b \xff", "J\xc3\xbcrgen \xc2\xa2 \xc2\xa0"},  // ü, ¢, no-break space
+      {"\x80\xe1\xdb", "\xc3\x87\xc3\x9f\xe2\x96\x88"},            // Ç ß █
   };
   for (const Case& c : cases) {
     EXPECT_EQ(line_of(c.value),
-              "2026-03-07 09:05:04 zentu[4242] caller: first \"" + c.shown + "\"\n");
+              "2026-03-07 09:05:04 zentu[4242] caller: first \"" + c.shown + "\"\n")
+        << c.value;
   }
+}
+
+TEST(LogLine, HostTextKeepsValidUtf8AndEscapesTheRest) {
+  struct Case {
+    std::string value, shown;
+  } cases[] = {
+      {"/srv/bbs/J\xc3\xbcrgen", "/srv/bbs/J\xc3\xbcrgen"},  // valid UTF-8 stays
+      {"/srv/\xe2\x82\xac/\xf0\x9f\x98\x80", "/srv/\xe2\x82\xac/\xf0\x9f\x98\x80"},
+      {"/srv/J\x81rgen", "/srv/J\\x81rgen"},  // not UTF-8
+      {"/srv/\xc2\x9b"
+       "2J",
+       "/srv/\\xc2\\x9b2J"},                                                   // a C1 control
+      {"/srv/\xc2\x80\xc2\x9f\xc2\xa0", "/srv/\\xc2\\x80\\xc2\\x9f\xc2\xa0"},  // C1's bounds
+      {"/srv/\xc0\xaf", "/srv/\\xc0\\xaf"},                                    // overlong
+      {"/srv/\xed\xa0\x80", "/srv/\\xed\\xa0\\x80"},                           // a surrogate
+      {"/srv/\xf4\x90\x80\x80", "/srv/\\xf4\\x90\\x80\\x80"},                  // over U+10FFFF
+      {"/srv/\xe2\x82", "/srv/\\xe2\\x82"},                                    // cut short
+      {"/srv/a\"b\nc\x7f", "/srv/a\\x22b\\x0ac\\x7f"},
+      {"C:\\BBS\\x", "C:\\BBS\\x5cx"},
+  };
+  for (const Case& c : cases) {
+    auto line = std::make_unique<LogLine>();
+    line->begin_bare();
+    line->value(c.value);
+    EXPECT_EQ(line->finish(), c.shown + "\n") << c.value;
+  }
+  // A host that spells its texts in code page 437 has them shown as DOS text.
+  auto line = std::make_unique<LogLine>();
+  line->begin_bare();
+  line->set_host_text(TextKind::dos);
+  line->value("C:/BBS/J\x81rgen");
+  EXPECT_EQ(line->finish(), "C:/BBS/J\xc3\xbcrgen\n");
 }
 
 TEST(LogLine, EveryLineIsOneLine) {
@@ -78,24 +113,26 @@ TEST(LogLine, ALineThatDoesNotFitIsCutAtAWholeEscape) {
   EXPECT_LE(got.size(), LogLine::capacity);
 }
 
-TEST(LogLine, EscapeIntoABuffer) {
+TEST(LogLine, ShowIntoABuffer) {
   char out[8];
-  EXPECT_EQ(escape_into("ab\ncd", out, sizeof out), 7u);  // "d" would need a ninth byte
+  EXPECT_EQ(show_into("ab\ncd", TextKind::dos, out, sizeof out), 7u);  // "d" needs a ninth byte
   EXPECT_STREQ(out, "ab\\x0ac");
-  EXPECT_EQ(escape_into("abcdefgh", out, sizeof out), 7u);
+  EXPECT_EQ(show_into("abcdefgh", TextKind::dos, out, sizeof out), 7u);
   EXPECT_STREQ(out, "abcdefg");
-  EXPECT_EQ(escape_into("\n", out, 4), 0u);  // 4 characters need 5 bytes
+  EXPECT_EQ(show_into("\n", TextKind::dos, out, 4), 0u);  // 4 characters need 5 bytes
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(escape_into("\n", out, 5), 4u);
+  EXPECT_EQ(show_into("\n", TextKind::dos, out, 5), 4u);
   EXPECT_STREQ(out, "\\x0a");
+  EXPECT_EQ(show_into("\x81", TextKind::dos, out, 3), 2u);  // ü whole
+  EXPECT_EQ(show_into("\x81", TextKind::dos, out, 2), 0u);
 }
 
-TEST(LogLine, OnTheScreenABackslashMayStay) {
-  char out[32];
-  escape_into("C:\\KDV\x1b", out, sizeof out, Backslash::kept);
-  EXPECT_STREQ(out, "C:\\KDV\\x1b");
-  escape_into("C:\\KDV\x1b", out, sizeof out);
-  EXPECT_STREQ(out, "C:\\x5cKDV\\x1b");
+TEST(LogLine, TakeHandsOverWhatIsBuiltSoFar) {
+  auto line = std::make_unique<LogLine>();
+  line->begin_bare();
+  EXPECT_EQ(line->text("game: ").quoted("C:\\KDV").take(), "game: \"C:\\KDV\"");
+  EXPECT_EQ(line->text("\n").take(), "\n");
+  EXPECT_EQ(line->take(), "");
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"
 MSG_BAD_PATH = b"ERROR!  Incorrect path specified in ZENTU.CFG.\n"
 MSG_NO_CWD = b"ERROR!  Unable to get current working directory.\n"
 MSG_NO_RESTORE = b"Unable to restore original Drive & Directory\n"
+# The exit status of a run in which something asked for failed: the game not
+# started, a directory not entered, zentu.cfg missing, an output not written.
+FAILED = 4
 
 # The usage texts: the short one when the drop file is there but the
 # arguments are too few, the long one when it is missing.

@@ -2,7 +2,7 @@
 import unittest
 
 import bulletin_expect as be
-from harness import BANNER
+from harness import BANNER, FAILED
 
 NOTE = be.DEFAULT_FILES["note"]
 
@@ -66,7 +66,7 @@ class ClosingNote(unittest.TestCase):
         board = self.new_board(lines)
         board.all_sources()
         run = board.run()
-        self.assertEqual(run.code, 0)
+        self.assertEqual(run.code, FAILED)
         self.assertEqual(run.stdout, BANNER + be.ERROR_PATH)
         for output in ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi",
                        "fame_plain", "fame_ansi"):

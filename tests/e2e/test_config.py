@@ -3,7 +3,7 @@ names, and which sources are fresh enough to be rebuilt."""
 import unittest
 
 import bulletin_expect as be
-from harness import BANNER
+from harness import BANNER, FAILED
 
 BULLETINS = ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain", "fame_ansi")
 
@@ -20,8 +20,8 @@ class BoardCase(unittest.TestCase):
         self.addCleanup(self.board.close)
         return self.board
 
-    def assert_clean_end(self, run, message=b""):
-        self.assertEqual(run.code, 0, run.stdout)
+    def assert_clean_end(self, run, message=b"", code=0):
+        self.assertEqual(run.code, code, run.stdout)
         self.assertEqual(run.stdout, BANNER + message)
         self.assertEqual(run.stderr, b"")
 
@@ -53,7 +53,7 @@ class ConfigurationFile(BoardCase):
         self.board.all_sources()
         before = self.board.snapshot()
         run = self.board.run()
-        self.assert_clean_end(run)
+        self.assert_clean_end(run, code=FAILED)
         self.assertEqual(self.board.changes(before), [])
 
     def test_switched_off_forms(self):
@@ -74,7 +74,7 @@ class ConfigurationFile(BoardCase):
         self.board.all_sources()
         before = self.board.snapshot()
         run = self.board.run()
-        self.assert_clean_end(run, be.ERROR_PATH)
+        self.assert_clean_end(run, be.ERROR_PATH, FAILED)
         self.assertEqual(self.board.changes(before), [])
 
     def test_directory_that_cannot_be_entered(self):
@@ -93,7 +93,7 @@ class ConfigurationFile(BoardCase):
                 self.board.config(cfg)
                 self.board.all_sources()
                 run = self.board.run()
-                self.assert_clean_end(run, be.ERROR_PATH)
+                self.assert_clean_end(run, be.ERROR_PATH, FAILED)
                 self.assert_outputs(run, written)
 
     def test_empty_configuration_paths_are_entered(self):
@@ -102,7 +102,7 @@ class ConfigurationFile(BoardCase):
         self.board.config(data=b"")
         self.board.all_sources()
         run = self.board.run()
-        self.assert_clean_end(run, be.ERROR_PATH)
+        self.assert_clean_end(run, be.ERROR_PATH, FAILED)
         self.assert_outputs(run, set())
 
 

@@ -37,7 +37,7 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER
+from harness import BANNER, FAILED
 
 
 def setUpModule():
@@ -220,10 +220,10 @@ class DosRound(unittest.TestCase):
         self.assertTrue(runs[0]["ended"])
         return runs[0]
 
-    def assertQuietRun(self, run):
+    def assertQuietRun(self, run, code=0):
         self.assertEqual(run.stdout, BANNER, "standard output holds zentu's own lines only")
         self.assertEqual(run.stderr, b"")
-        self.assertEqual(run.code, 0)
+        self.assertEqual(run.code, code)
 
 
 @need_dosbox
@@ -316,7 +316,7 @@ class ThroughDosbox(DosRound):
         self.assertEqual(len(dos["tail"]), 125)
         self.assertEqual(dos["tail"], runner_tail(values + ["X" * 15]))
         self.board.box.remove("C", "KDV/" + DOS_RECORD)
-        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values + ["X" * 16]))
+        self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values + ["X" * 16]), FAILED)
         self.assertEqual(self.dos_runs(), [])
 
     def test_game_directory_as_dos_path(self):
@@ -390,7 +390,7 @@ class RunnerChoice(DosRound):
         for template in ("   ", 'dosbox -c "mount c {dir}'):
             with self.subTest(template=template):
                 self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
-                                                   template=template))
+                                                   template=template), FAILED)
                 self.assertEqual(self.posix_runs(), [])
                 # The sources stay stale: no bulletin is made.
                 for output in BULLETINS:
@@ -464,8 +464,7 @@ class RunnerMechanics(DosRound):
         self.assertEqual(len(got), 6, got)  # one line for the whole word
         # The log and --check show the word as passed.
         emu = os.path.join(self.bin, "emu")
-        self.assertIn(f'game: started runner {emu} with arguments '
-                      f'"{word.replace(chr(92), chr(92) + "x5c")}"', self.log_events(log))
+        self.assertIn(f'game: started runner {emu} with arguments "{word}"', self.log_events(log))
         run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + values,
                              template='emu "{program}{tail}"', extra_env=env)
         self.assertIn(f'    runner: "{emu}" "{word}"', run.stdout.decode("latin-1").splitlines())
@@ -503,10 +502,11 @@ class RunnerMechanics(DosRound):
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
                                            template="emu {program}{tail}", extra_env=env))
         events = [e for e in self.log_events(log) if e.startswith("game:")]
-        self.assertEqual(events, [
+        self.assertEqual(events[:2], [
             f"game: candidate {kdv}/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
-            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"',
-            "game: ended with exit status 3"])
+            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"'])
+        self.assertRegex(events[2], r"^game: ended with exit status 3 after (0 seconds|1 second)$")
+        self.assertEqual(len(events), 3)
         run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
                              template="emu {program}{tail}", extra_env=env)
         lines = run.stdout.decode("latin-1").splitlines()
@@ -529,7 +529,7 @@ class RunnerMechanics(DosRound):
                 if os.path.exists(log):
                     os.remove(log)
                 self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
-                                                   template=template, extra_env=env))
+                                                   template=template, extra_env=env), FAILED)
                 self.assertIn("game: not started, " + why, self.log_events(log))
                 run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
                                      template=template, extra_env=env)
@@ -565,7 +565,7 @@ class RunnerMechanics(DosRound):
             with self.subTest(template=template, log=log):
                 run = self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER, template=template,
                                      extra_env=dict(self.env, ZENTU_RUNNER_LOG=log))
-                self.assertQuietRun(run)
+                self.assertQuietRun(run, FAILED)
                 self.assertFalse(os.path.exists(self.record), "the runner was started")
                 self.assertEqual(self.posix_runs(), [], "the wrapper was started")
                 for output in BULLETINS:

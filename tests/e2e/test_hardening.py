@@ -20,7 +20,7 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER, MSG_BAD_PATH
+from harness import BANNER, FAILED, MSG_BAD_PATH
 from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, SmallTmpfsRun, masked,
                               temp_files, version_of, zentu_env)
 
@@ -101,7 +101,7 @@ class Hardening(Reliability):
     def assertStoppedAtRanks(self, board, run, previous_plain=PREVIOUS_PLAIN):
         """With kdv.cfg stale the plain ranks bulletin is the run's first:
         a run stopped there changed nothing in the bulletin directory."""
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), previous_plain)
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_ansi"]), PREVIOUS_ANSI)
         self.assertEqual(board.listing("C", "BBS/BULL"), ["RANKS.ANS", "RANKS.TXT"])
@@ -165,7 +165,7 @@ class PlantedLinks(Hardening):
                     target = self.outside(board, "ranks")
                 self.plant(board.box.path("C", be.DEFAULT_FILES["ranks_plain"]), target, owner)
                 run = self.run_board(board)
-                self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+                self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
                 self.assertUntouched(target)
                 link = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
                 self.assertTrue(os.path.islink(link))
@@ -181,7 +181,7 @@ class PlantedLinks(Hardening):
         target = self.outside(board, "note")
         self.plant(board.box.path("C", NOTE), target)
         run = self.run_board(board)
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertBulletins(board, run)
         self.assertUntouched(target)
         self.assertTrue(os.path.islink(board.box.path("C", NOTE)))
@@ -197,7 +197,7 @@ class PlantedLinks(Hardening):
         target = self.outside(board, "RANKS.TXT")
         self.plant(board.box.path("C", "BBS/PUB/BULL"), os.path.dirname(target))
         run = self.run_board(board)
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertUntouched(target)
         self.assertFalse(board.exists(NOTE))
         self.assertNoTempFiles(board)
@@ -389,7 +389,7 @@ class EndlessSources(Hardening):
         board = self.fresh_board()
         self.fifo(board.box.path("C", NOTE))
         run = self.run_board(board)
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertBulletins(board, run)
         self.assertTrue(stat.S_ISFIFO(os.lstat(board.box.path("C", NOTE)).st_mode))
         self.assertNoTempFiles(board)
@@ -415,7 +415,7 @@ class FullSmallFileSystem(Hardening):
         previous = {"RANKS.TXT": (PREVIOUS_PLAIN, 0o644), "RANKS.ANS": (PREVIOUS_ANSI, 0o644)}
         fs = SmallTmpfsRun(self, board, previous, 256 << 10, fill=False, limit=QUICK)
         self.assertFalse(fs.spun, f"the run did not end within {QUICK} seconds")
-        self.assertEqual(fs.read("code"), b"0\n")
+        self.assertEqual(fs.read("code"), b"4\n")
         self.assertEqual((fs.read("stdout"), fs.read("stderr")), (BANNER, b""))
         self.assertEqual(fs.after(), ["RANKS.ANS", "RANKS.TXT"])
         self.assertEqual(fs.read("after/RANKS.TXT"), PREVIOUS_PLAIN)
@@ -445,7 +445,7 @@ class UnmappedDrives(Hardening):
                 before = board.box.tree()
                 run = self.run_board(board, [path] + be.GAME_ARGS[1:], cwd=("D", "BBS"))
                 self.assertEqual((run.code, run.stdout, run.stderr),
-                                 (0, BANNER + MSG_BAD_PATH, b""))
+                                 (FAILED, BANNER + MSG_BAD_PATH, b""))
                 self.assertEqual(board.box.tree(), before)
 
     def test_configured_path_on_an_unmapped_drive(self):
@@ -463,7 +463,7 @@ class UnmappedDrives(Hardening):
                 board.box.mkdir("C", "BULL")
                 run = self.run_board(board)
                 self.assertEqual((run.code, run.stdout, run.stderr),
-                                 (0, BANNER + MSG_BAD_PATH, b""))
+                                 (FAILED, BANNER + MSG_BAD_PATH, b""))
                 self.assertEqual(board.listing("C", "BULL"), [])
                 self.assertEqual(board.listing("C", "BBS/BULL"), written)
                 self.assertEqual(board.listing("C", "BBS/TEXT"), [])
@@ -495,7 +495,7 @@ class LongDirectoryPart(Hardening):
                 before = board.box.tree()
                 run = self.run_board(board, [path] + be.GAME_ARGS[1:])
                 self.assertEqual((run.code, run.stdout, run.stderr),
-                                 (0, BANNER + MSG_BAD_PATH, b""))
+                                 (FAILED, BANNER + MSG_BAD_PATH, b""))
                 self.assertEqual(board.box.tree(), before)
                 self.assertEqual(board.box.all_records(), [])
 
@@ -565,7 +565,7 @@ class SignalsDuringALargeBulletin(Hardening):
         board.source("winners.kdv", large_ranks(self.RECORDS))
         self.previous_ranks(board)
         run = self.run_board(board, limit=1 << 20)
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), PREVIOUS_PLAIN)
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_ansi"]), PREVIOUS_ANSI)
         self.assertBulletins(board, run, ("info_ansi", "info_plain", "fame_plain", "fame_ansi"))

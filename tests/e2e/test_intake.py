@@ -5,7 +5,7 @@ words of its command line; the stand-in records them.
 """
 import unittest
 
-from harness import BANNER, E2ETest, cp437, door_sys
+from harness import BANNER, FAILED, E2ETest, cp437, door_sys
 
 GAME = "C:\\KDV\\GAME.EXE"
 START = ("C", "BBS/NODE1")
@@ -22,7 +22,7 @@ class Intake(E2ETest):
         """Run from the starting directory; the words the game got."""
         r = self.zentu(args, cwd=START)
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0)
+        self.assertEqual(r.code, FAILED, "no zentu.cfg in the game's directory")
         where, run = self.sole_run()
         self.assertEqual(where, self.host(*GAME_DIR))
         self.assertEqual(run["cwd"], self.host(*GAME_DIR))

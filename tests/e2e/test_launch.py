@@ -6,7 +6,7 @@ import re
 import unittest
 
 import harness
-from harness import BANNER, E2ETest, door_sys
+from harness import BANNER, FAILED, E2ETest, door_sys
 
 GAME = "C:\\KDV\\GAME.EXE"
 START = ("C", "BBS/NODE1")
@@ -20,10 +20,10 @@ class Launch(E2ETest):
         self.sb.mkdir(*START)
 
     def run_quiet(self, args):
-        """A run that writes only the banner and ends with 0."""
+        """A run that writes only the banner; without zentu.cfg it has failed."""
         r = self.zentu(args, cwd=START)
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0)
+        self.assertEqual(r.code, FAILED)
         return r
 
 
@@ -77,7 +77,7 @@ class GameCommandLine(Launch):
                 before = self.sb.tree()
                 r = self.zentu(args, cwd=START, env={"HOME": home})
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 _where, run = self.sole_run()
                 self.assertEqual(run["args"], expected)
                 self.assertEqual(self.sb.tree(), before)
@@ -99,7 +99,7 @@ class GameCommandLine(Launch):
             with self.subTest(length=len(given)):
                 r = self.zentu([given] + CALLER, cwd=START)
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 where, run = self.sole_run()
                 self.assertEqual(where, self.host("C", rel))
                 self.assertRun(run, ("C", rel), [v.encode() for v in CALLER])
@@ -316,7 +316,7 @@ class BatchFile(Launch):
         self.assertNothingMade(before)
         events = log_events(self.log)
         self.assertIn(f"game: started runner {shown(runner)} as a batch file with arguments "
-                      f'"-c" "{word.replace(chr(92), chr(92) + "x5c")}" '
+                      f'"-c" "{word.replace(chr(92) + "x", chr(92) + "x5cx")}" '
                       '"-c" "exit"', events)
         r = self.zentu(["--check", "C:\\KDV\\KDV", "/C"], cwd=START, env=env)
         lines = r.stdout.decode("latin-1").splitlines()

@@ -4,7 +4,7 @@ import os
 import shutil
 import unittest
 
-from harness import (BANNER, MSG_BAD_PATH, MSG_NO_CWD, MSG_NO_RESTORE, UNSET, WINE,
+from harness import (BANNER, FAILED, MSG_BAD_PATH, MSG_NO_CWD, MSG_NO_RESTORE, UNSET, WINE,
                      E2ETest, door_sys, windows_path)
 
 CALLER = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
@@ -23,7 +23,7 @@ class GamePath(E2ETest):
         """path started the stand-in found in record_dir, in directory cwd."""
         r = self.zentu([path] + CALLER, cwd=start)
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0)
+        self.assertEqual(r.code, FAILED)
         where, run = self.sole_run()
         self.assertEqual(where, self.host(*record_dir))
         self.assertRun(run, cwd, WORDS)
@@ -32,7 +32,7 @@ class GamePath(E2ETest):
         before = self.sb.tree()
         r = self.zentu([path] + CALLER, cwd=start)
         self.assertEqual(r.stdout, BANNER + message)
-        self.assertEqual(r.code, 0)
+        self.assertEqual(r.code, FAILED)
         self.assertNoRun()
         self.assertEqual(self.sb.tree(), before)
 
@@ -152,7 +152,7 @@ class StartingLocation(E2ETest):
                 before = self.sb.tree()
                 r = self.zentu(args, cwd=outside)
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 _where, run = self.sole_run()
                 self.assertRun(run, ("C", "KDV"), words)
                 self.assertEqual(self.sb.tree(), before)
@@ -164,7 +164,7 @@ class StartingLocation(E2ETest):
         self.sb.mkdir("C", rel + "E")
         r = self.zentu(["C:\\KDV\\GAME.EXE"] + CALLER, cwd=("C", rel))
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0)
+        self.assertEqual(r.code, FAILED)
         _where, run = self.sole_run()
         self.assertRun(run, ("C", "KDV"), WORDS)
         r = self.zentu(["C:\\KDV\\GAME.EXE"] + CALLER, cwd=("C", rel + "E"))
@@ -221,7 +221,7 @@ class DriveMap(E2ETest):
             with self.subTest(drives="unset" if drives is UNSET else drives, path=path):
                 r = self.zentu([path] + CALLER, cwd=("C", "BBS"), drives=drives)
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 _where, run = self.sole_run()
                 self.assertRun(run, ("C", "KDV"), WORDS)
 

@@ -17,7 +17,7 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER, MSG_BAD_PATH
+from harness import BANNER, FAILED, MSG_BAD_PATH
 
 BULLETINS = ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain", "fame_ansi")
 NOTE = be.DEFAULT_FILES["note"]
@@ -282,7 +282,7 @@ class UnfinishedBulletin(Reliability):
                 previous = board.box.write("C", be.DEFAULT_FILES["ranks_plain"], self.PREVIOUS,
                                            mtime=1_000_000_000)
                 run = board.run()
-                self.assertEqual((run.code, run.stdout, run.stderr), (0, stdout, b""))
+                self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, stdout, b""))
                 self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), self.PREVIOUS)
                 self.assertEqual(os.stat(previous).st_mtime, 1_000_000_000)
                 # Nothing after the failed bulletin: no hall of fame, no note.
@@ -310,7 +310,7 @@ class ReadOnlyBulletin(Reliability):
                                  mtime=1_000_000_000)
         os.chmod(locked, 0o444)
         run = board.run()
-        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+        self.assertEqual((run.code, run.stdout, run.stderr), (FAILED, BANNER, b""))
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_plain"]), self.PREVIOUS)
         self.assertEqual(os.stat(previous).st_mtime, 1_000_000_000)
         self.assertEqual(board.read(be.DEFAULT_FILES["ranks_ansi"]), self.PREVIOUS_ANSI)
@@ -402,7 +402,7 @@ class FullFileSystem(Reliability):
         board.all_sources()
         fs = SmallTmpfsRun(self, board, self.PREVIOUS, 64 << 10, fill=True, limit=WAIT)
         self.assertFalse(fs.spun, f"the run did not end within {WAIT} seconds")
-        self.assertEqual(fs.read("code"), b"0\n")
+        self.assertEqual(fs.read("code"), b"4\n")
         self.assertEqual((fs.read("stdout"), fs.read("stderr")), (BANNER, b""))
         self.assertEqual(fs.after(), ["RANKS.ANS", "RANKS.TXT", "filler"])
         for name, (data, mode) in self.PREVIOUS.items():

@@ -49,9 +49,13 @@ class SameOutputAsLinux(unittest.TestCase):
             with self.subTest(label):
                 windows = self.board(cfg)
                 linux = self.board(cfg)
+                log = os.path.join(windows.box.root, "zentu.log")
                 run = windows.box.run([a.encode("cp437") for a in args], cwd=("C", "BBS"),
-                                      env={"TZ": "UTC"})
-                self.assertEqual((run.code, run.stdout), (0, BANNER))
+                                      env={"TZ": "UTC", "ZENTU_LOG": log})
+                with open(log, "rb") as f:
+                    why = f.read().decode("utf-8", "replace")
+                os.remove(log)
+                self.assertEqual((run.code, run.stdout), (0, BANNER), why)
                 self.assertEqual(self.native_run(linux, [a.encode("cp437") for a in args]),
                                  (0, BANNER))
                 for output in BULLETINS:

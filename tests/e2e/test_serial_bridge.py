@@ -157,7 +157,9 @@ class SerialRound(DosRound):
     def game_events(self):
         with open(self.log, "rb") as f:
             lines = f.read().decode("latin-1").splitlines()
-        return [LOG_PREFIX.sub("", l) for l in lines if "] game: " in l]
+        # How long the game ran is the log's own matter, tested there.
+        return [re.sub(r" after \d+ seconds?$", "", LOG_PREFIX.sub("", l))
+                for l in lines if "] game: " in l]
 
     def config_files(self):
         return glob.glob(os.path.join(self.tmp, "*")) + glob.glob(os.path.join(self.tmp, "*/*"))

@@ -132,11 +132,11 @@ class PlantedPrograms(Trust):
                 board.all_sources()
                 candidate, why = make(board)
                 p, log = self.logged(board)
-                self.assertEqual(p.returncode, 0)
+                self.assertEqual(p.returncode, 4)  # the game is not started
                 self.assertEqual(board.box.all_records(), [], "no game run expected")
                 self.assertIn(f"game: candidate {candidate} passed over: not trusted: {why}",
                               log)
-                self.assertIn('game: not started, no candidate of "C:\\x5cKDV\\x5cKDV" could '
+                self.assertIn('game: not started, no candidate of "C:\\KDV\\KDV" could '
                               'be started', log)
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
                 self.assertIn(f"  candidate {candidate}: refused, not trusted: {why}\n",
@@ -204,7 +204,7 @@ class TrustedRunner(Trust):
                 board, runner = self.board_with_dos_game(mode)
                 env = {"ZENTU_RUNNER": runner + " {program}"}
                 p, log = self.logged(board, env=env)
-                self.assertEqual(p.returncode, 0)
+                self.assertEqual(p.returncode, 0 if starts else 4)
                 self.assertEqual(os.path.exists(runner + ".ran"), starts, log)
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS, env=env)
                 refused = (f"PROBLEM: the game cannot be started: the runner \"{runner}\": "
@@ -258,7 +258,8 @@ class HardLinks(Trust):
                 self.link_source(board, secret)
                 os.chmod(board.box.path("C", "KDV"), mode)
                 p, log = self.logged(board)
-                self.assertEqual(p.returncode, 0)
+                # 0o777 is the game's own directory: the game is not started.
+                self.assertEqual(p.returncode, 0 if mode == 0o755 else 4)
                 listing = board.listing("C", "BBS/BULL")
                 if read:
                     self.assertIn(b"Secret Player", board.read(be.DEFAULT_FILES["ranks_plain"]))
@@ -297,7 +298,7 @@ class HardLinks(Trust):
         log_secret = self.secret(board, "log", self.SECRET)
         os.link(log_secret, os.path.join(log_dir, "zentu.log"))
         p, _ = self.logged(board, log=os.path.join(log_dir, "zentu.log"))
-        self.assertEqual(p.returncode, 0)
+        self.assertEqual(p.returncode, 4)  # the note is not appended
         self.assertBulletins(board, p_run(p))
         for secret in (note_secret, log_secret):
             with open(secret, "rb") as f:
@@ -326,7 +327,7 @@ class PseudoFiles(Trust):
         board.all_sources()
         args = [dos("KDV/KDV")] + be.GAME_ARGS[1:]
         p, log = self.logged(board, args=args, env={"ZENTU_DRIVES": None})
-        self.assertEqual(p.returncode, 0)
+        self.assertEqual(p.returncode, 4)  # the note is not appended
         self.assertIn("note: failed, zentu.cfg line 4, /proc/self/comm: No such device or "
                       "address", log)
         p, _ = self.logged(board, args=["--check"] + args, env={"ZENTU_DRIVES": None})

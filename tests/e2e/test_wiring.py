@@ -15,13 +15,13 @@ import unittest
 
 import bulletin_expect as be
 import harness
-from harness import BANNER, LONG_USAGE, LONG_USAGE_REST, SHORT_USAGE, UNSET, E2ETest, door_sys
+from harness import BANNER, FAILED, LONG_USAGE, LONG_USAGE_REST, SHORT_USAGE, UNSET, E2ETest, door_sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 
 GAME = "C:\\KDV\\GAME"
-GAME_V = '"C:\\x5cKDV\\x5cGAME"'       # GAME as a log value
+GAME_V = '"C:\\KDV\\GAME"'       # GAME as a log value
 CALLER = ["/C", "38400", "1", "60", "Ann", "Lee", "*M"]
 
 LOG_LINE = re.compile(rb"(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) zentu\[(\d+)\] (.*)")
@@ -42,6 +42,11 @@ def unprivileged():
     if shutil.which("setpriv") is None:
         return None
     return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def ended(status):
+    """The game's end line; a quick game ends within a second of its start."""
+    return re.compile(rf"^game: ended with exit status {status} after (0 seconds|1 second)$")
 
 
 class Wiring(E2ETest):
@@ -132,13 +137,13 @@ class Wiring(E2ETest):
              f"  candidate {self.h('C', 'KDV')}/GAME.exe: missing"),
             ("may not be executed", ["C:\\KDV\\REFUSED.EXE"] + CALLER, [
                 f"game: candidate {self.h('C', 'KDV/REFUSED.EXE')} passed over: may not be executed",
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cREFUSED.EXE" could be started'],
+                'game: not started, no candidate of "C:\\KDV\\REFUSED.EXE" could be started'],
              none_of.format('"C:\\KDV\\REFUSED.EXE"'),
              f"  candidate {self.h('C', 'KDV/REFUSED.EXE')}: may not be executed"),
             ("refused by the system", ["C:\\KDV\\NOTPROG.EXE"] + CALLER, [
                 f"game: candidate {self.h('C', 'KDV/NOTPROG.EXE')} passed over: "
                 "refused by the system: " + EXEC_FORMAT_TEXT,
-                'game: not started, no candidate of "C:\\x5cKDV\\x5cNOTPROG.EXE" could be started'],
+                'game: not started, no candidate of "C:\\KDV\\NOTPROG.EXE" could be started'],
              none_of.format('"C:\\KDV\\NOTPROG.EXE"'),
              f"  candidate {self.h('C', 'KDV/NOTPROG.EXE')}: not a program this host can execute"),
             ("tail of 126", ["C:\\KDV\\KDV"] + tail_126, [
@@ -204,7 +209,12 @@ class Options(Wiring):
             b"--drop-file=PATH  read the drop file PATH, or DOOR.SYS or DOOR32.SYS in directory PATH\n"
             b"--check           report on the set-up; start nothing, write nothing\n"
             b"--help            show this text\n"
-            b"--version         show the version\n")
+            b"--version         show the version\n"
+            b"ZENTU_DRIVES=C=DIR,D=DIR  the host directory of each DOS drive\n"
+            b"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"
+            b"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"
+            b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"
+            b"TMPDIR=DIR                where the serial bridge makes its private directory\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
                            (["--version", GAME] + CALLER, b"zentu 2.03\n")):
@@ -242,7 +252,7 @@ class Options(Wiring):
             with self.subTest(args=args):
                 r = self.run_logged(args, cwd=("C", "BBS/NODE1"))
                 self.assertEqual(r.stdout, BANNER if words else BANNER + harness.MSG_BAD_PATH)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, FAILED)
                 if words:
                     _where, run = self.sole_run()
                     self.assertEqual(run["args"], words)
@@ -277,7 +287,7 @@ class DropFileAnywhere(Wiring):
         before = self.tree()
         r = self.run_logged(args, cwd=self.outside)
         self.assertEqual(r.stdout, BANNER)
-        self.assertEqual(r.code, 0, "the run returns to its start directory")
+        self.assertEqual(r.code, FAILED, "no zentu.cfg; the run returns to its start directory")
         _where, run = self.sole_run()
         self.assertEqual(run["cwd"], os.path.realpath(self.sb.path("C", "KDV")))
         self.assertEqual(self.tree(), before)
@@ -356,7 +366,7 @@ class Door32Sys(Wiring):
 
     def game_words(self, args):
         r = self.run_logged(args, cwd=self.START)
-        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
         _where, run = self.sole_run()
         return run["args"]
 
@@ -419,7 +429,7 @@ class Log(Wiring):
         return (f"game: started {self.h('C', game)} with arguments "
                 + " ".join(f'"{w}"' for w in words))
 
-    CALLER_V = '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" time "60" first "John" last "Smith" extra ""'
+    CALLER_V = '"C:\\KDV\\KDV" option "/C" baud "38400" port "1" time "60" first "John" last "Smith" extra ""'
     WORDS = ["/C", "38400", "1", "60", "John", "Smith"]
 
     def test_a_run_that_writes_everything(self):
@@ -432,7 +442,7 @@ class Log(Wiring):
         path = {o: self.h("C", rel) for o, rel in be.DEFAULT_FILES.items()}
         self.assertLog(self.head(self.CALLER_V) + [
             self.started("KDV/KDV", self.WORDS),
-            "game: ended with exit status 0",
+            ended(0),
             "zentu.cfg: read " + self.h("C", "KDV/zentu.cfg"),
         ] + [f"bulletin {o.replace('_', '-')}: written {path[o]}, {size[o]} bytes"
              for o in ("info_ansi", "info_plain", "ranks_plain", "ranks_ansi", "fame_plain",
@@ -448,28 +458,28 @@ class Log(Wiring):
                 if harness.WINE and label == "may not be executed":
                     self.skipTest("Windows has no execute permission: a file of mode 0644 runs")
                 r = self.run_logged(args)
-                self.assertEqual((r.stdout, r.code), (BANNER, 0))
+                self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
                 self.assertNoRun()
                 texts = self.log_texts()
                 self.assertEqual(texts[3:], lines + [
-                    "zentu.cfg: missing in " + self.h("C", "KDV"), "exit: code 0"])
+                    "zentu.cfg: missing in " + self.h("C", "KDV"), "exit: code 4"])
 
     def test_missing_zentu_cfg(self):
         b = self.board()
         b.all_sources()
-        self.assertEqual(self.run_logged(be.GAME_ARGS).code, 0)
+        self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
         self.assertLog(self.head(self.CALLER_V) + [
             self.started("KDV/KDV", self.WORDS),
-            "game: ended with exit status 0",
+            ended(0),
             "zentu.cfg: missing in " + self.h("C", "KDV"),
-            "exit: code 0"])
+            "exit: code 4"])
 
     def test_game_exit_status(self):
         self.board()
         with open(self.sb.path("C", "KDV/standin.ctl"), "w") as f:
             f.write("exit 7\n")
-        self.assertEqual(self.run_logged(be.GAME_ARGS).code, 0)
-        self.assertEqual(self.log_texts()[4], "game: ended with exit status 7")
+        self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
+        self.assertRegex(self.log_texts()[4], ended(7))
 
     def test_outputs_that_are_not_written(self):
         b = self.board()
@@ -511,15 +521,15 @@ class Log(Wiring):
         os.chmod(ro, 0o555)
         before = self.tree()
         r = self.run_logged(be.GAME_ARGS, prefix=prefix)
-        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
         texts = self.log_texts()
         self.assertRegex(texts[6], r"^bulletin info-ansi: not fresh, kdv\.cfg is 500[0-2] seconds old$")
         self.assertRegex(texts[7], r"^bulletin info-plain: not fresh, kdv\.cfg is 500[0-2] seconds old$")
         self.assertEqual(texts[8:], [
-            f"bulletin ranks-plain: failed, zentu.cfg line 6, {self.h('C', 'BBS/RO')}/RANKS.TXT: "
-            "Permission denied",
+            f"bulletin ranks-plain: failed, zentu.cfg line 6, directory {self.h('C', 'BBS/RO')} "
+            "may not be written: Permission denied",
             "note: not appended, the run stopped at bulletin ranks-plain",
-            "exit: code 0"])
+            "exit: code 4"])
         self.assertEqual(self.tree(), before, "nothing written, no temporary file left")
 
     def test_names_holding_a_line_end(self):
@@ -529,24 +539,24 @@ class Log(Wiring):
         cases = [
             (["C:\\KDV\\KDV", "/C"], ("C", "BBS/NODE1"),
              "drop file " + self.h("C", "BBS/NODE1") + "/DOOR.SYS, read as DOOR.SYS",
-             '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" (read "COM1:") time "60" '
+             '"C:\\KDV\\KDV" option "/C" baud "38400" port "1" (read "COM1:") time "60" '
              'first "Ann\\x0dLee" last "" extra ""',
              ["/C", "38400", "1", "60", "Ann\\x0dLee"]),
             (["C:\\KDV\\KDV", "/C", "38400", "1", "60", "Ann\nLee", "Lee\x7f\\", "*M"], ("C", ""),
              "command line, 8 arguments",
-             '"C:\\x5cKDV\\x5cKDV" option "/C" baud "38400" port "1" time "60" '
-             'first "Ann\\x0aLee" last "Lee\\x7f\\x5c" extra "*M"',
-             ["/C", "38400", "1", "60", "Ann\\x0aLee", "Lee\\x7f\\x5c", "*M"]),
+             '"C:\\KDV\\KDV" option "/C" baud "38400" port "1" time "60" '
+             'first "Ann\\x0aLee" last "Lee\\x7f\\" extra "*M"',
+             ["/C", "38400", "1", "60", "Ann\\x0aLee", "Lee\\x7f\\", "*M"]),
         ]
         for args, cwd, form, caller, words in cases:
             with self.subTest(form=form):
-                self.assertEqual(self.run_logged(args, cwd=cwd).code, 0)
+                self.assertEqual(self.run_logged(args, cwd=cwd).code, FAILED)
                 self.sole_run()
                 self.assertLog(self.head(caller, form, self.h(*cwd)) + [
                     self.started("KDV/KDV", words),
-                    "game: ended with exit status 0",
+                    ended(0),
                     "zentu.cfg: missing in " + self.h("C", "KDV"),
-                    "exit: code 0"])
+                    "exit: code 4"])
 
     def test_log_is_only_appended_and_never_on_screen(self):
         self.board()
@@ -565,7 +575,7 @@ class Log(Wiring):
         self.assertEqual(os.stat(self.log).st_mode & 0o777, 0o644 & ~current_umask())
         # A log that cannot be opened changes nothing else.
         r = self.run_logged(be.GAME_ARGS, env={"ZENTU_LOG": os.path.join(self.sb.root, "no/such/log")})
-        self.assertEqual((r.stdout, r.code), (BANNER, 0))
+        self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
         self.assertEqual(len(self.sb.records("C", "KDV")), 3, "every run started the game")
 
 
@@ -679,7 +689,8 @@ class Check(Wiring):
         self.assertIn(f"PROBLEM: ranks-ansi (zentu.cfg line 7): directory {self.h('C', 'BBS/RO')} "
                       "may not be written", lines)
         self.assertIn('PROBLEM: fame-plain (zentu.cfg line 10): directory of '
-                      '"C:\\BBS\\NOWHERE\\FAME.TXT" cannot be entered', lines)
+                      '"C:\\BBS\\NOWHERE\\FAME.TXT" cannot be entered, '
+                      f"{self.h('C', 'BBS')}/NOWHERE: No such file or directory", lines)
         self.assertEqual(lines[-1], "result: 3 problems")
 
     @unittest.skipIf(harness.WINE, "POSIX: root with the whole host as drive C:; Windows maps "
@@ -691,6 +702,68 @@ class Check(Wiring):
         r = self.run_logged(["--check", game] + CALLER, drives=UNSET)
         self.assertIn(b"\nWARNING: running as root with the whole host as drive C:\n", r.stdout)
         self.assertNoRun()
+
+    def test_without_a_drop_file_the_game_and_the_outputs_are_checked(self):
+        self.sb.mkdir("C", "BBS/NODE1")
+        lines = self.check(["--drop-file=" + self.sb.path("C", "BBS/NODE1"), "C:\\KDV\\KDV", "/C"],
+                           0)
+        node = self.h("C", "BBS/NODE1")
+        for line in [f"drop file: none in {node}",
+                     f"WARNING: no DOOR.SYS or DOOR32.SYS in {node}: some BBS packages delete it "
+                     "after each run; the rest is checked with empty caller values",
+                     'the game would receive: "/C"',
+                     f"  candidate {self.h('C', 'KDV/KDV')}: can be started",
+                     '  line 6 (ranks-plain): "C:\\BBS\\BULL\\RANKS.TXT" -> '
+                     f"{self.h('C', 'BBS/BULL/RANKS.TXT')}, directory writable, no file yet",
+                     "result: sound"]:
+            self.assertIn(line, lines)
+
+    def test_drop_file_content_that_does_not_fit_its_kind(self):
+        self.sb.mkdir("C", "BBS/NODE1")
+        wwiv = "".join(v + "\n" for v in ["0", "6", "38400", "WWIV 5.9.0", "1", "Kim Park",
+                                          "SYSOP", "255", "15180", "1", "1"])
+        cases = [
+            # name, data, read as, warnings
+            ("door32.sys", wwiv, "DOOR32.SYS",
+             ["WARNING: DOOR32.SYS gives 15180 minutes left, more than a day: the BBS may write "
+              "seconds there; the game receives the value as read"]),
+            ("door32.sys.cap", wwiv, "DOOR.SYS",
+             ['WARNING: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM']),
+            ("door32.sys", "COM1:\nx\n", "DOOR32.SYS",
+             ['WARNING: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
+              'WARNING: {f} is read as DOOR32.SYS, but its line 2 "x" is not a number']),
+        ]
+        for name, data, kind, warnings in cases:
+            with self.subTest(name=name, data=data[:6]):
+                path = self.sb.path("C", "BBS/NODE1/" + name)
+                with open(path, "wb") as f:
+                    f.write(data.encode())
+                lines = self.check(["--drop-file=" + path, "C:\\KDV\\KDV", "/C"], 0)
+                shown_path = shown(path)
+                self.assertIn(f"drop file: {shown_path}, read as {kind}", lines)
+                got = [l for l in lines if l.startswith("WARNING: ")]
+                self.assertEqual(got, [w.format(f=shown_path) for w in warnings])
+                os.remove(path)
+
+    def test_a_bulletin_that_cannot_be_replaced_and_logs_that_cannot_be_appended_to(self):
+        if harness.WINE:
+            self.skipTest("POSIX: modes and a directory as a log")
+        ranks = self.sb.path("C", "BBS/BULL/RANKS.ANS")
+        with open(ranks, "wb") as f:
+            f.write(b"old")
+        os.chmod(ranks, 0o444)  # no write bit for anyone: even root does not replace it
+        runner_log = os.path.join(self.logdir, "runner.log")
+        r = self.run_logged(["--check"] + be.GAME_ARGS,
+                            env={"ZENTU_LOG": self.logdir, "ZENTU_RUNNER_LOG": runner_log})
+        lines = r.stdout[len(BANNER):].decode("utf-8").split("\n")
+        self.assertEqual(r.code, 1)
+        self.assertIn(f"PROBLEM: ranks-ansi (zentu.cfg line 7): {self.h('C', 'BBS/BULL/RANKS.ANS')}"
+                      " cannot be replaced: Permission denied", lines)
+        self.assertIn(f"PROBLEM: ZENTU_LOG {shown(self.logdir)} cannot be appended to: "
+                      "Not a regular file", lines)
+        self.assertIn(f"ZENTU_RUNNER_LOG: {shown(runner_log)}, can be appended to", lines)
+        self.assertFalse(os.path.exists(runner_log), "--check creates no log")
+        self.assertEqual(lines[-2], "result: 2 problems")
 
 
 # ---------------------------------------------------------------------------
@@ -745,7 +818,7 @@ class Recipes(E2ETest):
                 argv = command.split(" ") if isinstance(command, str) else list(command)
                 argv = [w.replace(specifier, filled).replace("GAME", game) for w in argv[1:]]
                 r = self.sb.run(argv, cwd=os.path.join(self.sb.root, start), drives=UNSET)
-                self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, 0, b""))
+                self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, FAILED, b""))
                 _where, run = self.sole_run()
                 self.assertEqual(run["cwd"], os.path.realpath(os.path.dirname(game)))
                 self.assertEqual(run["args"], words)

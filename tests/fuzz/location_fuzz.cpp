@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (is_mapped(location_drive)) current = location_drive;
     if (!enter_location(host, location, path.c_str())) {
       const int code = end_run(host, &location, Stop::bad_path);
-      check(code == 0, "a failed entry ends through a successful restore");
+      check(code == exit_failed, "a failed entry ends through a successful restore, with 4");
       const std::string message = message_bad_path;
       check(host.console.size() >= message.size() &&
                 host.console.compare(host.console.size() - message.size(), message.size(),
