@@ -19,7 +19,7 @@ endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ZENTU_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_executable(zentu_unit_tests ${ZENTU_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/src/platform/fake_host.cpp)
+add_executable(zentu_unit_tests ${ZENTU_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/src/platform/fake/host.cpp)
 zentu_flags(zentu_unit_tests)
 if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # GCC bug 105651, as in the native build.

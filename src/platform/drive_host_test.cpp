@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/fake_host.hpp"
+#include "platform/fake/host.hpp"
 
 namespace zentu {
 namespace {

@@ -2,7 +2,7 @@
 // C:\BBS\NODE1, the game in C:\KDV, and the location the run keeps.
 #pragma once
 
-#include "platform/fake_host.hpp"
+#include "platform/fake/host.hpp"
 #include "run/location.hpp"
 
 namespace zentu {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/drive_map.hpp"
-#include "platform/posix_host.hpp"
-#include "platform/posix_signals.hpp"
+#include "platform/posix/host.hpp"
+#include "platform/posix/signals.hpp"
 #include "run/event_log.hpp"
 #include "run/run_sequence.hpp"
 

@@ -3,9 +3,9 @@
 // system's wide strings in code page 437, as the program spells every name;
 // so is ZENTU_LOG.
 #include "platform/drive_map.hpp"
-#include "platform/win32_arguments.hpp"
-#include "platform/win32_console_events.hpp"
-#include "platform/win32_host.hpp"
+#include "platform/win32/arguments.hpp"
+#include "platform/win32/console_events.hpp"
+#include "platform/win32/host.hpp"
 #include "run/event_log.hpp"
 #include "run/run_sequence.hpp"
 

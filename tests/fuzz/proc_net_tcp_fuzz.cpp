@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "platform/proc_net_tcp.hpp"
+#include "platform/posix/proc_net_tcp.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;

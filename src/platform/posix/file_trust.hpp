@@ -1,0 +1,60 @@
+// Whom a file or directory lets change it, decided from its owner and mode
+// alone: whether a program may be started from it (the file, and every
+// directory from the host's root down to it), and whether a file with more
+// than one hard link may be opened. No system call is made here; the walks
+// (walk.cpp) fill in what they saw.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zentu {
+
+// The account the process runs as: its effective user id and every group
+// it is in (the effective group first).
+struct RunningAccount {
+  uid_t user = 0;
+  const gid_t* groups = nullptr;
+  std::size_t group_count = 0;
+  bool is_root() const { return user == 0; }
+  bool in_group(gid_t group) const;
+};
+
+// Where a component lies on a program's path: above the directory that
+// holds the program (a sticky directory such as /tmp may be there), or the
+// program's own directory and the program itself.
+enum class TrustPosition : std::uint8_t { above_program_directory, program_directory_or_file };
+
+// Why a component makes a program untrusted.
+enum class Distrust : std::uint8_t {
+  none,
+  foreign_owner,   // owned by neither root nor the running user
+  group_writable,  // another member of its group may change it
+  other_writable,  // every account may change it
+  refused_link,    // reached through a link that is not followed
+};
+
+// The component owned by owner and group with mode (the type bits
+// included): none when no account but root and the running user (and, not
+// running as root, the members of a group the running user is in) can
+// change it, or, above the program's directory, when it is a sticky
+// directory.
+Distrust component_distrust(uid_t owner, gid_t group, mode_t mode, const RunningAccount& account,
+                            TrustPosition position);
+
+// Whether a file with link_count hard links may be opened: one link always;
+// more only when no other account can have made the link, that is when the
+// file is the running user's and, running as root, the directory it was
+// found in may be written by no other account.
+bool hard_links_trusted(std::uint64_t link_count, uid_t file_owner, uid_t directory_owner,
+                        mode_t directory_mode, uid_t user);
+
+// What is wrong and what mends it, after the component's path: "is owned
+// by uid 1000 (...)", "may be written by group 50 (run zentu as the BBS
+// account, or chmod g-w)"; into out (size bytes, cut to fit).
+void distrust_reason(Distrust why, uid_t owner, gid_t group, bool running_as_root, char* out,
+                     std::size_t size);
+
+}  // namespace zentu

@@ -1,0 +1,217 @@
+#include "platform/posix/serial_relay.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace zentu {
+namespace {
+
+int listen_here(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(::listen(fd, 8), 0);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What the runner does with its connection.
+enum class Runner {
+  echo,          // echoes until 'q', sends "bye" and ends
+  stay,          // ends when the connection ends
+  deaf,          // never ends by itself; SIGTERM ends it
+  stubborn,      // never ends by itself and ignores SIGTERM
+  greet_and_go,  // sends "hi" and waits for the end of the connection
+};
+
+// A runner process that connects to port, sends "r", and behaves so.
+pid_t start_runner(std::uint16_t port, Runner how) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // it holds none of the test's sockets
+  if (how == Runner::stubborn) ::signal(SIGTERM, SIG_IGN);
+  const int fd = connect_to(port);
+  if (fd < 0) ::_exit(9);
+  if (::write(fd, "r", 1) != 1) ::_exit(8);  // connected
+  char c;
+  switch (how) {
+    case Runner::echo:
+      while (::read(fd, &c, 1) == 1) {
+        if (::write(fd, &c, 1) != 1) ::_exit(8);
+        if (c == 'q') break;
+      }
+      if (::write(fd, "bye", 3) != 3) ::_exit(8);
+      ::_exit(0);
+    case Runner::greet_and_go:
+      if (::write(fd, "hi", 2) != 2) ::_exit(8);
+      [[fallthrough]];
+    case Runner::stay:
+      while (::read(fd, &c, 1) == 1) {
+      }
+      ::_exit(0);
+    case Runner::deaf:
+    case Runner::stubborn:
+      for (;;) ::pause();
+  }
+  ::_exit(0);
+}
+
+// Everything fd gives until its end.
+std::string read_all(int fd) {
+  std::string out;
+  char buf[256];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+class SerialRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::signal(SIGPIPE, SIG_IGN);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, caller_), 0);
+    ends_.listener = listen_here(port_);
+    ends_.caller_in = ends_.caller_out = caller_[1];
+    ends_.grace_ms = 100;
+  }
+  void TearDown() override {
+    ::close(caller_[0]);
+    ::close(caller_[1]);
+  }
+  // The relay in a thread of its own, with runner started as how.
+  void start(Runner how) {
+    ends_.runner = start_runner(port_, how);
+    relay_ = std::thread([this] { relay_serial(ends_, report_); });
+  }
+  // Waits for the relay, reaps the runner; its wait status.
+  int finish() {
+    relay_.join();
+    int status = 0;
+    ::waitpid(ends_.runner, &status, 0);
+    return status;
+  }
+
+  int caller_[2] = {-1, -1};  // [0] the caller's own end
+  std::uint16_t port_ = 0;
+  RelayEnds ends_;
+  RelayReport report_;
+  std::thread relay_;
+};
+
+TEST_F(SerialRelayTest, RelaysBothWaysAndDrainsWhatTheRunnerSentLast) {
+  start(Runner::echo);
+  ASSERT_EQ(::write(caller_[0], "hello q", 7), 7);
+  ASSERT_EQ(finish(), 0);
+  ::shutdown(caller_[1], SHUT_WR);
+  EXPECT_EQ(read_all(caller_[0]), "rhello qbye");
+  EXPECT_TRUE(report_.accepted);
+  EXPECT_EQ(report_.refused, 0u);
+  EXPECT_EQ(report_.to_game, 7u);
+  EXPECT_EQ(report_.to_caller, 11u);
+  EXPECT_EQ(report_.end, RelayEnd::runner_ended);
+  EXPECT_EQ(report_.runner_stop, RunnerStop::by_itself);
+}
+
+TEST_F(SerialRelayTest, HangUpGivesTheRunnerItsGraceThenEndsIt) {
+  struct Case {
+    Runner how;
+    RunnerStop stop;
+    int signal;  // that ended the runner; 0 when it exited
+  } cases[] = {
+      {Runner::stay, RunnerStop::by_itself, 0},
+      {Runner::deaf, RunnerStop::terminated, SIGTERM},
+      {Runner::stubborn, RunnerStop::killed, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.how));
+    TearDown();
+    SetUp();
+    report_ = RelayReport{};
+    start(c.how);
+    char r = 0;
+    ASSERT_EQ(::read(caller_[0], &r, 1), 1);  // the runner is connected
+    ::shutdown(caller_[0], SHUT_WR);          // the caller's input ends
+    const int status = finish();
+    EXPECT_EQ(report_.end, RelayEnd::input_ended);
+    EXPECT_EQ(report_.runner_stop, c.stop);
+    if (c.signal == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    }
+  }
+}
+
+TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
+  const int stranger = connect_to(port_);  // waits in the backlog before the runner's
+  ASSERT_GE(stranger, 0);
+  ASSERT_EQ(::write(stranger, "let me in", 9), 9);
+  start(Runner::echo);
+  ASSERT_EQ(::write(caller_[0], "q", 1), 1);
+  ASSERT_EQ(finish(), 0);
+  EXPECT_EQ(read_all(stranger), "");
+  ::close(stranger);
+  EXPECT_TRUE(report_.accepted);
+  ASSERT_EQ(report_.refused, 1u);
+  EXPECT_EQ(report_.refusals[0].why, PeerRefusal::not_the_runners);
+  EXPECT_EQ(report_.to_game, 1u);    // nothing of the stranger's reached the game
+  EXPECT_EQ(report_.to_caller, 5u);  // "rqbye"
+}
+
+TEST_F(SerialRelayTest, TheWakeupIsTheHangUpSignal) {
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  ends_.wakeup = wake[0];
+  start(Runner::stay);
+  char r = 0;
+  ASSERT_EQ(::read(caller_[0], &r, 1), 1);
+  ASSERT_EQ(::write(wake[1], "h", 1), 1);
+  finish();
+  EXPECT_EQ(report_.end, RelayEnd::hang_up);
+  EXPECT_EQ(report_.runner_stop, RunnerStop::by_itself);
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
+TEST_F(SerialRelayTest, AFailedWriteToTheCallerIsAHangUp) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ::close(out[0]);  // nobody reads the caller's side any more
+  ends_.caller_out = out[1];
+  start(Runner::greet_and_go);
+  finish();
+  EXPECT_EQ(report_.end, RelayEnd::write_failed);
+  EXPECT_EQ(report_.runner_stop, RunnerStop::by_itself);
+  ::close(out[1]);
+}
+
+}  // namespace
+}  // namespace zentu

@@ -1,0 +1,552 @@
+// The Windows host: files at resolved places, and bulletins replaced whole.
+#include <cstring>
+#include <cwchar>
+
+#include "platform/win32/host.hpp"
+#include "platform/win32/links.hpp"
+#include "platform/win32/temp_files.hpp"
+
+namespace zentu {
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The old file's attributes that a replacement keeps; a read-only one is
+// never replaced.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD retry_pause_ms = 50;
+// ".zentu-" and six characters, as on every host.
+constexpr wchar_t temp_prefix[] = L".zentu-";
+constexpr int temp_suffix_length = 6;
+
+Opened failed(HostError e) {
+  Opened o;
+  o.error = e;
+  return o;
+}
+
+HostError kind_only(HostError::Kind kind) {
+  HostError e;
+  e.kind = kind;
+  return e;
+}
+
+bool wide_place(const Place& place, wchar_t* out) {
+  return wide_path(place.path, out, wide_path_size);
+}
+
+// 100-nanosecond intervals since 1601 as whole seconds since 1970.
+Seconds unix_seconds(const FILETIME& t) {
+  const ULONGLONG ticks = (ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+  constexpr ULONGLONG ticks_per_second = 10000000ULL;
+  constexpr ULONGLONG epoch_gap = 11644473600ULL;
+  return static_cast<Seconds>(ticks / ticks_per_second) - static_cast<Seconds>(epoch_gap);
+}
+
+// A name that no other run is using now: six characters from a counter
+// mixed with the clock and the process id.
+void temp_name_in(const wchar_t* target, wchar_t* out, std::size_t capacity, unsigned attempt) {
+  static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  std::size_t dir_end = std::wcslen(target);
+  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
+  const std::size_t prefix_length = sizeof temp_prefix / sizeof temp_prefix[0] - 1;
+  out[0] = L'\0';
+  if (dir_end + prefix_length + temp_suffix_length + 1 > capacity) return;
+  std::wmemcpy(out, target, dir_end);
+  std::wmemcpy(out + dir_end, temp_prefix, prefix_length);
+  ULONGLONG mix = GetTickCount64() * 2654435761ULL + GetCurrentProcessId() * 40503ULL + attempt;
+  wchar_t* at = out + dir_end + prefix_length;
+  for (int i = 0; i < temp_suffix_length; ++i) {
+    at[i] = digits[mix % 36];
+    mix /= 36;
+  }
+  at[temp_suffix_length] = L'\0';
+}
+
+// A target that another program holds open is worth waiting for.
+bool is_busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+PSID Win32Host::self_sid() {
+  if (self_known_) return reinterpret_cast<PSID>(self_);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  alignas(8) unsigned char buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) != 0;
+  CloseHandle(token);
+  if (!got) return nullptr;
+  PSID sid = reinterpret_cast<TOKEN_USER*>(buf)->User.Sid;
+  if (!CopySid(sizeof self_, self_, sid)) return nullptr;
+  self_known_ = true;
+  return reinterpret_cast<PSID>(self_);
+}
+
+PSID Win32Host::owner_sid() {
+  if (owner_known_) return reinterpret_cast<PSID>(owner_);
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  alignas(8) unsigned char buf[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenOwner, buf, sizeof buf, &size) != 0;
+  CloseHandle(token);
+  if (!got) return nullptr;
+  if (!CopySid(sizeof owner_, owner_, reinterpret_cast<TOKEN_OWNER*>(buf)->Owner)) return nullptr;
+  owner_known_ = true;
+  return reinterpret_cast<PSID>(owner_);
+}
+
+void Win32Host::sweep_once(const wchar_t* target) {
+  std::size_t dir_end = std::wcslen(target);
+  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
+  if (dir_end == 0) return;
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < dir_end; ++i) {
+    const wchar_t c = target[i] >= L'a' && target[i] <= L'z' ? target[i] - 32 : target[i];
+    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
+  }
+  for (int i = 0; i < swept_count_; ++i)
+    if (swept_[i] == hash) return;
+  wchar_t dir[wide_path_size];
+  std::wmemcpy(dir, target, dir_end);
+  dir[dir_end] = L'\0';
+  sweep_stale_temp_files(dir, self_sid(), owner_sid(), file_time_now());
+  if (swept_count_ < file_slots) swept_[swept_count_++] = hash;
+}
+
+HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_path) {
+  wchar_t final_path[wide_path_size];
+  wchar_t asked[wide_path_size];
+  HostError refused = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  refused.kind = HostError::denied;
+  if (!comparable_path(path, asked, wide_path_size)) return refused;
+  if (!final_path_of(h, final_path, wide_path_size)) {
+    // Where the system cannot tell the final path (wine, past MAX_PATH),
+    // the walk tells whether a link is on the way; where one leads is then
+    // unknown, so only a way without one opens.
+    bool saw_link = false;
+    const DWORD why = links_owned_trusted(asked, self_sid(), &saw_link);
+    if (why != ERROR_SUCCESS) return refused;
+    return saw_link && !given_host_path && !default_map_ ? refused : HostError{};
+  }
+  if (same_path(final_path, asked)) return {};
+  // A root given in short names ("C:\PROGRA~1") is no link.
+  wchar_t longer[wide_path_size];
+  const DWORD n = GetLongPathNameW(asked, longer, static_cast<DWORD>(wide_path_size));
+  if (n > 0 && n < wide_path_size && same_path(final_path, longer)) return {};
+  if (const DWORD why = links_owned_trusted(asked, self_sid()); why != ERROR_SUCCESS) {
+    HostError e = host_error_from_win32(why);
+    e.kind = HostError::denied;
+    return e;
+  }
+  if (given_host_path || default_map_) return {};
+  for (int drive = 1; drive <= drive_count; ++drive) {
+    wchar_t root[wide_path_size];
+    if (!is_mapped(drive) || !wide_path(drive_root(drive), root, wide_path_size)) continue;
+    HANDLE r = CreateFileW(root, 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+    if (r == INVALID_HANDLE_VALUE) continue;
+    wchar_t root_final[wide_path_size];
+    const bool inside =
+        final_path_of(r, root_final, wide_path_size) && path_inside(final_path, root_final);
+    CloseHandle(r);
+    if (inside) return {};
+  }
+  HostError e = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  e.kind = HostError::denied;
+  return e;
+}
+
+Win32Host::OpenFile* Win32Host::slot(FileHandle file) {
+  if (file < 0 || file >= file_slots) return nullptr;
+  OpenFile* f = &files_[file];
+  return f->handle == INVALID_HANDLE_VALUE ? nullptr : f;
+}
+
+FileHandle Win32Host::take_slot(HANDLE handle) {
+  for (int i = 0; i < file_slots; ++i) {
+    if (files_[i].handle != INVALID_HANDLE_VALUE) continue;
+    files_[i] = OpenFile{};
+    files_[i].handle = handle;
+    return i;
+  }
+  return no_file;
+}
+
+Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition, DWORD share) {
+  // Windows versions differ on whether "CON.TXT" is the console: none is a file here.
+  if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
+  wchar_t path[wide_path_size];
+  if (!wide_place(place, path)) return failed(kind_only(HostError::too_long));
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return failed(kind_only(HostError::not_a_file));
+  HANDLE h = CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed(last_host_error());
+  // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return failed(kind_only(HostError::not_a_file));
+  }
+  if (const HostError why = follow_rule(h, path, place.given_host_path); why.failed()) {
+    CloseHandle(h);
+    return failed(why);
+  }
+  Opened o;
+  o.file = take_slot(h);
+  if (o.file == no_file) {
+    CloseHandle(h);
+    o.error = kind_only(HostError::other);
+  }
+  return o;
+}
+
+Opened Win32Host::open_read(const Place& place) {
+  return open_with(place, GENERIC_READ, OPEN_EXISTING);
+}
+
+Opened Win32Host::hold_program(const Place& program) {
+  // No write or delete sharing: while the handle is open, nobody can
+  // write, replace, rename or remove the file.
+  return open_with(program, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
+}
+
+Opened Win32Host::open_append(const Place& place) {
+  // A file that another program holds open without sharing (a BBS showing
+  // the note) is waited for as a replaced bulletin is.
+  const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
+  Opened o;
+  for (;;) {
+    // Read access as well, for the lock of each write (without it, appending only).
+    o = open_with(place, FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    if (o.file == no_file && o.error.kind == HostError::denied &&
+        o.error.code != ERROR_SHARING_VIOLATION && o.error.code != ERROR_LOCK_VIOLATION)
+      o = open_with(place, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    const bool busy = o.file == no_file && (o.error.code == ERROR_SHARING_VIOLATION ||
+                                            o.error.code == ERROR_LOCK_VIOLATION);
+    if (!busy || GetTickCount64() >= give_up) break;
+    Sleep(retry_pause_ms);
+  }
+  if (o.file != no_file) slot(o.file)->append = true;
+  return o;
+}
+
+Opened Win32Host::open_log(const Place& place) {
+  // Only a disk file opens (open_with), and a Windows open never waits for
+  // a reader; the attributes of a new file are the directory's defaults.
+  const Opened o = open_append(place);
+  if (o.file != no_file) {
+    files_[o.file].log = true;
+    set_log_handle(files_[o.file].handle);
+  }
+  return o;
+}
+
+HostError Win32Host::may_append(const Place& place) {
+  if (is_device_name(place.name())) return kind_only(HostError::not_a_file);
+  wchar_t path[wide_path_size];
+  if (!wide_place(place, path)) return kind_only(HostError::too_long);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // made by the open
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kind_only(HostError::not_a_file);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return kind_only(HostError::denied);
+  return {};
+}
+
+HostError Win32Host::may_replace(const Place& place) { return may_append(place); }
+
+HostError Win32Host::may_write_directory(const HostDirectory& dir) {
+  wchar_t path[wide_path_size];
+  if (!wide_path(dir.path, path, wide_path_size)) return kind_only(HostError::too_long);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_host_error();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kind_only(HostError::not_a_file);
+  // The system checks the right to add a file when the directory is opened
+  // asking for it; nothing is created.
+  HANDLE h =
+      CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  const HostError why = follow_rule(h, path, dir.given_host_path);
+  CloseHandle(h);
+  return why;
+}
+
+long Win32Host::read(FileHandle file, char* buf, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || f->replacement) return -1;
+  const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(f->handle, buf, want, &got, nullptr)) return -1;
+  return static_cast<long>(got);
+}
+
+long Win32Host::read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || f->replacement) return -1;
+  // A read at an offset moves the file pointer: it is put back after.
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER at{};
+  if (!SetFilePointerEx(f->handle, zero, &at, FILE_CURRENT)) return -1;
+  OVERLAPPED where;
+  std::memset(&where, 0, sizeof where);
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  const bool ok = ReadFile(f->handle, buf, want, &got, &where) != 0;
+  const bool at_end = !ok && GetLastError() == ERROR_HANDLE_EOF;
+  SetFilePointerEx(f->handle, at, nullptr, FILE_BEGIN);
+  if (!ok && !at_end) return -1;
+  return static_cast<long>(got);
+}
+
+HostError Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr) return kind_only(HostError::other);
+  if (!f->append) {
+    const HostError e = write_all(f->handle, buf, size);
+    if (e.failed()) note_failure(e);
+    return e;
+  }
+  // An append is one write under a lock of the whole file: where appending
+  // is not one step (wine, some network file systems), two nodes appending
+  // at once would otherwise write at the same end.
+  OVERLAPPED whole;
+  std::memset(&whole, 0, sizeof whole);
+  const bool locked =
+      LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  const HostError e = write_all(f->handle, buf, size);
+  if (e.failed()) note_failure(e);
+  if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
+  return e;
+}
+
+HostError Win32Host::append_line(FileHandle file, const char* line, std::size_t size) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || !f->append || size > 0x10000000) return kind_only(HostError::other);
+  // Under the lock of the whole file: the last byte looked at and the line
+  // written are the end no other node writes at meanwhile.
+  OVERLAPPED whole;
+  std::memset(&whole, 0, sizeof whole);
+  const bool locked =
+      LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  LARGE_INTEGER length;
+  char last = '\n';
+  if (GetFileSizeEx(f->handle, &length) && length.QuadPart > 0) {
+    OVERLAPPED at;
+    std::memset(&at, 0, sizeof at);
+    const ULONGLONG end = static_cast<ULONGLONG>(length.QuadPart) - 1;
+    at.Offset = static_cast<DWORD>(end & 0xffffffffULL);
+    at.OffsetHigh = static_cast<DWORD>(end >> 32);
+    DWORD got = 0;
+    if (!ReadFile(f->handle, &last, 1, &got, &at) || got != 1) last = '\n';
+  }
+  HostError e;
+  DWORD done = 0;
+  if (last != '\n' && (!WriteFile(f->handle, "\n", 1, &done, nullptr) || done != 1))
+    e = last_host_error();
+  // One write, never completed when it falls short.
+  if (!e.failed() && !WriteFile(f->handle, line, static_cast<DWORD>(size), &done, nullptr))
+    e = last_host_error();
+  else if (!e.failed() && done != size)
+    e = kind_only(HostError::other);
+  if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
+  return e;
+}
+
+HostError Win32Host::write_all(HANDLE handle, const char* buf, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!WriteFile(handle, buf, chunk, &done, nullptr)) return last_host_error();
+    if (done == 0) return kind_only(HostError::other);
+    buf += done;
+    size -= done;
+  }
+  return {};
+}
+
+Opened Win32Host::open_replacement(const Place& place) {
+  if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
+  wchar_t target[wide_path_size];
+  if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
+  if (const HostError why = replaced_target(place, target); why.failed()) return failed(why);
+  const DWORD attributes = GetFileAttributesW(target);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return failed(kind_only(HostError::not_a_file));
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      HostError e = kind_only(HostError::denied);
+      e.code = ERROR_ACCESS_DENIED;
+      return failed(e);
+    }
+  }
+  sweep_once(target);
+  wchar_t temp[wide_path_size];
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  // Made and registered with no event in between (it would miss the file).
+  hold_temp_files();
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    temp_name_in(target, temp, wide_path_size, attempt);
+    if (temp[0] == L'\0') {
+      release_temp_files();
+      return failed(kind_only(HostError::too_long));
+    }
+    // Shared with no one for deletion: another run's sweep cannot open it
+    // so while this run holds it, and a console event removes it through
+    // this handle. Hidden, as a leftover should be from the BBS's lists.
+    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) error = GetLastError();
+    if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    release_temp_files();
+    return failed(host_error_from_win32(error));
+  }
+  const int temp_slot = register_temp_file(temp, h);
+  release_temp_files();
+  const FileHandle file = temp_slot < 0 ? no_file : take_slot(h);
+  if (file == no_file) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    close_temp_handle(temp_slot, h);
+    forget_temp_file(temp_slot);
+    return failed(kind_only(HostError::other));
+  }
+  OpenFile& f = files_[file];
+  f.replacement = true;
+  f.temp_slot = temp_slot;
+  std::wmemcpy(f.temp, temp, std::wcslen(temp) + 1);
+  std::wmemcpy(f.target, target, std::wcslen(target) + 1);
+  Opened o;
+  o.file = file;
+  return o;
+}
+
+HostError Win32Host::replaced_target(const Place& place, wchar_t* target) {
+  // The file there, or else its directory, as the link rule allows it.
+  HANDLE h = CreateFileW(target, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool exists = h != INVALID_HANDLE_VALUE;
+  wchar_t dir[wide_path_size];
+  if (!exists) {
+    const std::string_view d = place.directory();
+    char narrow_dir[host_path_size];
+    const std::size_t n = d.size() > 0 && d.back() == '/' ? d.size() - 1 : d.size();
+    if (n >= sizeof narrow_dir) return kind_only(HostError::too_long);
+    std::memcpy(narrow_dir, d.data(), n);
+    narrow_dir[n] = '\0';
+    if (!wide_path(narrow_dir, dir, wide_path_size)) return kind_only(HostError::too_long);
+    h = CreateFileW(dir, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_host_error();
+  }
+  HostError why = follow_rule(h, exists ? target : dir, place.given_host_path);
+  // A file reached through a link: its target is replaced, the link stays.
+  wchar_t final_path[wide_path_size];
+  wchar_t given[wide_path_size];
+  if (!why.failed() && exists && final_path_of(h, final_path, wide_path_size) &&
+      comparable_path(target, given, wide_path_size) && !same_path(final_path, given) &&
+      !system_form(final_path, target, wide_path_size))
+    why = kind_only(HostError::too_long);
+  CloseHandle(h);
+  return why;
+}
+
+void Win32Host::drop(OpenFile* f, bool remove_temp) {
+  if (f->replacement && remove_temp && f->handle != INVALID_HANDLE_VALUE) {
+    // Removed through the handle: the name goes when it is closed.
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(f->handle, FileDispositionInfo, &gone, sizeof gone))
+      remove_temp = false;
+  }
+  if (f->handle != INVALID_HANDLE_VALUE) {
+    if (f->replacement)
+      close_temp_handle(f->temp_slot, f->handle);
+    else if (f->log)
+      close_log_handle(f->handle);
+    else
+      CloseHandle(f->handle);
+  }
+  if (f->replacement && remove_temp) DeleteFileW(f->temp);
+  if (f->replacement) forget_temp_file(f->temp_slot);
+  *f = OpenFile{};
+}
+
+HostError Win32Host::sync_file(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f == nullptr) return kind_only(HostError::other);
+  if (!FlushFileBuffers(f->handle)) return last_host_error();
+  return {};
+}
+
+bool Win32Host::commit_replacement(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f == nullptr || !f->replacement) return false;
+  // Each step that fails leaves its reason for last_failure().
+  HostError why;
+  if (!FlushFileBuffers(f->handle)) why = last_host_error();
+  if (!close_temp_handle(f->temp_slot, f->handle) && !why.failed()) why = last_host_error();
+  f->handle = INVALID_HANDLE_VALUE;
+  if (!why.failed()) {
+    // The old file's attributes, else none: the temporary's hidden goes.
+    const DWORD old = GetFileAttributesW(f->target);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
+      why = host_error_from_win32(ERROR_ACCESS_DENIED);
+    const DWORD kept = old != INVALID_FILE_ATTRIBUTES ? old & kept_attributes : 0;
+    if (!why.failed() && !SetFileAttributesW(f->temp, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL))
+      why = last_host_error();
+  }
+  if (!why.failed()) {
+    const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
+    for (;;) {
+      if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        break;
+      const DWORD error = GetLastError();
+      if (!is_busy(error) || GetTickCount64() >= give_up) {
+        why = host_error_from_win32(error);
+        break;
+      }
+      Sleep(retry_pause_ms);
+    }
+  }
+  if (why.failed()) note_failure(why);
+  drop(f, why.failed());
+  return !why.failed();
+}
+
+void Win32Host::discard_replacement(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f != nullptr) drop(f, true);
+}
+
+void Win32Host::close(FileHandle file) {
+  OpenFile* f = slot(file);
+  if (f != nullptr) drop(f, true);
+}
+
+void Win32Host::close_all() {
+  for (OpenFile& f : files_)
+    if (f.handle != INVALID_HANDLE_VALUE) drop(&f, true);
+  mark_run_finished();
+}
+
+bool Win32Host::modified_time(const Place& place, Seconds* out) {
+  wchar_t path[wide_path_size];
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!wide_place(place, path) || !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+    return false;
+  *out = unix_seconds(data.ftLastWriteTime);
+  return true;
+}
+
+}  // namespace zentu

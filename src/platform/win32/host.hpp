@@ -1,0 +1,167 @@
+// The host on Windows: the system's own drives, or the letters that
+// ZENTU_DRIVES maps onto Windows directories; the process's current directory
+// kept on the current drive's directory; names found by the file system's own
+// case-blind lookup; names, paths and command lines in code page 437,
+// converted to and from UTF-16 for the W functions; bulletins replaced whole
+// with MoveFileExW; programs started with CreateProcessW and waited for.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/drive_host.hpp"
+#include "platform/win32/console_events.hpp"
+#include "platform/win32/paths.hpp"
+
+namespace zentu {
+
+class Win32Host final : public DriveHost {
+ public:
+  // drive_map: the ZENTU_DRIVES text, nullptr when unset (then every drive
+  // that the system reports is mapped at its root). Chooses the starting
+  // drive from the process's current directory. A malformed map maps
+  // nothing and leaves its problem line in drive_map_problem().
+  explicit Win32Host(const char* drive_map);
+  // Closes every file still open, discarding the replacements.
+  ~Win32Host() override;
+  Win32Host(const Win32Host&) = delete;
+  Win32Host& operator=(const Win32Host&) = delete;
+
+  // Drives and lookup (win32_drives.cpp): a name that Windows reads as
+  // more than one entry's name (a stream "NAME:S", a path, a wildcard, a
+  // character Windows refuses) names no entry.
+  bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
+  // ERROR_INVALID_NAME for a name that is_windows_file_name refuses.
+  HostError check_name(std::string_view name) override;
+
+  // Host paths given by the sysop (win32_drives.cpp): "C:\\LOGS\\x.log",
+  // "C:/LOGS/x.log" or relative to the working directory; links resolved.
+  bool host_directory(const char* host_path, HostDirectory& out) override;
+  bool host_file_place(const char* host_path, Place& out) override;
+  // A word with a separator is an absolute path ("C:\\DOSBox\\dosbox.exe");
+  // a bare name is looked for in PATH's ';'-separated absolute entries, as
+  // given and then with each PATHEXT extension.
+  bool find_command(const char* word, Place& out) override;
+
+  // Files and replacements (win32_files.cpp).
+  Opened open_read(const Place& place) override;
+  long read(FileHandle file, char* buf, std::size_t size) override;
+  long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
+  Opened open_append(const Place& place) override;
+  Opened open_log(const Place& place) override;
+  Opened open_replacement(const Place& place) override;
+  HostError write(FileHandle file, const char* buf, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
+  // Nothing: the data goes out at sync_file or at the commit's flush.
+  void start_writeback(FileHandle) override {}
+  HostError sync_file(FileHandle file) override;
+  bool commit_replacement(FileHandle file) override;
+  // Nothing to wait for: the commit's move writes through.
+  HostError sync_directory(const Place&) override { return {}; }
+  void discard_replacement(FileHandle file) override;
+  void close(FileHandle file) override;
+  void close_all() override;
+  bool modified_time(const Place& place, Seconds* out) override;
+  HostError may_write_directory(const HostDirectory& dir) override;
+  HostError may_append(const Place& place) override;
+  HostError may_replace(const Place& place) override;
+
+  // Processes (win32_processes.cpp).
+  HostError may_execute(const Place& program) override;
+  HostError may_start(const Place& program) override;
+  // A .bat or .cmd file starts as
+  // "SYSTEM\cmd.exe" /d /v:off /s /c ""PATH" TAIL": no AutoRun, no delayed
+  // expansion, the quotes around the rest taken off as they stand.
+  Ended start_and_wait(const StartRequest& request) override;
+  bool is_batch_file(const Place& program) override;
+  // Opened for reading, shared for reading only.
+  Opened hold_program(const Place& program) override;
+  // No serial bridge here yet: nothing opens, and the reason says so.
+  HostError open_serial_bridge(SerialBridge& out) override;
+  void close_serial_bridge(SerialBridge&) override {}
+  HostError check_serial_bridge() override {
+    return {HostError::other, 50};
+  }  // ERROR_NOT_SUPPORTED
+  const char* serial_bridge_absent() override;
+
+  // Clock and console (win32_clock.cpp).
+  Seconds now() override;
+  void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void write_console(const char* text, std::size_t size) override;
+
+  // The process (win32_process_info.cpp).
+  long process_id() override;
+  // In code page 437 (win32_arguments.cpp's conversion).
+  const char* environment(const char* name) override;
+  bool privileged() override;
+  bool default_drive_map() override { return default_map_; }
+  const char* privileged_default_map_warning() override {
+    return "running elevated (as an administrator) with every drive of the system as a drive "
+           "of the run";
+  }
+  void error_text(const HostError& error, char* out, std::size_t size) override;
+
+  // How long a replacement waits for a target that another program holds
+  // open without sharing.
+  static constexpr DWORD replace_retry_ms = 1000;
+
+ protected:
+  // Drives and lookup (win32_drives.cpp).
+  bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
+                 std::size_t size) override;
+  bool enter_host_directory(const char* host_dir) override;
+  HostError directory_error(const char* host_dir) override;
+
+ private:
+  static constexpr int file_slots = win32_temp_slots * 2;
+  struct OpenFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool replacement = false;
+    bool append = false;
+    bool log = false;  // the run's log: an ending event writes its line there
+    int temp_slot = -1;
+    wchar_t temp[wide_path_size] = {};
+    wchar_t target[wide_path_size] = {};
+  };
+  // The link rule (win32_links.hpp) for a file or directory open as h at
+  // path: none, or why it cannot be opened. A place given as a host path
+  // (or any place under the default map) follows the ownership rule alone.
+  HostError follow_rule(HANDLE h, const wchar_t* path, bool given_host_path);
+  // The running account's SID, for the ownership rule; nullptr when the
+  // token cannot tell it.
+  PSID self_sid();
+  // The token's default owner of new files, nullptr when it cannot be told.
+  PSID owner_sid();
+  // Leftover temporary files in the directory of target (a wide file path)
+  // removed, once per directory in a run.
+  void sweep_once(const wchar_t* target);
+  void map_from_setting(const char* drive_map);
+  void map_system_drives();
+  void choose_starting_drive();
+  OpenFile* slot(FileHandle file);
+  FileHandle take_slot(HANDLE handle);
+  Opened open_with(const Place& place, DWORD access, DWORD disposition,
+                   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE);
+  // The link rule for the file a replacement takes the place of (or, when
+  // there is none yet, for its directory); target becomes the final path
+  // of a file reached through a link.
+  HostError replaced_target(const Place& place, wchar_t* target);
+  void drop(OpenFile* f, bool remove_temp);
+  static HostError write_all(HANDLE handle, const char* buf, std::size_t size);
+
+  OpenFile files_[file_slots];
+  bool default_map_ = false;
+  bool self_known_ = false;
+  alignas(8) unsigned char self_[SECURITY_MAX_SID_SIZE] = {};
+  bool owner_known_ = false;
+  alignas(8) unsigned char owner_[SECURITY_MAX_SID_SIZE] = {};
+  // The directories swept, by a hash of their paths with case folded.
+  std::uint64_t swept_[file_slots] = {};
+  int swept_count_ = 0;
+  // The value environment() answered last, valid until its next call.
+  char environment_value_[32768] = {};
+};
+
+}  // namespace zentu

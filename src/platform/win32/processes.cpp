@@ -1,0 +1,379 @@
+// The Windows host: may a file be executed, and start a program and wait.
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "platform/serial_bridge.hpp"
+#include "platform/win32/host.hpp"
+#include "text/ascii_case.hpp"
+#include "text/cp437.hpp"
+#include "text/interpreter_tail.hpp"
+
+namespace zentu {
+namespace {
+
+// CreateProcessW takes at most 32767 characters.
+constexpr std::size_t command_line_size = 32768;
+
+HostError kind_only(HostError::Kind kind) {
+  HostError e;
+  e.kind = kind;
+  return e;
+}
+
+// What makes put_word quote a word: for a C runtime a blank or a quote; for
+// cmd.exe also each byte it would act on outside quotes.
+constexpr const char* quote_for_runtime = " \t\"";
+constexpr const char* quote_for_batch = " \t\"&|<>^(),;=";
+
+bool put_word(const char* word, const char* quote_when, wchar_t* out, std::size_t* n);
+bool put(wchar_t c, wchar_t* out, std::size_t* n);
+
+// A file name ending in ".bat" or ".cmd", any case; the dots and blanks
+// that Windows drops from the end of a name are not counted.
+bool is_batch_name(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  return same_ignoring_case(ext, ".bat") || same_ignoring_case(ext, ".cmd");
+}
+
+std::string_view name_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// The system's own cmd.exe, never one found on PATH or named by COMSPEC.
+bool interpreter_path(wchar_t* out) {
+  constexpr wchar_t name[] = L"\\cmd.exe";
+  const UINT n = GetSystemDirectoryW(out, static_cast<UINT>(wide_path_size));
+  if (n == 0 || n + sizeof name / sizeof name[0] > wide_path_size) return false;
+  std::wmemcpy(out + n, name, sizeof name / sizeof name[0]);
+  return true;
+}
+
+// Appends the tail in code page 437, each byte cmd.exe acts on as '_';
+// false when it does not fit.
+bool put_masked_tail(std::string_view tail, wchar_t* out, std::size_t* n) {
+  for (const char c : tail) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const char16_t shown =
+        batch_masks(u) ? static_cast<char16_t>(masked_byte) : cp437_to_unicode(u);
+    if (!put(static_cast<wchar_t>(shown), out, n)) return false;
+  }
+  out[*n] = L'\0';
+  return true;
+}
+
+// "INTERPRETER" /d /v:off /s /c ""PATH" REST", REST the tail with each byte
+// cmd.exe acts on made '_', or, without a tail, the words of argv, each in
+// quotes where cmd.exe would act on it. The caller has made sure that no
+// word holds '"', '%' or '!'. False when it does not fit.
+bool build_batch_command_line(const wchar_t* interpreter, const char* const* argv,
+                              std::string_view tail, wchar_t* out) {
+  constexpr wchar_t switches[] = L" /d /v:off /s /c \"\"";
+  wchar_t program[wide_path_size];
+  if (!wide_path(argv[0], program, wide_path_size)) return false;
+  std::size_t n = 0;
+  if (!put(L'"', out, &n)) return false;
+  for (const wchar_t* p = interpreter; *p; ++p)
+    if (!put(*p, out, &n)) return false;
+  if (!put(L'"', out, &n)) return false;
+  for (const wchar_t* p = switches; *p; ++p)
+    if (!put(*p, out, &n)) return false;
+  for (const wchar_t* p = program; *p; ++p)
+    if (!put(*p, out, &n)) return false;
+  if (!put(L'"', out, &n)) return false;
+  out[n] = L'\0';
+  if (!tail.empty()) {
+    if (!put_masked_tail(tail, out, &n)) return false;
+  } else {
+    for (const char* const* word = argv + 1; *word != nullptr; ++word)
+      if (!put_word(*word, quote_for_batch, out, &n)) return false;
+  }
+  if (!put(L'"', out, &n)) return false;
+  out[n] = L'\0';
+  return true;
+}
+
+// The program's path in quotes (a Windows path holds no quote), then the
+// command tail exactly as it was built: the program parses it itself, as
+// under DOS. Without a tail (a runner, whose words come from its template)
+// the words of argv, quoted as its C runtime splits them. False when it
+// does not fit.
+bool build_command_line(const char* const* argv, std::string_view tail, wchar_t* out) {
+  const char* program_path = argv[0];
+  wchar_t program[wide_path_size];
+  if (!wide_path(program_path, program, wide_path_size)) return false;
+  const std::size_t length = std::wcslen(program);
+  if (length + 3 + tail.size() > command_line_size) return false;
+  std::size_t n = 0;
+  out[n++] = L'"';
+  std::wmemcpy(out + n, program, length);
+  n += length;
+  out[n++] = L'"';
+  out[n] = L'\0';
+  if (tail.empty()) {
+    for (const char* const* word = argv + 1; *word != nullptr; ++word)
+      if (!put_word(*word, quote_for_runtime, out, &n)) return false;
+    return true;
+  }
+  for (const char c : tail)
+    out[n++] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(c)));
+  out[n] = L'\0';
+  return true;
+}
+
+// Appends c at out[*n]; false when it does not fit.
+bool put(wchar_t c, wchar_t* out, std::size_t* n) {
+  if (*n + 1 >= command_line_size) return false;
+  out[(*n)++] = c;
+  return true;
+}
+
+// word as the C runtime of a Windows program splits it back: in quotes when
+// it is empty or holds a byte of quote_when, a quote as \", the backslashes
+// before a quote (or the closing one) doubled.
+bool put_word(const char* word, const char* quote_when, wchar_t* out, std::size_t* n) {
+  const bool quoted = *word == '\0' || std::strpbrk(word, quote_when) != nullptr;
+  if (!put(L' ', out, n) || (quoted && !put(L'"', out, n))) return false;
+  std::size_t backslashes = 0;
+  for (const char* p = word;; ++p) {
+    const bool at_end = *p == '\0';
+    if (*p == '\\') {
+      ++backslashes;
+      continue;
+    }
+    const std::size_t times = at_end ? (quoted ? 2 : 1) : (*p == '"' ? 2 : 1);
+    for (std::size_t k = 0; k < backslashes * times; ++k)
+      if (!put(L'\\', out, n)) return false;
+    backslashes = 0;
+    if (at_end) break;
+    if (*p == '"' && !put(L'\\', out, n)) return false;
+    if (!put(static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(*p))), out, n))
+      return false;
+  }
+  if (quoted && !put(L'"', out, n)) return false;
+  out[*n] = L'\0';
+  return true;
+}
+
+// An inheritable copy of handle for the program, or INVALID_HANDLE_VALUE.
+HANDLE inheritable(HANDLE handle) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  return copy;
+}
+
+// A DOS program: an "MZ" header whose e_lfanew leads to no "PE\0\0".
+// Windows wants one named by the command line alone (NTVDM on 32-bit
+// Windows); every other program is named by its path as well.
+bool is_dos_image(const wchar_t* path) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  unsigned char head[0x40] = {};
+  DWORD got = 0;
+  bool dos = ReadFile(h, head, sizeof head, &got, nullptr) && got >= 2 &&
+             ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'));
+  if (dos && got == sizeof head) {
+    const LONG at = static_cast<LONG>(head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 |
+                                      static_cast<unsigned>(head[0x3F]) << 24);
+    unsigned char signature[4] = {};
+    DWORD n = 0;
+    if (at > 0 && SetFilePointer(h, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        ReadFile(h, signature, sizeof signature, &n, nullptr) && n == 4)
+      dos = !(signature[0] == 'P' && signature[1] == 'E' && signature[2] == 0 && signature[3] == 0);
+  }
+  CloseHandle(h);
+  return dos;
+}
+
+// ERROR_FILENAME_EXCED_RANGE: beyond what CreateProcessW starts.
+HostError too_long_to_start() {
+  HostError e = kind_only(HostError::too_long);
+  e.code = static_cast<int>(ERROR_FILENAME_EXCED_RANGE);
+  return e;
+}
+
+}  // namespace
+
+HostError Win32Host::may_execute(const Place& program) {
+  // CreateProcessW takes no path longer than MAX_PATH for the program or
+  // for the directory it starts in (the program's own, for a game).
+  const std::size_t directory_length = program.name_at > 0 ? program.name_at - 1 : 0;
+  if (std::strlen(program.path) > start_path_limit || directory_length > start_directory_limit)
+    return too_long_to_start();
+  wchar_t path[wide_path_size];
+  if (!wide_path(program.path, path, wide_path_size)) return kind_only(HostError::too_long);
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_host_error();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kind_only(HostError::not_a_file);
+  // The right to execute, as the system will ask for it on the start.
+  HANDLE h = CreateFileW(path, FILE_EXECUTE | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    HostError e = last_host_error();
+    if (e.kind == HostError::denied) e.kind = HostError::not_executable;
+    return e;
+  }
+  const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  const HostError why = disk ? follow_rule(h, path, program.given_host_path) : HostError{};
+  CloseHandle(h);
+  return disk ? why : kind_only(HostError::not_a_file);
+}
+
+bool Win32Host::is_batch_file(const Place& program) { return is_batch_name(program.name()); }
+
+HostError Win32Host::may_start(const Place& program) {
+  if (HostError why = may_execute(program); why.failed()) return why;
+  // cmd.exe reads a batch file whatever its first bytes.
+  if (is_batch_file(program))
+    return batch_passes_word(program.path) ? HostError{} : kind_only(HostError::not_quotable);
+  const Opened o = open_read(program);
+  if (o.file == no_file) return o.error;
+  char head[2] = {};
+  const long n = read(o.file, head, sizeof head);
+  close(o.file);
+  // A Windows program (and a DOS .EXE) starts with "MZ".
+  if (n != 2 || head[0] != 'M' || head[1] != 'Z') {
+    HostError e = kind_only(HostError::refused);
+    e.code = static_cast<int>(ERROR_BAD_EXE_FORMAT);
+    return e;
+  }
+  return {};
+}
+
+HostError Win32Host::open_serial_bridge(SerialBridge& out) {
+  out = SerialBridge{};
+  return {HostError::other, ERROR_NOT_SUPPORTED};
+}
+
+const char* Win32Host::serial_bridge_absent() {
+  return "{serial} is not supported on Windows: the bridge to an emulator's serial port is "
+         "built for Linux only";
+}
+
+Ended Win32Host::start_and_wait(const StartRequest& request) {
+  Ended ended;
+  // The held files are closed once the start is made, whatever came of it.
+  const auto release_held = [&] {
+    for (const FileHandle held : request.held)
+      if (held != no_file) close(held);
+  };
+  // Static: the command line is too large for the stack of a small thread.
+  static wchar_t command_line[command_line_size];
+  wchar_t program[wide_path_size];
+  wchar_t directory[wide_path_size];
+  if (request.argv == nullptr || request.argv[0] == nullptr || request.directory == nullptr) {
+    release_held();
+    ended.error = kind_only(HostError::other);
+    return ended;
+  }
+  // A batch file goes to cmd.exe, which reads the whole command line: none
+  // of its words may hold what cmd.exe expands or ends quotes with.
+  const bool batch = is_batch_name(name_of(request.argv[0]));
+  if (batch) {
+    for (const char* const* word = request.argv; *word != nullptr; ++word) {
+      if (!batch_passes_word(*word)) {
+        release_held();
+        ended.error = kind_only(HostError::not_quotable);
+        return ended;
+      }
+    }
+  }
+  wchar_t interpreter[wide_path_size];
+  const bool built =
+      batch ? interpreter_path(interpreter) &&
+                  build_batch_command_line(interpreter, request.argv, request.tail, command_line)
+            : build_command_line(request.argv, request.tail, command_line);
+  if (!built || !wide_path(request.argv[0], program, wide_path_size) ||
+      !wide_path(request.directory->path, directory, wide_path_size)) {
+    release_held();
+    ended.error = kind_only(HostError::too_long);
+    return ended;
+  }
+  if (std::strlen(request.argv[0]) > start_path_limit ||
+      std::strlen(request.directory->path) > start_directory_limit) {
+    release_held();
+    ended.error = too_long_to_start();
+    return ended;
+  }
+  // A runner named by its path is judged here as every program is: links
+  // on its way by their owners (a game's candidate was judged by may_execute).
+  HANDLE image = CreateFileW(program, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (image == INVALID_HANDLE_VALUE) {
+    ended.error = last_host_error();
+    release_held();
+    return ended;
+  }
+  ended.error = follow_rule(image, program, true);
+  CloseHandle(image);
+  if (ended.error.failed()) {
+    release_held();
+    return ended;
+  }
+  STARTUPINFOW startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (request.output != no_file) {
+    OpenFile* f = slot(request.output);
+    if (f != nullptr) output = inheritable(f->handle);
+    if (output == INVALID_HANDLE_VALUE) {
+      ended.error = f == nullptr ? kind_only(HostError::other) : last_host_error();
+      release_held();
+      return ended;
+    }
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+  }
+  // The caller's socket (DOOR32.SYS line 2), inherited by the runner.
+  if (!request.socket.empty()) {
+    ULONG_PTR value = 0;
+    for (const char c : request.socket) value = value * 10 + static_cast<ULONG_PTR>(c - '0');
+    HANDLE socket = reinterpret_cast<HANDLE>(value);
+    if (!SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      ended.error = last_host_error();
+      release_held();
+      if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+      return ended;
+    }
+  }
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof process);
+  // Handles inherited: a BBS hands a door its connection this way.
+  set_game_running(true);
+  // Named by its path, so that Windows neither looks for it by the command
+  // line's first word nor adds ".exe" to it; a DOS program by the command
+  // line alone, as Windows wants it (NTVDM on 32-bit Windows); a batch file
+  // by the interpreter's path.
+  const wchar_t* application = batch ? interpreter : is_dos_image(program) ? nullptr : program;
+  const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0, nullptr,
+                                      directory, &startup, &process);
+  if (!started) ended.error = last_host_error();
+  release_held();
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (!started) {
+    set_game_running(false);
+    return ended;
+  }
+  CloseHandle(process.hThread);
+  if (request.started != nullptr) request.started(request.started_context);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  set_game_running(false);
+  ended.how = Ended::exited;
+  ended.value = static_cast<int>(code);
+  return ended;
+}
+
+}  // namespace zentu
