@@ -1,7 +1,6 @@
 // Tests of the safe opens in a real directory tree under /tmp. Links owned
 // by another user need root (lchown); those cases are skipped otherwise.
 #include "platform/posix/safe_open.hpp"
-#include "platform/posix/replacement.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/posix/replacement.hpp"
 
 namespace zentu {
 namespace {

@@ -1,5 +1,7 @@
 // The POSIX host's serial bridge: the loopback listener and the emulator's
 // configuration in a private temporary directory.
+#include "platform/serial_bridge.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,7 +15,6 @@
 #include "platform/dosbox_serial_config.hpp"
 #include "platform/host_path.hpp"
 #include "platform/posix/host.hpp"
-#include "platform/serial_bridge.hpp"
 
 namespace zentu {
 namespace {
