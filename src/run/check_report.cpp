@@ -448,14 +448,17 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
 // Two outputs on one file: the second one written replaces the first (or
 // the note is appended to a bulletin). Names are found case-blind, so case
 // does not tell files apart.
-void same_file_warnings(Report& r, const PathLine (&lines)[output_count],
-                        const Output (&by_line)[8]) {
+void same_file_warnings(Report& r, const PathLine (&lines)[output_count]) {
   for (int a = 4; a <= 11; ++a) {
-    const PathLine& first = lines[static_cast<int>(by_line[a - 4])];
-    if (a == 5 || !first.entered || first.unnamed.failed()) continue;
+    const OutputRow* one = output_on_line(a);
+    if (one == nullptr) continue;
+    const PathLine& first = lines[static_cast<int>(one->output)];
+    if (!first.entered || first.unnamed.failed()) continue;
     for (int b = a + 1; b <= 11; ++b) {
-      const PathLine& second = lines[static_cast<int>(by_line[b - 4])];
-      if (b == 5 || !second.entered || second.unnamed.failed()) continue;
+      const OutputRow* other = output_on_line(b);
+      if (other == nullptr) continue;
+      const PathLine& second = lines[static_cast<int>(other->output)];
+      if (!second.entered || second.unnamed.failed()) continue;
       if (!same_ignoring_case(first.place.path, second.place.path)) continue;
       r.text("WARNING: zentu.cfg lines ")
           .number(a)
@@ -470,32 +473,30 @@ void same_file_warnings(Report& r, const PathLine (&lines)[output_count],
 
 void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
                   const InterfaceConfig& c) {
-  // Each path resolved in the run's order, as if every source were fresh.
+  // Each path resolved in the run's order, as if every source were fresh:
+  // the run is back in the game's directory for each standings file.
   PathLine lines[output_count];
-  auto line_of = [&](Output o) -> PathLine& { return lines[static_cast<int>(o)]; };
-  resolve(host, location, c.info_ansi_path, false, line_of(Output::info_ansi));
-  resolve(host, location, c.info_plain_path, false, line_of(Output::info_plain));
-  enter_location(host, location, args.path);
-  resolve(host, location, c.ranks_plain_path, false, line_of(Output::ranks_plain));
-  resolve(host, location, c.ranks_ansi_path, false, line_of(Output::ranks_ansi));
-  enter_location(host, location, args.path);
-  resolve(host, location, c.fame_plain_path, false, line_of(Output::fame_plain));
-  resolve(host, location, c.fame_ansi_path, false, line_of(Output::fame_ansi));
-  resolve(host, location, c.note_path, true, line_of(Output::note));
+  const char* source = output_rows[0].source;
+  for (const OutputRow& row : output_rows) {
+    if (row.source[0] != '\0' && std::strcmp(row.source, source) != 0) {
+      enter_location(host, location, args.path);
+      source = row.source;
+    }
+    resolve(host, location, c.*row.path, row.output == Output::note,
+            lines[static_cast<int>(row.output)]);
+  }
 
   r.text("  line 1 (unused)\n");
   r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
   r.text("  line 3 (sysop name): ").quoted(c.sysop_name).text("\n");
-  const Output by_line[] = {Output::note,       Output::note,       Output::ranks_plain,
-                            Output::ranks_ansi, Output::info_plain, Output::info_ansi,
-                            Output::fame_plain, Output::fame_ansi};
   for (int n = 4; n <= 11; ++n) {
-    if (n == 5) {
+    const OutputRow* row = output_on_line(n);
+    if (row == nullptr) {
       r.text("  line 5 (note text): ").quoted(c.note_text).text("\n");
       continue;
     }
-    const Output o = by_line[n - 4];
-    const PathLine& p = line_of(o);
+    const Output o = row->output;
+    const PathLine& p = lines[static_cast<int>(o)];
     r.text("  line ").number(n).text(" (").text(output_name(o)).text("): ").quoted(p.path);
     if (p.off) {
       r.text(", switched off\n");
@@ -554,7 +555,7 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
   }
   r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
   r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
-  same_file_warnings(r, lines, by_line);
+  same_file_warnings(r, lines);
 }
 
 void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {

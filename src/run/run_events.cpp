@@ -11,28 +11,6 @@
 namespace zentu {
 namespace {
 
-struct OutputInfo {
-  const char* name;
-  int line;
-  const char* source;
-};
-constexpr OutputInfo outputs[output_count] = {
-    {"info-ansi", 9, "kdv.cfg"},
-    {"info-plain", 8, "kdv.cfg"},
-    {"ranks-plain", 6, "winners.kdv"},
-    {"ranks-ansi", 7, "winners.kdv"},
-    {"fame-plain", 10, "winners.top"},
-    {"fame-ansi", 11, "winners.top"},
-    {"note", 4, ""},
-};
-
-const char* config_path(const InterfaceConfig& c, int i) {
-  const char* const paths[output_count] = {c.info_ansi_path,  c.info_plain_path, c.ranks_plain_path,
-                                           c.ranks_ansi_path, c.fame_plain_path, c.fame_ansi_path,
-                                           c.note_path};
-  return paths[i];
-}
-
 LogLine& reason(LogLine& line, Host& host, const HostError& error) {
   char text[256];
   host.error_text(error, text, sizeof text);
@@ -111,8 +89,6 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& t) {
       return;
   }
 }
-
-const char* output_name(Output output) { return outputs[static_cast<int>(output)].name; }
 
 void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
   if (r.usage == CallerReport::too_few_arguments) {
@@ -441,7 +417,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
   const char* stopped_at = nullptr;
   for (int i = 0; i < output_count; ++i) {
     const OutputReport& r = reports[i];
-    const OutputInfo& o = outputs[i];
+    const OutputRow& o = output_rows[i];
     const bool note = i == output_count - 1;
     if (r.what == OutputReport::not_reached) {
       if (note && stopped_at) {
@@ -474,10 +450,10 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
           l->text("source ").text(o.source).text(" missing");
         break;
       case OutputReport::switched_off:
-        l->text("switched off by zentu.cfg line ").number(o.line);
+        l->text("switched off by zentu.cfg line ").number(o.config_line);
         break;
       case OutputReport::failed:
-        l->text("failed, zentu.cfg line ").number(o.line).text(", ");
+        l->text("failed, zentu.cfg line ").number(o.config_line).text(", ");
         if (r.directory_unwritable)
           l->text("directory ").value(r.trouble.tried).text(" may not be written: ");
         else
@@ -487,9 +463,9 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         break;
       case OutputReport::no_directory:
         l->text("failed, zentu.cfg line ")
-            .number(o.line)
+            .number(o.config_line)
             .text(", ")
-            .quoted(config_path(config, i))
+            .quoted(output_path(config, o.output))
             .text(": directory cannot be entered");
         trouble_detail(*l, host, r.trouble);
         stopped_at = o.name;

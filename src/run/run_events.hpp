@@ -6,23 +6,10 @@
 #include "platform/host.hpp"
 #include "run/dos_launch.hpp"
 #include "run/event_log.hpp"
+#include "run/outputs.hpp"
 #include "run/steps.hpp"
 
 namespace zentu {
-
-// The six bulletins in the order of a run, and the note.
-enum class Output : unsigned char {
-  info_ansi,
-  info_plain,
-  ranks_plain,
-  ranks_ansi,
-  fame_plain,
-  fame_ansi,
-  note
-};
-inline constexpr int output_count = 7;
-// Its name in the log and the report.
-const char* output_name(Output output);
 
 // What was tried and why it failed, after "cannot be entered": ", HOST:
 // REASON", ", drive X: is not mapped" or ", its directory part is over 129

@@ -20,12 +20,12 @@ OutputReport& at(OutputReport (&reports)[output_count], Output o) {
 // The information bulletins' state when their source is not fresh.
 void information_not_written(const InterfaceConfig& config, const Freshness& fresh,
                              const OutputReport& unopened, OutputReport (&reports)[output_count]) {
-  const char* paths[] = {config.info_ansi_path, config.info_plain_path};
-  OutputReport* rs[] = {&at(reports, Output::info_ansi), &at(reports, Output::info_plain)};
+  const Output infos[] = {Output::info_ansi, Output::info_plain};
+  OutputReport* rs[] = {&at(reports, infos[0]), &at(reports, infos[1])};
   for (int i = 0; i < 2; ++i) {
-    rs[i]->what = is_disabled_path(paths[i]) ? OutputReport::switched_off
-                  : fresh.found              ? OutputReport::not_fresh
-                                             : OutputReport::source_missing;
+    rs[i]->what = is_disabled_path(output_path(config, infos[i])) ? OutputReport::switched_off
+                  : fresh.found                                   ? OutputReport::not_fresh
+                                                                  : OutputReport::source_missing;
     rs[i]->age = fresh.age;
     rs[i]->place = unopened.place;
     rs[i]->error = unopened.error;
@@ -66,18 +66,11 @@ Stop write_bulletins(Host& host, Location& location, const LaunchArgs& args,
   } else {
     information_not_written(config, settings_fresh, unopened, reports);
   }
-  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
-                                  "winners.kdv", config.ranks_ansi_path, config.ranks_plain_path,
-                                  kind_ranks, at(reports, Output::ranks_plain),
-                                  at(reports, Output::ranks_ansi));
-      stop != Stop::none)
-    return stop;
-  if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step, stamp,
-                                  "winners.top", config.fame_ansi_path, config.fame_plain_path,
-                                  kind_hall_of_fame, at(reports, Output::fame_plain),
-                                  at(reports, Output::fame_ansi));
-      stop != Stop::none)
-    return stop;
+  for (const StandingsJob& job : standings_jobs)
+    if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
+                                    stamp, job, reports);
+        stop != Stop::none)
+      return stop;
   return Stop::none;
 }
 

@@ -12,8 +12,13 @@ namespace zentu {
 
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
-                     const char* standings_name, const char* ansi_path, const char* plain_path,
-                     BulletinKind kind, OutputReport& plain_report, OutputReport& ansi_report) {
+                     const StandingsJob& job, OutputReport (&reports)[output_count]) {
+  const char* const standings_name = job.source;
+  const BulletinKind kind = job.kind;
+  const char* const plain_path = output_path(config, job.plain);
+  const char* const ansi_path = output_path(config, job.ansi);
+  OutputReport& plain_report = reports[static_cast<int>(job.plain)];
+  OutputReport& ansi_report = reports[static_cast<int>(job.ansi)];
   // A switched-off output is named so whatever its source is.
   auto source_state = [&](OutputReport::What what, Seconds age) {
     plain_report.what = is_disabled_path(plain_path) ? OutputReport::switched_off : what;

@@ -12,6 +12,7 @@
 #include "platform/host.hpp"
 #include "run/freshness.hpp"
 #include "run/location.hpp"
+#include "run/outputs.hpp"
 #include "run/run_end.hpp"
 
 namespace zentu {
@@ -114,12 +115,12 @@ Stop write_information_plain(Host& host, Location& location, const InterfaceConf
                              const GameSettings& settings, const UpdatedStamp& stamp,
                              OutputReport& report);
 
-// One standings file of the game's directory (game_path's location) into
-// its two bulletins, when it is fresh; the stamp then takes the test's time.
+// One standings job's file of the game's directory (game_path's location)
+// into its two bulletins, when it is fresh; the stamp then takes the test's
+// time. Their reports are the job's two of reports.
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
-                     const char* standings_name, const char* ansi_path, const char* plain_path,
-                     BulletinKind kind, OutputReport& plain_report, OutputReport& ansi_report);
+                     const StandingsJob& job, OutputReport (&reports)[output_count]);
 
 // The configured note line appended to the configured note file.
 Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,11 +143,14 @@ struct StandingsRun : StepRun {
     host.add_file("/c/KDV/winners.kdv", standings, host.clock - age);
   }
   Stop write(const char* plain_path = "C:\\BULL\\R.TXT", const char* name = "WINNERS.KDV") {
-    return write_standings(host, location, "C:\\KDV\\KDV", config, "10", stamp, name,
-                           "C:\\BULL\\R.ANS", plain_path, kind_ranks, plain_report, ansi_report);
+    std::snprintf(config.ranks_plain_path, sizeof config.ranks_plain_path, "%s", plain_path);
+    std::snprintf(config.ranks_ansi_path, sizeof config.ranks_ansi_path, "C:\\BULL\\R.ANS");
+    const StandingsJob job{name, kind_ranks, Output::ranks_plain, Output::ranks_ansi};
+    return write_standings(host, location, "C:\\KDV\\KDV", config, "10", stamp, job, reports);
   }
-  OutputReport plain_report;
-  OutputReport ansi_report;
+  OutputReport reports[output_count];
+  OutputReport& plain_report = reports[static_cast<int>(Output::ranks_plain)];
+  OutputReport& ansi_report = reports[static_cast<int>(Output::ranks_ansi)];
   // The rows of a bulletin: the lines after the start text and the header's
   // nine, up to the footer's five and the end text.
   std::vector<std::string> rows(const char* path) {

@@ -260,7 +260,7 @@ class BatchFile(Launch):
                 before = self.sb.tree()
                 r = self.zentu(args, cwd=START, env=self.env)
                 self.assertEqual(r.stdout, BANNER)
-                self.assertEqual(r.code, 0)
+                self.assertEqual(r.code, 4)  # no zentu.cfg here
                 _where, run = self.sole_run()
                 self.assertRun(run, GAME_DIR, words)
                 self.assertNothingMade(before)

@@ -405,7 +405,7 @@ class WindowsHasNoBridge(unittest.TestCase):
         why = ("{serial} is not supported on Windows: the bridge to an emulator's serial port "
                "is built for Linux only")
         run = box.run(["C:\\KDV\\KDV"] + CALLER, cwd=("C", "BBS/NODE1"), env=env)
-        self.assertEqual(run.code, 0, run.stdout)
+        self.assertEqual(run.code, 4, run.stdout)  # the game is not started
         with open(log, "rb") as f:
             events = [LOG_PREFIX.sub("", l) for l in f.read().decode("latin-1").splitlines()]
         self.assertIn("game: not started, " + why, events)

@@ -150,9 +150,12 @@ class LinksOnTheWay(WindowsFiles):
         self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
         self.assertEqual(os.listdir(target), [])
         self.assertFalse(board.exists(NOTE))
-        why = self.failed_line(lines, "info-ansi", 9,
-                               self.host_spelling(board, "BBS/BULL/INFO.ANS"))
-        self.assertNotIn(why, (b"", b"Failed"))
+        # The log names the directory as the culprit, with the system's reason.
+        head = ("bulletin info-ansi: failed, zentu.cfg line 9, directory "
+                + self.host_spelling(board, "BBS/BULL") + " may not be written: ").encode()
+        found = [ln[len(head):] for ln in lines if ln.startswith(head)]
+        self.assertEqual(len(found), 1, f"{head!r} in {lines}")
+        self.assertNotIn(found[0], (b"", b"Failed"))
         # --check says so of the directory.
         r = board.box.run(["--check"] + be.GAME_ARGS)
         self.assertEqual(r.code, 1, r.stdout)

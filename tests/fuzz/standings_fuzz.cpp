@@ -160,14 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UpdatedStamp stamp;
   const char* game = "C:\\KDV\\KDV.EXE";
   check(save_location(host, location), "the location is saved");
-  OutputReport r[4];
-  check(write_standings(host, location, game, config, settings.promotion_step, stamp, "winners.kdv",
-                        "D:\\BULL\\RANKS.ANS", "D:\\BULL\\RANKS.TXT", kind_ranks, r[0],
-                        r[1]) == Stop::none &&
-            write_standings(host, location, game, config, settings.promotion_step, stamp,
-                            "winners.top", "d:\\bull\\fame.ans", "d:\\bull\\fame.txt",
-                            kind_hall_of_fame, r[2], r[3]) == Stop::none,
-        "the listings are written without ending the run");
+  std::strcpy(config.ranks_ansi_path, "D:\\BULL\\RANKS.ANS");
+  std::strcpy(config.ranks_plain_path, "D:\\BULL\\RANKS.TXT");
+  std::strcpy(config.fame_ansi_path, "d:\\bull\\fame.ans");
+  std::strcpy(config.fame_plain_path, "d:\\bull\\fame.txt");
+  OutputReport r[output_count];
+  bool written = true;
+  for (const StandingsJob& job : standings_jobs)
+    written = written && write_standings(host, location, game, config, settings.promotion_step,
+                                         stamp, job, r) == Stop::none;
+  check(written, "the listings are written without ending the run");
   check(host.open_files() == 0, "standings files and bulletins are closed");
 
   const std::vector<Record> records = records_of(standings);

@@ -347,7 +347,7 @@ TEST_F(Win32HostTest, ANoteHeldOpenIsWaitedForThenFailsWithItsReason) {
   WaitForSingleObject(releaser, INFINITE);
   CloseHandle(releaser);
   ASSERT_NE(o.file, no_file);
-  ASSERT_TRUE(host.write(o.file, "two\r\n", 5));
+  ASSERT_FALSE(host.write(o.file, "two\r\n", 5).failed());
   host.close(o.file);
   EXPECT_EQ(get(note), "one\r\ntwo\r\n");
 
@@ -394,7 +394,7 @@ TEST_F(Win32HostTest, ATemporaryIsHiddenHeldAndItsBulletinIsNot) {
                              OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(other, INVALID_HANDLE_VALUE);
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
-  ASSERT_TRUE(host.write(o.file, "new", 3));
+  ASSERT_FALSE(host.write(o.file, "new", 3).failed());
   ASSERT_TRUE(host.commit_replacement(o.file));
   EXPECT_EQ(GetFileAttributesW((games + L"\\NEW.TXT").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
