@@ -22,6 +22,19 @@ bool is_entry_name(const char* name) {
   return std::strchr(name, '/') == nullptr;
 }
 
+// Where the walk of the DOS path p (up to end) starts, into rel: the
+// drive's root for a path that starts with a separator, else the drive's
+// current directory, relative. Its length.
+std::size_t walk_start(const char* p, const char* end, const char* relative, char* rel) {
+  if (p < end && is_separator(*p)) {
+    rel[0] = '\0';
+    return 0;
+  }
+  const std::size_t n = std::strlen(relative);
+  std::memcpy(rel, relative, n + 1);
+  return n;
+}
+
 }  // namespace
 
 DriveHost::DriveHost() {
@@ -143,13 +156,7 @@ bool DriveHost::resolve(const char* dos_path, int* drive, char* relative) {
   const char* end = p + std::strlen(p);
 
   char rel[host_path_size];
-  std::size_t n = 0;
-  if (p < end && is_separator(*p)) {
-    rel[0] = '\0';
-  } else {
-    n = std::strlen(drives_[d].relative);
-    std::memcpy(rel, drives_[d].relative, n + 1);
-  }
+  std::size_t n = walk_start(p, end, drives_[d].relative, rel);
 
   char dir[host_path_size];
   char found[host_name_size];
@@ -211,13 +218,7 @@ HostError DriveHost::explain_directory(const char* dos_path, char* tried, std::s
   if (!is_mapped(d)) return {HostError::missing, 0};
   const char* end = p + std::strlen(p);
   char rel[host_path_size];
-  std::size_t n = 0;
-  if (p < end && is_separator(*p)) {
-    rel[0] = '\0';
-  } else {
-    n = std::strlen(drives_[d].relative);
-    std::memcpy(rel, drives_[d].relative, n + 1);
-  }
+  std::size_t n = walk_start(p, end, drives_[d].relative, rel);
   char dir[host_path_size];
   char found[host_name_size];
   const auto at = [&](const char* host_path, HostError why) {

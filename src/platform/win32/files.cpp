@@ -71,33 +71,33 @@ bool is_busy(DWORD error) {
 
 }  // namespace
 
-PSID Win32Host::self_sid() {
-  if (self_known_) return reinterpret_cast<PSID>(self_);
+namespace {
+
+// The token's user (TokenUser) or default owner (TokenOwner) copied into
+// out; false when the token cannot tell.
+bool token_sid(TOKEN_INFORMATION_CLASS which, unsigned char* out, DWORD size) {
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-  alignas(8) unsigned char buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  const bool got = GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) != 0;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  alignas(8) unsigned char buf[sizeof(TOKEN_USER) + sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
+  DWORD got_size = 0;
+  const bool got = GetTokenInformation(token, which, buf, sizeof buf, &got_size) != 0;
   CloseHandle(token);
-  if (!got) return nullptr;
-  PSID sid = reinterpret_cast<TOKEN_USER*>(buf)->User.Sid;
-  if (!CopySid(sizeof self_, self_, sid)) return nullptr;
-  self_known_ = true;
-  return reinterpret_cast<PSID>(self_);
+  if (!got) return false;
+  const PSID sid = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(buf)->User.Sid
+                                      : reinterpret_cast<TOKEN_OWNER*>(buf)->Owner;
+  return CopySid(size, out, sid) != 0;
+}
+
+}  // namespace
+
+PSID Win32Host::self_sid() {
+  if (!self_known_) self_known_ = token_sid(TokenUser, self_, sizeof self_);
+  return self_known_ ? reinterpret_cast<PSID>(self_) : nullptr;
 }
 
 PSID Win32Host::owner_sid() {
-  if (owner_known_) return reinterpret_cast<PSID>(owner_);
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-  alignas(8) unsigned char buf[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  const bool got = GetTokenInformation(token, TokenOwner, buf, sizeof buf, &size) != 0;
-  CloseHandle(token);
-  if (!got) return nullptr;
-  if (!CopySid(sizeof owner_, owner_, reinterpret_cast<TOKEN_OWNER*>(buf)->Owner)) return nullptr;
-  owner_known_ = true;
-  return reinterpret_cast<PSID>(owner_);
+  if (!owner_known_) owner_known_ = token_sid(TokenOwner, owner_, sizeof owner_);
+  return owner_known_ ? reinterpret_cast<PSID>(owner_) : nullptr;
 }
 
 void Win32Host::sweep_once(const wchar_t* target) {
