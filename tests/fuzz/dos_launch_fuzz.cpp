@@ -161,10 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       held && words.size() <= runner_max_words && bytes_of_words <= runner_template_size;
   if (held && !balanced && words.size() < runner_max_words && bytes_of_words < runner_template_size)
     check(r.runner_problem == RunnerProblem::unbalanced_quote, "an open quote is found");
+  // No caller's socket here: a template that asks for one makes no command.
+  bool asks_for_socket = false;
+  for (const std::string& w : words)
+    asks_for_socket = asks_for_socket || w.find("{socket}") != std::string::npos;
   if (balanced && fits && !words.empty() && !words[0].empty())
     check(r.runner_problem == RunnerProblem::none ||
-              r.runner_problem == RunnerProblem::command_too_long,
+              r.runner_problem == RunnerProblem::command_too_long ||
+              (asks_for_socket && r.runner_problem == RunnerProblem::no_socket),
           "a sound template is split");
+  if (r.runner_problem == RunnerProblem::no_socket)
+    check(asks_for_socket, "only a template with {socket} needs a socket");
   if (r.runner_problem != RunnerProblem::none) {
     check(f.host.launches.empty(), "a template problem starts nothing");
     return 0;
