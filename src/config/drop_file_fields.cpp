@@ -69,6 +69,8 @@ void door32_socket(const char* comm_type, const char* handle, char (&out)[socket
     zero = zero && handle[i] == '0';
   }
   if (zero) return;
+  // A handle is a 64-bit value at the most: a larger number names none.
+  if (n == socket_chars && std::strcmp(handle, "18446744073709551615") > 0) return;
   std::memcpy(out, handle, n + 1);
 }
 
