@@ -337,10 +337,15 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   // The caller's socket (DOOR32.SYS line 2), inherited by the runner.
   if (!request.socket.empty()) {
     ULONG_PTR value = 0;
-    for (const char c : request.socket) value = value * 10 + static_cast<ULONG_PTR>(c - '0');
+    bool fits = true;  // a number beyond a handle's width names no handle
+    for (const char c : request.socket) {
+      const ULONG_PTR digit = static_cast<ULONG_PTR>(c - '0');
+      fits = fits && value <= (static_cast<ULONG_PTR>(-1) - digit) / 10;
+      value = value * 10 + digit;
+    }
     HANDLE socket = reinterpret_cast<HANDLE>(value);
-    if (!SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-      ended.error = last_host_error();
+    if (!fits || !SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      ended.error = fits ? last_host_error() : HostError{HostError::other, ERROR_INVALID_HANDLE};
       release_held();
       if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
       return ended;
