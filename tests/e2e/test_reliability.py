@@ -12,6 +12,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -657,6 +658,11 @@ class HostileCaller(Reliability):
         ("code page 437", "Jörg Müller ░▒▓"),
     )
 
+    def setUp(self):
+        super().setUp()
+        self.log_dir = tempfile.mkdtemp(prefix="zentu-e2e-log-")
+        self.addCleanup(shutil.rmtree, self.log_dir, True)
+
     def test_caller_name_reaches_the_game_as_plain_words(self):
         for label, name in self.NAMES:
             for form in ("drop file", "command line"):
@@ -675,8 +681,16 @@ class HostileCaller(Reliability):
                         values = ["/C", "38400", "1", "60", name[:59], "Lee", "*M"]
                     expected = words(values)
                     before = board.snapshot()
-                    run = board.box.run([a.encode("cp437") for a in args], env={"TZ": "UTC"})
-                    self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""))
+                    # The log lies outside the sandbox, whose changes are checked: it
+                    # tells why, should a run not start the game.
+                    log = os.path.join(self.log_dir, "zentu.log")
+                    open(log, "wb").close()
+                    env = {"TZ": "UTC",
+                           "ZENTU_LOG": harness.windows_path(log) if harness.WINE else log}
+                    run = board.box.run([a.encode("cp437") for a in args], env=env)
+                    with open(log, "rb") as f:
+                        logged = f.read()
+                    self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""), logged)
                     games = board.box.take_records("C", "KDV")
                     self.assertEqual(len(games), 1)
                     self.assertEqual(games[0]["args"], expected)
