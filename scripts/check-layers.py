@@ -15,6 +15,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # sequence that calls it, the mains and the set-up report's entry.
 RUN_END_USERS = {"run_end.cpp", "run_sequence.cpp", "main.cpp", "win32_main.cpp",
                  "check_report.cpp"}
+# The files outside a host's folder that choose a host: the mains, and the
+# tests' run over the fake host.
+HOST_CHOOSERS = {"run/main.cpp": "posix", "run/win32_main.cpp": "win32", "run/fake_run.hpp": "fake"}
 
 
 def is_test(path):
@@ -35,7 +38,7 @@ def problems(src):
             if LAYERS.index(parts[0]) > layer:
                 yield f"{rel}: includes {target}, a layer above {rel.parts[0]}/"
             if parts[0] == "platform" and len(parts) > 2 and parts[1] in HOSTS:
-                if host != parts[1] and rel.parts[0] != "run":
+                if host != parts[1] and HOST_CHOOSERS.get(rel.as_posix()) != parts[1]:
                     yield f"{rel}: includes {target}, another host's file"
             if (target == "run/run_end.hpp" and rel.parts[0] == "run"
                     and rel.name not in RUN_END_USERS):
