@@ -8,7 +8,7 @@
 
 namespace zentu {
 
-enum class Stop : unsigned char {
+enum class [[nodiscard]] Stop : unsigned char {
   none,            // the run goes on (at the end: the normal end)
   long_usage,      // the long usage text; exit code 1
   short_usage,     // the short usage text; exit code 1
