@@ -145,11 +145,13 @@ HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_
   if (!final_path_of(h, final_path, wide_path_size)) {
     // Where the system cannot tell the final path (wine, past MAX_PATH),
     // the walk tells whether a link is on the way; where one leads is then
-    // unknown, so only a way without one opens.
+    // unknown, so only a way without one opens, and only when that way
+    // still leads to the file the handle holds.
     bool saw_link = false;
     const DWORD why = links_owned_trusted(asked, self_sid(), &saw_link);
     if (why != ERROR_SUCCESS) return refused;
-    return saw_link && !given_host_path && !default_map_ ? refused : HostError{};
+    if (given_host_path || default_map_) return {};
+    return saw_link || !leads_to(path, h) ? refused : HostError{};
   }
   if (same_path(final_path, asked)) return {};
   // A root given in short names ("C:\PROGRA~1") is no link.
@@ -165,8 +167,8 @@ HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_
   for (int drive = 1; drive <= drive_count; ++drive) {
     wchar_t root[wide_path_size];
     if (!is_mapped(drive) || !wide_path(drive_root(drive), root, wide_path_size)) continue;
-    HANDLE r = CreateFileW(root, 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                           nullptr);
+    HANDLE r = CreateFileW(root, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (r == INVALID_HANDLE_VALUE) continue;
     wchar_t root_final[wide_path_size];
     const bool inside =
@@ -369,9 +371,9 @@ HostError Win32Host::may_write_directory(const HostDirectory& dir) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kind_only(HostError::not_a_file);
   // The system checks the right to add a file when the directory is opened
   // asking for it; nothing is created.
-  HANDLE h =
-      CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(path, FILE_ADD_FILE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_host_error();
   const HostError why = follow_rule(h, path, dir.given_host_path);
   CloseHandle(h);

@@ -34,6 +34,20 @@ std::size_t first_component(const wchar_t* path) {
   return rest == nullptr ? 0 : static_cast<std::size_t>(rest + 1 - path);
 }
 
+// What GetFileInformationByHandle tells of h, through a handle of its own
+// that may read the attributes where h may not (a program opened to be
+// executed only).
+bool identity_of(HANDLE h, BY_HANDLE_FILE_INFORMATION* out) {
+  if (GetFileInformationByHandle(h, out)) return true;
+  HANDLE again =
+      ReOpenFile(h, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 FILE_FLAG_BACKUP_SEMANTICS);
+  if (again == INVALID_HANDLE_VALUE) return false;
+  const bool told = GetFileInformationByHandle(again, out) != 0;
+  CloseHandle(again);
+  return told;
+}
+
 // The owner of the reparse point at path itself (not of where it leads) is
 // trusted.
 bool reparse_point_owner_trusted(const wchar_t* path, PSID self) {
@@ -175,15 +189,18 @@ bool final_path_of(HANDLE h, wchar_t* out, std::size_t capacity) {
                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= wide_path_size || !comparable_path(final_path, out, capacity)) return false;
   wchar_t asked[wide_path_size];
-  if (!system_form(out, asked, wide_path_size)) return false;
-  HANDLE again = CreateFileW(asked, FILE_READ_ATTRIBUTES,
+  return system_form(out, asked, wide_path_size) && leads_to(asked, h);
+}
+
+bool leads_to(const wchar_t* path, HANDLE h) {
+  HANDLE again = CreateFileW(path, FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (again == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION held;
   BY_HANDLE_FILE_INFORMATION found;
-  const bool same = GetFileInformationByHandle(h, &held) &&
-                    GetFileInformationByHandle(again, &found) && same_file(held, found);
+  const bool same =
+      identity_of(h, &held) && GetFileInformationByHandle(again, &found) && same_file(held, found);
   CloseHandle(again);
   return same;
 }

@@ -56,6 +56,9 @@ bool comparable_path(const wchar_t* path, wchar_t* out, std::size_t capacity);
 // A comparable path as the system takes it: in its extended form when long;
 // false when it does not fit.
 bool system_form(const wchar_t* path, wchar_t* out, std::size_t capacity);
+// path (as the system takes it), opened again now, is the file or
+// directory open as h.
+bool leads_to(const wchar_t* path, HANDLE h);
 // a and b are one file: the same volume and file index there.
 bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 // a and b are one path, ASCII case ignored, a final '\' not counted.

@@ -18,8 +18,9 @@
 namespace zentu {
 
 // The directory at path (a wide path as the W functions take it) opened to
-// be held: listed, traversed and its security descriptor read. The handle,
-// or INVALID_HANDLE_VALUE with *error the system's code.
+// be held: listed, traversed, its attributes and its security descriptor
+// read (the last where the account may read it). The handle, or INVALID_HANDLE_VALUE with *error the
+// system's code (ERROR_DIRECTORY for a file).
 HANDLE hold_directory(const wchar_t* path, DWORD* error);
 
 // The NtCreateFile dispositions used here.
