@@ -142,14 +142,19 @@ class LinksOnTheWay(WindowsFiles):
     drive. (Wine runs every program as one account and makes no junctions:
     the ownership rule is the Win32 host's unit test's.)"""
 
+    def linked_directory(self, board, rel, target):
+        """The directory rel of drive C: made a host link to target; its path."""
+        p = board.box.path("C", rel)
+        os.rmdir(p)
+        os.symlink(target, p)
+        return p
+
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_a_directory_link_outside_the_drives_is_refused(self):
         board = self.new_board()
         board.all_sources()
         target = self.outside(board, "BULL")
-        bull = board.box.path("C", "BBS/BULL")
-        os.rmdir(bull)
-        os.symlink(target, bull)
+        self.linked_directory(board, "BBS/BULL", target)
         run, lines = self.logged_run(board)
         self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
         self.assertEqual(os.listdir(target), [])
@@ -187,9 +192,7 @@ class LinksOnTheWay(WindowsFiles):
         board = self.new_board()
         board.all_sources()
         target = self.outside(board, "TEXT")
-        text = board.box.path("C", "BBS/TEXT")
-        os.rmdir(text)
-        os.symlink(target, text)
+        self.linked_directory(board, "BBS/TEXT", target)
         run, lines = self.logged_run(board)
         self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""))
         self.assertBulletins(board, run)
@@ -208,9 +211,7 @@ class LinksOnTheWay(WindowsFiles):
         board = self.new_board()
         inside = board.box.mkdir("C", "REAL/BULL")
         outside = self.outside(board, "BULL")
-        bull = board.box.path("C", "BBS/BULL")
-        os.rmdir(bull)
-        os.symlink(inside, bull)
+        bull = self.linked_directory(board, "BBS/BULL", inside)
         stop = threading.Event()
         flips = [0]
 
@@ -246,9 +247,7 @@ class LinksOnTheWay(WindowsFiles):
         board = self.new_board()
         board.all_sources()
         real = board.box.mkdir("C", "REAL/TEXT")
-        text = board.box.path("C", "BBS/TEXT")
-        os.rmdir(text)
-        os.symlink(real, text)
+        self.linked_directory(board, "BBS/TEXT", real)
         board.box.write("C", "REAL/RANKS.TXT", b"old ranks\r\n")
         ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
         os.symlink("../../REAL/RANKS.TXT", ranks)
