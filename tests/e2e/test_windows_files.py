@@ -188,17 +188,27 @@ class LinksOnTheWay(WindowsFiles):
         self.assertNotIn(why, (b"", b"Failed"))
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
-    def test_a_note_whose_directory_links_outside_creates_nothing_there(self):
-        board = self.new_board()
-        board.all_sources()
-        target = self.outside(board, "TEXT")
-        self.linked_directory(board, "BBS/TEXT", target)
-        run, lines = self.logged_run(board)
-        self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""))
-        self.assertBulletins(board, run)
-        self.assertEqual(os.listdir(target), [], "nothing is made behind the link")
-        why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
-        self.assertNotIn(why, (b"", b"Failed"))
+    def test_a_refused_note_makes_nothing_behind_its_link(self):
+        cases = (
+            # label, the link made: its place and where it leads below outside/
+            ("its directory links outside", "BBS/TEXT", "TEXT"),
+            ("it links to a missing file outside", NOTE, "TEXT/DOOR.TXT"),
+        )
+        for label, rel, leads_to in cases:
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                target = self.outside(board, "TEXT")
+                p = board.box.path("C", rel)
+                if os.path.isdir(p):
+                    os.rmdir(p)
+                os.symlink(os.path.join(board.box.root, "outside", leads_to), p)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""))
+                self.assertBulletins(board, run)
+                self.assertEqual(os.listdir(target), [], "nothing is made behind the link")
+                why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+                self.assertNotIn(why, (b"", b"Failed"))
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_a_directory_link_that_flips_while_runs_go_on(self):

@@ -288,7 +288,8 @@ Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition,
   }
   if (h == INVALID_HANDLE_VALUE) {
     CloseHandle(dir);
-    return failed(open_error(error));
+    // An entry that is there but leads to nothing: a link to a missing file.
+    return failed(error == ERROR_FILE_EXISTS ? refused_link() : open_error(error));
   }
   HostError why;
   // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
