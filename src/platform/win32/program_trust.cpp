@@ -164,7 +164,7 @@ void Win32Host::distrust_text(const TrustFailure& f, char* out, std::size_t size
       }
       std::snprintf(out, size,
                     "%s lets %s write, add to or delete it (rights 0x%lx; remove the entry: icacls "
-                    "\"%s\" /inheritance:d, then icacls %s /remove:g *%s)",
+                    "%s /inheritance:d, then icacls %s /remove:g *%s)",
                     f.component, who, static_cast<unsigned long>(f.rights), shown, shown, sid_text);
       return;
     }
