@@ -173,11 +173,15 @@ class Inherited {
   Inherited(const Inherited&) = delete;
   Inherited& operator=(const Inherited&) = delete;
 
-  // An inheritable copy of handle (the value itself for none), kept in the
-  // list; false when it cannot be made.
+  // An inheritable copy of handle, kept in the list (the value itself for
+  // none and for an old console handle); false when it cannot be made.
   bool copy(HANDLE handle, HANDLE& out) {
     out = handle;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+    // A console handle of Windows 7 and older (its two low bits set) is no
+    // kernel handle: the console hands it on, and in the list it would fail
+    // the start.
+    if ((reinterpret_cast<ULONG_PTR>(handle) & 3) == 3) return true;
     HANDLE made = inheritable(handle);
     if (made == INVALID_HANDLE_VALUE) return false;
     handles_[count_++] = made;
