@@ -74,7 +74,12 @@ void Win32Host::error_text(const HostError& error, char* out, std::size_t size) 
     wide[n] = L'\0';
     if (!narrow_path(wide, text, sizeof text)) n = 0;
   }
-  copy_text(n > 0 ? text : host_error_kind_text(error.kind), out, size);
+  const char* shown = n > 0 ? text : host_error_kind_text(error.kind);
+  // The hard-link rule's refusal (files.cpp): the system's own text for
+  // this code tells of making links, not of the one found.
+  if (error.code == ERROR_TOO_MANY_LINKS)
+    shown = "Too many links (a hard link that another account may have made)";
+  copy_text(shown, out, size);
 }
 
 }  // namespace zentu
