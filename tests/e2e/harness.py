@@ -146,6 +146,14 @@ def wine_env():
             subprocess.run(["wineboot", "-i"], env=full, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=True, timeout=300)
+            # The server that made the prefix holds its registry in memory
+            # and writes it when it ends, a few seconds after its last
+            # program. Until then a server started for the prefix would load
+            # a registry not yet (or half) written, and every program of it
+            # would see a system without drives: wait for that end.
+            subprocess.run(["wineserver", "-w"], env=full, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=300)
         # A second server for the prefix sees the first one and leaves.
         subprocess.Popen(["wineserver", "-p"], env=full, stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
