@@ -236,14 +236,18 @@ class HardLinks(Trust):
         os.chmod(p, 0o600)
         return p
 
-    def link_source(self, board, target):
+    def link_source(self, board, target, mode):
+        """winners.kdv: root's link to a hard link of target in a directory of mode."""
+        linked = board.box.mkdir("C", "KDV/PUB")
+        os.chmod(linked, mode)
+        os.link(target, os.path.join(linked, "winners.kdv"))
         name = board.box.path("C", "KDV/winners.kdv")
         os.remove(name)
-        os.link(target, name)
+        os.symlink("PUB/winners.kdv", name)
 
     def test_hard_linked_source_is_read_only_when_no_other_account_made_the_link(self):
         cases = (
-            # label, game directory mode, owner of the file, read
+            # label, mode of the directory the hard link is in, owner of the file, read
             ("root's file, directory only root may write", 0o755, 0, True),
             ("root's file, directory every account may write", 0o777, 0, False),
             ("another account's file", 0o755, NOBODY, False),
@@ -255,22 +259,20 @@ class HardLinks(Trust):
                 board.source("kdv.cfg", be.FULL_KDV, age=be.STALE)
                 secret = self.secret(board, "ranks", self.SECRET_RANKS)
                 os.chown(secret, owner, owner)
-                self.link_source(board, secret)
-                os.chmod(board.box.path("C", "KDV"), mode)
+                self.link_source(board, secret, mode)
                 p, log = self.logged(board)
-                # 0o777 is the game's own directory: the game is not started.
-                self.assertEqual(p.returncode, 0 if mode == 0o755 else 4)
+                self.assertEqual(p.returncode, 0)
                 listing = board.listing("C", "BBS/BULL")
                 if read:
                     self.assertIn(b"Secret Player", board.read(be.DEFAULT_FILES["ranks_plain"]))
                 else:
                     self.assertEqual(listing, ["FAME.ANS", "FAME.TXT"])
                     self.assertIn("bulletin ranks-plain: source "
-                                  f"{board.box.path('C', 'KDV/winners.kdv')} cannot be opened: "
-                                  "Too many links", log)
+                                  f"{board.box.path('C', 'KDV/winners.kdv')} cannot be "
+                                  "opened: Too many links", log)
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
-                line = f"  winners.kdv: {board.box.path('C', 'KDV/winners.kdv')}, refused: " \
-                       "Too many links\n"
+                line = f"  winners.kdv: {board.box.path('C', 'KDV/winners.kdv')}, " \
+                       "refused: Too many links\n"
                 self.assertEqual(line in p.stdout.decode(), not read, p.stdout.decode())
 
     def test_another_accounts_hard_linked_settings_are_not_read(self):
