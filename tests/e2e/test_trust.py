@@ -47,8 +47,9 @@ class Trust(Hardening):
         need_root(self)
 
     def logged(self, board, args=None, env=None, as_nobody=False, cwd=("C", ""), nofile=None,
-               log=None):
-        """A run (or a check) with its log: (process, the log's messages)."""
+               log=None, account=None):
+        """A run (or a check) with its log: (process, the log's messages);
+        as nobody, or as account (uid, gid) with that group only."""
         log = log or os.path.join(board.box.root, "zentu.log")
         full_env = dict(zentu_env(board), ZENTU_LOG=log)
         full_env.update(env or {})
@@ -56,14 +57,15 @@ class Trust(Hardening):
             if v is None:
                 del full_env[k]
         argv = [harness.BIN] + (be.GAME_ARGS if args is None else args)
-        if as_nobody:
+        if as_nobody or account is not None:
             if shutil.which("setpriv") is None:
                 self.skipTest("no setpriv(1) to run as another account")
             program = os.path.join(board.box.root, "zentu")
             shutil.copy(harness.BIN, program)
             os.chmod(program, 0o755)
             os.chmod(board.box.root, 0o755)
-            argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+            uid, gid = ("nobody", "nogroup") if account is None else account
+            argv = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups",
                     program] + argv[1:]
         p = subprocess.run(argv, cwd=board.box.path(*cwd), env=full_env,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=QUICK,
@@ -220,6 +222,141 @@ class TrustedRunner(Trust):
         kdv = board.box.path("C", "KDV")
         self.assertIn(f"game: candidate {kdv}/KDV.COM passed over: not trusted: {kdv} {OTHERS}",
                       log)
+
+
+class TrustedConfiguration(Trust):
+    """zentu.cfg names every file written and the text appended: it is
+    trusted as the game's program is, and one that is not is not obeyed."""
+
+    def test_untrusted_zentu_cfg_is_not_obeyed(self):
+        def foreign(path):
+            os.chown(path, NOBODY, NOGROUP)
+            return AS_ROOT_OWNER
+
+        def world_writable(path):
+            os.chmod(path, 0o666)
+            return OTHERS
+
+        def acl_user(path):
+            subprocess.run(["setfacl", "-m", "u:nobody:rw", path], check=True)
+            return (f"has the ACL entry user:{NOBODY}:rw- (mask::rw-), which lets uid {NOBODY} "
+                    f"write it (setfacl -x u:{NOBODY})")
+
+        for label, make in (("another account's", foreign), ("mode 0666", world_writable),
+                            ("an ACL entry for another account", acl_user)):
+            with self.subTest(label):
+                if make is acl_user and shutil.which("setfacl") is None:
+                    self.skipTest("no setfacl(1) (Debian: acl)")
+                board = self.new_board()
+                board.all_sources()
+                config = board.box.path("C", "KDV/zentu.cfg")
+                why = f"{config} {make(config)}"
+                p, log = self.logged(board)
+                self.assertEqual(p.returncode, 4)
+                self.assertEqual(len(board.box.take_records("C", "KDV")), 1)  # the game ran
+                self.assertEqual(board.listing("C", "BBS/BULL"), [])
+                self.assertFalse(os.path.exists(board.box.path("C", NOTE)))
+                self.assertIn(f"zentu.cfg: {config} refused, not trusted: {why}", log)
+                self.assertEqual(log[-1], "exit: code 4")
+                p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
+                out = p.stdout.decode()
+                self.assertIn(f"PROBLEM: zentu.cfg {config} refused, not trusted: {why}\n", out)
+                self.assertNotIn("line 4 (note)", out)  # nothing of it is told
+                self.assertEqual(p.returncode, 1)
+
+
+class AccessAcls(Trust):
+    """Write granted by an access ACL counts like a mode bit; the owning
+    group's write is its ACL entry through the mask."""
+    BBS = 4321  # the BBS account, uid and gid
+
+    def setUp(self):
+        super().setUp()
+        if shutil.which("setfacl") is None:
+            self.skipTest("no setfacl(1) (Debian: acl)")
+
+    def bbs_board(self):
+        """The game and its directory the BBS account's, 2775 in its group."""
+        board = self.new_board()
+        board.all_sources()
+        game_dir = board.box.path("C", "KDV")
+        for n in [game_dir] + [os.path.join(game_dir, f) for f in os.listdir(game_dir)]:
+            os.chown(n, self.BBS, self.BBS)
+        os.chmod(game_dir, 0o2775)
+        for rel in ("BBS/BULL", "BBS/TEXT"):
+            os.chown(board.box.path("C", rel), self.BBS, self.BBS)
+        log_dir = os.path.join(board.box.root, "logs")
+        os.makedirs(log_dir)
+        os.chown(log_dir, self.BBS, self.BBS)
+        return board, os.path.join(log_dir, "zentu.log")
+
+    def test_acl_write_of_another_account_makes_the_game_untrusted(self):
+        game = lambda board: board.box.path("C", "KDV/KDV")
+        game_dir = lambda board: board.box.path("C", "KDV")
+        u = f"(setfacl -x u:{NOBODY})"
+        cases = (
+            # label, path, setfacl entries, the reason
+            ("a named user on the game", game, "u:nobody:rwx",
+             f"has the ACL entry user:{NOBODY}:rwx (mask::rwx), which lets uid {NOBODY} "
+             f"write it {u}"),
+            ("a named user on the game's directory", game_dir, "u:nobody:rwx",
+             f"has the ACL entry user:{NOBODY}:rwx (mask::rwx), which lets uid {NOBODY} "
+             f"write it {u}"),
+            ("a named group the BBS account is not in", game, "g:nogroup:rwx",
+             f"has the ACL entry group:{NOGROUP}:rwx (mask::rwx), which lets group {NOGROUP} "
+             f"write it (setfacl -x g:{NOGROUP})"),
+        )
+        for label, where, entries, reason in cases:
+            with self.subTest(label):
+                board, log = self.bbs_board()
+                path = where(board)
+                subprocess.run(["setfacl", "-m", entries, path], check=True)
+                p, messages = self.logged(board, account=(self.BBS, self.BBS), log=log)
+                self.assertEqual(board.box.take_records("C", "KDV"), [], messages)
+                self.assertEqual(p.returncode, 4)
+                self.assertIn(f"game: candidate {game(board)} passed over: not trusted: "
+                              f"{path} {reason}", messages)
+                p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS,
+                                   account=(self.BBS, self.BBS), log=log)
+                self.assertIn(f"  candidate {game(board)}: refused, not trusted: {path} "
+                              f"{reason}\n", p.stdout.decode())
+
+    def test_acl_entries_that_give_no_one_else_write_are_trusted(self):
+        # Root named, and the mask's write (the mode's group bits) with the
+        # owning group reading only: root trusts it, as the mode 0755 it
+        # stands for.
+        board = self.new_board()
+        board.all_sources()
+        game_dir = board.box.path("C", "KDV")
+        subprocess.run(["setfacl", "-m", "u:root:rwx,g::r-x,m::rwx", game_dir], check=True)
+        self.assertEqual(os.stat(game_dir).st_mode & 0o070, 0o070)
+        p, log = self.logged(board)
+        self.assertEqual(p.returncode, 0, log)
+        self.assertEqual(len(board.box.take_records("C", "KDV")), 1)
+        # The BBS account's own game with another account allowed to read only.
+        board, log = self.bbs_board()
+        subprocess.run(["setfacl", "-m", "u:nobody:r-x", board.box.path("C", "KDV/KDV")],
+                       check=True)
+        os.chmod(board.box.path("C", "KDV/zentu.cfg"), 0o664)  # in the BBS account's group
+        p, messages = self.logged(board, account=(self.BBS, self.BBS), log=log)
+        self.assertEqual(p.returncode, 0, messages)
+        self.assertEqual(len(board.box.take_records("C", "KDV")), 1, messages)
+        self.assertIn(f"zentu.cfg: read {board.box.path('C', 'KDV/zentu.cfg')}", messages)
+        self.assertEqual(board.read(NOTE), NOTE_LINE)
+
+    def test_replacements_take_no_write_from_a_default_acl(self):
+        board = self.new_board()
+        board.all_sources()
+        bull = board.box.path("C", "BBS/BULL")
+        ranks = board.box.write("C", "BBS/BULL/RANKS.TXT", b"old\r\n")
+        os.chmod(ranks, 0o664)
+        subprocess.run(["setfacl", "-d", "-m", "u:nobody:rwx", bull], check=True)
+        p, log = self.logged(board)
+        self.assertEqual(p.returncode, 0, log)
+        for name in os.listdir(bull):
+            path = os.path.join(bull, name)
+            self.assertNotIn("system.posix_acl_access", os.listxattr(path), name)
+        self.assertEqual(os.stat(ranks).st_mode & 0o7777, 0o664)
 
 
 class HardLinks(Trust):
