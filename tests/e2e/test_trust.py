@@ -47,7 +47,7 @@ class Trust(Hardening):
         need_root(self)
 
     def logged(self, board, args=None, env=None, as_nobody=False, cwd=("C", ""), nofile=None,
-               log=None, account=None):
+               log=None, account=None, prefix=()):
         """A run (or a check) with its log: (process, the log's messages);
         as nobody, or as account (uid, gid) with that group only."""
         log = log or os.path.join(board.box.root, "zentu.log")
@@ -67,7 +67,7 @@ class Trust(Hardening):
             uid, gid = ("nobody", "nogroup") if account is None else account
             argv = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups",
                     program] + argv[1:]
-        p = subprocess.run(argv, cwd=board.box.path(*cwd), env=full_env,
+        p = subprocess.run(list(prefix) + argv, cwd=board.box.path(*cwd), env=full_env,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=QUICK,
                            preexec_fn=None if nofile is None else limited_files(nofile))
         self.assertEqual(p.stderr, b"")
@@ -472,6 +472,44 @@ class PseudoFiles(Trust):
         p, _ = self.logged(board, args=["--check"] + args, env={"ZENTU_DRIVES": None})
         self.assertIn(' -> /proc/self/comm, refused: No such device or address\n',
                       p.stdout.decode())
+
+
+    def test_message_queue_and_huge_page_files_are_refused(self):
+        # The note's directory is a file system of the kernel's, mounted in
+        # a mount namespace of the run's own: no note is appended there,
+        # and none is created (a file made in mqueue is a message queue).
+        if shutil.which("unshare") is None:
+            self.skipTest("no unshare(1) for a mount namespace")
+        mount = ('mount -t "$1" none "$2" || exit 97; [ "$3" = no ] || : > "$2/DOOR.TXT" '
+                 '|| exit 97; shift 3; exec "$@"')
+        for fstype in ("mqueue", "hugetlbfs"):
+            for existing in ("yes", "no"):
+                with self.subTest(fstype, existing=existing):
+                    board = self.new_board()
+                    board.all_sources()
+                    text = board.box.path("C", "BBS/TEXT")
+                    prefix = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                              mount, "sh", fstype, text, existing]
+                    p, log = self.logged(board, prefix=prefix)
+                    if p.returncode == 97:
+                        self.skipTest(f"cannot mount {fstype} here")
+                    self.assertEqual(p.returncode, 4, log)
+                    self.assertIn(f"note: failed, zentu.cfg line 4, {board.box.path('C', NOTE)}: "
+                                  "No such device or address", log)
+                    self.assertBulletins(board, p_run(p))
+
+    def test_fifo_planted_as_a_bulletin_is_not_a_regular_file(self):
+        board = self.new_board()
+        board.all_sources()
+        ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
+        os.mkfifo(ranks)
+        p, log = self.logged(board)
+        self.assertEqual(p.returncode, 4)
+        self.assertIn(f"bulletin ranks-plain: failed, zentu.cfg line 6, {ranks}: Not a regular "
+                      "file", log)
+        p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
+        self.assertIn(f"PROBLEM: ranks-plain (zentu.cfg line 6): {ranks} cannot be replaced: "
+                      "Not a regular file\n", p.stdout.decode())
 
 
 class OtherAccountsTemporaries(Trust):
