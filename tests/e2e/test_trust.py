@@ -359,6 +359,33 @@ class AccessAcls(Trust):
         self.assertEqual(os.stat(ranks).st_mode & 0o7777, 0o664)
 
 
+class RunnerOnPath(Trust):
+    def test_path_entry_through_proc_is_skipped(self):
+        # /proc/self/cwd is the game's directory while the runner is looked
+        # for: an emu planted there is never the runner.
+        board = self.new_board()
+        board.all_sources()
+        board.box.remove("C", "KDV/KDV")
+        board.box.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")
+        planted = board.box.path("C", "KDV/emu")
+        with open(planted, "w") as f:
+            f.write('#!/bin/sh\necho "$@" > "$0.ran"\n')
+        os.chmod(planted, 0o755)
+        for n, entry in enumerate(("/proc/self/cwd", "/proc/self/cwd/",
+                                   "/proc/../proc/self/cwd")):
+            with self.subTest(entry):
+                env = {"ZENTU_RUNNER": "emu {program}", "PATH": f"{entry}:/usr/bin:/bin"}
+                p, log = self.logged(board, env=env,
+                                     log=os.path.join(board.box.root, f"zentu{n}.log"))
+                self.assertFalse(os.path.exists(planted + ".ran"), log)
+                self.assertEqual(p.returncode, 4)
+                self.assertIn('game: not started, the runner "emu" is no absolute path and is '
+                              'not found on PATH', log)
+                p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS, env=env)
+                self.assertIn('PROBLEM: the game cannot be started: the runner "emu" is no '
+                              "absolute path and is not found on PATH\n", p.stdout.decode())
+
+
 class HardLinks(Trust):
     SECRET_RANKS = be.lines_to_file(["999", "Secret Player"]).encode()
     SECRET = b"root only\n"

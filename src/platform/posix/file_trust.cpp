@@ -98,6 +98,11 @@ void distrust_reason(Distrust why, uid_t owner, gid_t group, bool running_as_roo
                     id, running_as_root ? "run zentu as the BBS account, or " : "", mend);
       return;
     }
+    case Distrust::pseudo_file_system:
+      std::snprintf(out, size,
+                    "is a directory of a pseudo file system such as /proc, whose links lead "
+                    "elsewhere than they say (name the program's directory itself)");
+      return;
     case Distrust::acl_not_judged:
       std::snprintf(out, size,
                     "has an access ACL that cannot be read or judged (malformed, or over %lu "

@@ -37,6 +37,7 @@ enum class Distrust : std::uint8_t {
   acl_user_writable,   // its access ACL lets another named user change it
   acl_group_writable,  // its access ACL lets a group not trusted change it
   acl_not_judged,      // its access ACL cannot be read, or is malformed or too long
+  pseudo_file_system,  // a directory of /proc or its kin, whose links name what they will
 };
 
 struct AclFinding;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #endif
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 
 #include "platform/host.hpp"
+#include "platform/posix/safe_open.hpp"
 
 namespace zentu {
 namespace {
@@ -245,6 +248,15 @@ long read_access_acl(int fd, const char* name, const struct stat& st, unsigned c
 #endif
 }
 
+// The failure's component: real, "/" for the root, cut to fit.
+void copy_component(const char* real, TrustFailure* failure) {
+  const char* shown = real[0] == '\0' ? "/" : real;
+  const std::size_t n = std::strlen(shown);
+  const std::size_t kept = n < sizeof failure->component ? n : sizeof failure->component - 1;
+  std::memcpy(failure->component, shown, kept);
+  failure->component[kept] = '\0';
+}
+
 // The component at real ("" the root), the directory held at fd (name
 // nullptr) or the entry name in it, as st describes it, is trusted at
 // position, its access ACL counted; false with errno EACCES and the
@@ -266,11 +278,7 @@ bool trusted_component(int fd, const char* name, const struct stat& st, const ch
   failure->owner = st.st_uid;
   failure->group = st.st_gid;
   failure->acl = finding;
-  const char* shown = real[0] == '\0' ? "/" : real;
-  const std::size_t n = std::strlen(shown);
-  const std::size_t kept = n < sizeof failure->component ? n : sizeof failure->component - 1;
-  std::memcpy(failure->component, shown, kept);
-  failure->component[kept] = '\0';
+  copy_component(real, failure);
   errno = EACCES;
   return false;
 }
@@ -284,7 +292,31 @@ struct TrustWalk {
   bool check(int fd, const char* real, TrustPosition position) const {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
+    if (on_pseudo_file_system(fd, st)) {
+      TrustFailure f;
+      f.why = Distrust::pseudo_file_system;
+      f.owner = st.st_uid;
+      f.group = st.st_gid;
+      copy_component(real, &f);
+      *failure = f;
+      errno = EACCES;
+      return false;
+    }
     return trusted_component(fd, nullptr, st, real, *account, position, failure);
+  }
+  // A directory of /proc (or of its kin) on the way: /proc/self/cwd leads
+  // to the current directory, whatever the path's text says. Each of them
+  // is mounted without a block device.
+  static bool on_pseudo_file_system(int fd, const struct stat& st) {
+#ifdef __linux__
+    struct statfs fs;
+    return major(st.st_dev) == 0 && ::fstatfs(fd, &fs) == 0 &&
+           pseudo_file_system_type(static_cast<unsigned long>(fs.f_type) & 0xffffffffUL);
+#else
+    (void)fd;
+    (void)st;
+    return false;
+#endif
   }
 };
 
