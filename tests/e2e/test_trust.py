@@ -386,6 +386,93 @@ class RunnerOnPath(Trust):
                               "absolute path and is not found on PATH\n", p.stdout.decode())
 
 
+class RunnerInterpreters(Trust):
+    """A script runner's #! interpreter is a program it starts: trusted in
+    turn, and its own #! too."""
+
+    def script(self, path, interpreter, body='echo "$@" > "$0.ran"\n', mode=0o755):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(f"#!{interpreter}\n{body}")
+        os.chmod(path, mode)
+        return path
+
+    def test_interpreters_are_held_to_the_program_rule(self):
+        sh = os.path.realpath("/bin/sh")
+
+        def shell_in(board, rel, mode):
+            d = self.elsewhere(board, rel)
+            os.makedirs(d)
+            os.chmod(d, mode)
+            shutil.copy(sh, os.path.join(d, "sh"))
+            return os.path.join(d, "sh")
+
+        def open_shell(board, runner):
+            interp = shell_in(board, "open", 0o777)
+            self.script(runner, interp)
+            return f"{os.path.dirname(interp)} {OTHERS}"
+
+        def through_env(board, runner):
+            self.script(runner, "/usr/bin/env sh")
+            return (f"{runner} starts its #! interpreter through env, which would find it on a "
+                    "PATH no one checked (name the interpreter by its absolute path)")
+
+        def relative(board, runner):
+            self.script(runner, "sh")
+            return (f"{runner} names a #! interpreter that is no absolute path, which would be "
+                    "found from the current directory (name it by its absolute path)")
+
+        def its_own_interpreter(board, runner):
+            # A trusted wrapper whose own #! names a shell every account may change.
+            interp = shell_in(board, "open", 0o777)
+            wrapper = self.script(self.elsewhere(board, "ok/wrap"), interp, body="")
+            self.script(runner, wrapper)
+            return f"{os.path.dirname(interp)} {OTHERS}"
+
+        def chain(count):
+            def make(board, runner):
+                interp = sh
+                for i in range(count - 1):
+                    interp = self.script(self.elsewhere(board, f"chain/s{i}"), interp,
+                                         body="")
+                self.script(runner, interp)
+                if count <= 4:
+                    return None
+                return f"{runner} starts through more than 4 #! interpreters in a row"
+            return make
+
+        cases = (
+            ("an interpreter in a directory every account may write", open_shell),
+            ("#!/usr/bin/env", through_env),
+            ("a relative interpreter", relative),
+            ("the interpreter's own #!", its_own_interpreter),
+            ("four interpreters in a row", chain(4)),
+            ("five interpreters in a row", chain(5)),
+        )
+        for label, make in cases:
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                board.box.remove("C", "KDV/KDV")
+                board.box.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")
+                runner = self.elsewhere(board, "emu/emu")
+                why = make(board, runner)
+                env = {"ZENTU_RUNNER": runner + " {program}"}
+                p, log = self.logged(board, env=env)
+                p_check, _ = self.logged(board, args=["--check"] + be.GAME_ARGS, env=env)
+                refused = (f"PROBLEM: the game cannot be started: the runner \"{runner}\": "
+                           f"{why}\n")
+                if why is None:
+                    self.assertEqual(p.returncode, 0, log)
+                    self.assertNotIn("PROBLEM", p_check.stdout.decode())
+                    continue
+                self.assertFalse(os.path.exists(runner + ".ran"), log)
+                self.assertEqual(p.returncode, 4)
+                self.assertIn(f"game: runner {runner} with arguments \"KDV.COM\", not started: "
+                              f"{why}", log)
+                self.assertIn(refused, p_check.stdout.decode())
+
+
 class HardLinks(Trust):
     SECRET_RANKS = be.lines_to_file(["999", "Secret Player"]).encode()
     SECRET = b"root only\n"

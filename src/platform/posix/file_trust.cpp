@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/posix/access_acl.hpp"
+#include "platform/posix/script_interpreter.hpp"
 
 namespace zentu {
 
@@ -102,6 +103,24 @@ void distrust_reason(Distrust why, uid_t owner, gid_t group, bool running_as_roo
       std::snprintf(out, size,
                     "is a directory of a pseudo file system such as /proc, whose links lead "
                     "elsewhere than they say (name the program's directory itself)");
+      return;
+    case Distrust::interpreter_through_env:
+      std::snprintf(out, size,
+                    "starts its #! interpreter through env, which would find it on a PATH no one "
+                    "checked (name the interpreter by its absolute path)");
+      return;
+    case Distrust::interpreter_not_absolute:
+      std::snprintf(out, size,
+                    "names a #! interpreter that is no absolute path, which would be found from "
+                    "the current directory (name it by its absolute path)");
+      return;
+    case Distrust::interpreter_unclear:
+      std::snprintf(out, size, "has a #! line that names no interpreter within its first %lu bytes",
+                    static_cast<unsigned long>(script_head_size));
+      return;
+    case Distrust::too_many_interpreters:
+      std::snprintf(out, size, "starts through more than %d #! interpreters in a row",
+                    max_interpreters);
       return;
     case Distrust::acl_not_judged:
       std::snprintf(out, size,

@@ -38,6 +38,11 @@ enum class Distrust : std::uint8_t {
   acl_group_writable,  // its access ACL lets a group not trusted change it
   acl_not_judged,      // its access ACL cannot be read, or is malformed or too long
   pseudo_file_system,  // a directory of /proc or its kin, whose links name what they will
+  // A script's "#!" line (script_interpreter.hpp):
+  interpreter_through_env,   // env, which finds the interpreter on PATH
+  interpreter_not_absolute,  // a relative path, found from the current directory
+  interpreter_unclear,       // no path, or one that does not end in the head
+  too_many_interpreters,     // more than max_interpreters in a row
 };
 
 struct AclFinding;

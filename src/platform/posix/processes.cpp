@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_path.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/posix/script_interpreter.hpp"
 #include "platform/posix/serial_relay.hpp"
 #include "platform/serial_bridge.hpp"
 
@@ -50,7 +52,60 @@ HostError PosixHost::check_program(const Place& program, bool execute) {
   else if (execute && ::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0) {
     why = host_error_from_errno(errno);
     if (why.kind == HostError::denied) why.kind = HostError::not_executable;
+  } else if (execute) {
+    // What a script starts through runs as much as the script does.
+    why = check_interpreter(held.directory, held.name, program.path, program.path, 0);
   }
+  release_place(&held);
+  return why;
+}
+
+HostError PosixHost::check_interpreter(int directory, const char* name, const char* path,
+                                       const char* program, int depth) {
+  char head[script_head_size];
+  const int fd =
+      ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  ssize_t n;
+  do n = ::pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 0) return {};
+  char interpreter[script_head_size];
+  const ScriptHead kind =
+      script_interpreter(head, static_cast<std::size_t>(n), interpreter, sizeof interpreter);
+  if (kind == ScriptHead::not_a_script) return {};
+  TrustFailure failure;
+  const bool too_deep = kind == ScriptHead::interpreter && interpreter[0] == '/' &&
+                        !is_env_interpreter(interpreter) && depth + 1 > max_interpreters;
+  copy_host_path(too_deep ? program : path, failure.component, sizeof failure.component);
+  if (kind == ScriptHead::no_interpreter)
+    failure.why = Distrust::interpreter_unclear;
+  else if (interpreter[0] != '/')
+    failure.why = Distrust::interpreter_not_absolute;
+  else if (is_env_interpreter(interpreter))
+    failure.why = Distrust::interpreter_through_env;
+  else if (too_deep)
+    failure.why = Distrust::too_many_interpreters;
+  if (failure.why != Distrust::none) return untrusted(failure);
+  // The interpreter is a host path of its own: the ownership rule for its
+  // links, and the program rule all the way from the host's root.
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_program(interpreter, owner_rule_, account_, &held, &failure)) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    if (errno == ELOOP) return refused_link(interpreter);
+    return host_error_from_errno(errno != 0 ? errno : ENOENT);
+  }
+  HostError why;
+  if (!held.found)
+    why = {HostError::missing, ENOENT};
+  else if (!S_ISREG(held.seen.st_mode))
+    why = {HostError::not_a_file, 0};
+  else if (::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0)
+    why = {HostError::not_executable, errno};
+  else
+    why = check_interpreter(held.directory, held.name, interpreter, program, depth + 1);
   release_place(&held);
   return why;
 }
