@@ -292,6 +292,18 @@ class Host {
     (void)program;
     return {};
   }
+  // HostError::none when the directory that the environment variable
+  // names, and every directory from the host's root down to it, pass
+  // trusted_program's rule, and so do its subdirectory sub and every file in
+  // that when it is there: what a program reads from there is as much the
+  // program as its own file. untrusted naming the component and the remedy
+  // otherwise (the variable too, when it is unset or names no absolute
+  // directory). A host without such a test answers none.
+  virtual HostError trusted_setting_directory(const char* variable, const char* sub) {
+    (void)variable;
+    (void)sub;
+    return {};
+  }
   // may_execute's answer; when that is none, refused when the file's first
   // bytes are not those of a program this host starts (POSIX: an ELF header
   // "\x7f" "ELF" or "#!"; Windows: "MZ"). Reads, starts nothing.

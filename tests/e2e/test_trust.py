@@ -473,6 +473,72 @@ class RunnerInterpreters(Trust):
                 self.assertIn(refused, p_check.stdout.decode())
 
 
+class RunnerHome(Trust):
+    """DOSBox's -userconf reads $HOME/.dosbox: a template with it makes HOME,
+    .dosbox and each file in it pass the program rule."""
+
+    def test_userconf_makes_home_pass_the_trust_rule(self):
+        def home_dir(board, mode):
+            home = self.elsewhere(board, "home")
+            os.makedirs(home)
+            os.chmod(home, mode)
+            return home
+
+        def unset(board):
+            return None, "HOME is unset or names no absolute path of a directory (set it to a " \
+                         "directory of root's or of the account zentu runs as)"
+
+        def relative(board):
+            return "home", unset(board)[1]
+
+        def writable_home(board):
+            home = home_dir(board, 0o777)
+            return home, f"{home} {OTHERS}"
+
+        def writable_config(board):
+            home = home_dir(board, 0o755)
+            conf = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
+            os.makedirs(os.path.dirname(conf))
+            with open(conf, "w") as f:
+                f.write("[autoexec]\n")
+            os.chmod(conf, 0o666)
+            return home, f"{conf} {OTHERS}"
+
+        def sound(board):
+            home = home_dir(board, 0o755)
+            conf = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
+            os.makedirs(os.path.dirname(conf))
+            with open(conf, "w") as f:
+                f.write("[autoexec]\n")
+            return home, None
+
+        cases = (("HOME unset", unset, "-userconf"), ("HOME relative", relative, "-userconf"),
+                 ("HOME every account may write", writable_home, "-userconf"),
+                 ("a configuration every account may write", writable_config, "-USERCONF"),
+                 ("a sound HOME", sound, "-userconf"),
+                 ("no -userconf", writable_home, "-conf"))
+        for label, make, word in cases:
+            with self.subTest(label):
+                board, runner = TrustedRunner.board_with_dos_game(self, 0o755)
+                home, why = make(board)
+                if word == "-conf":
+                    why = None
+                env = {"ZENTU_RUNNER": f"{runner} {word} {{program}}", "HOME": home}
+                p, log = self.logged(board, env=env)
+                p_check, _ = self.logged(board, args=["--check"] + be.GAME_ARGS, env=env)
+                if why is None:
+                    self.assertEqual(p.returncode, 0, log)
+                    self.assertTrue(os.path.exists(runner + ".ran"), log)
+                    self.assertNotIn("PROBLEM", p_check.stdout.decode())
+                    continue
+                self.assertEqual(p.returncode, 4)
+                self.assertFalse(os.path.exists(runner + ".ran"), log)
+                self.assertIn(f"game: runner {runner} with arguments \"{word}\" \"KDV.COM\", not "
+                              f"started: {why}", log)
+                self.assertIn(f"PROBLEM: the game cannot be started: the runner \"{runner}\": "
+                              f"{why}\n", p_check.stdout.decode())
+
+
 class HardLinks(Trust):
     SECRET_RANKS = be.lines_to_file(["999", "Secret Player"]).encode()
     SECRET = b"root only\n"

@@ -122,6 +122,11 @@ void distrust_reason(Distrust why, uid_t owner, gid_t group, bool running_as_roo
       std::snprintf(out, size, "starts through more than %d #! interpreters in a row",
                     max_interpreters);
       return;
+    case Distrust::setting_unusable:
+      std::snprintf(out, size,
+                    "is unset or names no absolute path of a directory (set it to a directory of "
+                    "root's or of the account zentu runs as)");
+      return;
     case Distrust::acl_not_judged:
       std::snprintf(out, size,
                     "has an access ACL that cannot be read or judged (malformed, or over %lu "

@@ -43,6 +43,7 @@ enum class Distrust : std::uint8_t {
   interpreter_not_absolute,  // a relative path, found from the current directory
   interpreter_unclear,       // no path, or one that does not end in the head
   too_many_interpreters,     // more than max_interpreters in a row
+  setting_unusable,          // a variable that is unset or names no absolute directory
 };
 
 struct AclFinding;

@@ -58,6 +58,7 @@ class PosixHost final : public DriveHost {
 
   // Processes (posix_processes.cpp).
   HostError trusted_program(const Place& program) override;
+  HostError trusted_setting_directory(const char* variable, const char* sub) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;

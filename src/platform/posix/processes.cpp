@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host_path.hpp"
+#include "platform/posix/directory_reader.hpp"
 #include "platform/posix/host.hpp"
 #include "platform/posix/script_interpreter.hpp"
 #include "platform/posix/serial_relay.hpp"
@@ -57,6 +59,71 @@ HostError PosixHost::check_program(const Place& program, bool execute) {
     why = check_interpreter(held.directory, held.name, program.path, program.path, 0);
   }
   release_place(&held);
+  return why;
+}
+
+HostError PosixHost::trusted_setting_directory(const char* variable, const char* sub) {
+  TrustFailure unusable;
+  unusable.why = Distrust::setting_unusable;
+  copy_host_path(variable, unusable.component, sizeof unusable.component);
+  const char* value = environment(variable);
+  if (value == nullptr || value[0] != '/') return untrusted(unusable);
+  char dir[host_path_size];
+  if (!copy_host_path(value, dir, sizeof dir)) return {HostError::too_long, ENAMETOOLONG};
+  // A host path of the environment's: the ownership rule for its links.
+  HeldPlace held;
+  TrustFailure failure;
+  errno = 0;
+  if (!resolve_program(dir, owner_rule_, account_, &held, &failure)) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    return errno == ELOOP ? refused_link(dir) : untrusted(unusable);
+  }
+  const bool directory = held.found && S_ISDIR(held.seen.st_mode);
+  release_place(&held);
+  if (!directory) return untrusted(unusable);
+  char path[host_path_size];
+  const int n = std::snprintf(path, sizeof path, "%s/%s", dir, sub);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return {HostError::too_long, 0};
+  errno = 0;
+  if (!resolve_program(path, owner_rule_, account_, &held, &failure)) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    return errno == ELOOP ? refused_link(path) : host_error_from_errno(errno != 0 ? errno : ENOENT);
+  }
+  // A missing one is made by the program, as this account, in a directory
+  // no other may write.
+  if (!held.found || !S_ISDIR(held.seen.st_mode)) {
+    release_place(&held);
+    return {};
+  }
+  const int listing = open_for_listing(held.directory, held.name);
+  release_place(&held);
+  if (listing < 0) return {};  // what this account cannot read, its program cannot either
+  HostError why;
+  {
+    DirectoryReader reader(listing);
+    DirectoryReader::Entry e;
+    while (!why.failed() && reader.next(&e)) {
+      if (e.type == DirectoryReader::Type::directory) continue;
+      char file[host_path_size];
+      const int m = std::snprintf(file, sizeof file, "%s/%s", path, e.name);
+      if (m < 0 || static_cast<std::size_t>(m) >= sizeof file) {
+        why = {HostError::too_long, 0};
+        break;
+      }
+      // Walked from the host's root, so that a link there is followed
+      // under the rule and its target judged.
+      errno = 0;
+      if (!resolve_program(file, owner_rule_, account_, &held, &failure)) {
+        if (failure.why != Distrust::none)
+          why = untrusted(failure);
+        else if (errno == ELOOP)
+          why = refused_link(file);
+        continue;
+      }
+      release_place(&held);
+    }
+  }
+  ::close(listing);
   return why;
 }
 
