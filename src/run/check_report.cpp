@@ -606,6 +606,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   if (!host.find_directory("", start)) return end_run(host, nullptr, Stop::no_directory);
   r.text("start: ").value(start.path);
   r.text(host.current_drive() == 0 ? ", outside every mapped drive\n" : "\n");
+  if (const char* absent = host.posix_rules_absent()) r.text("trust: ").text(absent).text("\n");
 
   LaunchArgs args;
   CallerReport c;

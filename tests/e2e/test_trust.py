@@ -29,11 +29,11 @@ LINK = ("is reached through a symbolic link that is not followed (owned by anoth
         "leading outside every drive, or too many)")
 
 
-def setUpModule():
-    if harness.WINE:
-        raise unittest.SkipTest(
-            "POSIX owners, permission bits, hard links and pseudo file systems; on Windows "
-            "the program is held open instead, with no permission test")
+ON_WINDOWS = ("POSIX owners, permission bits, access ACLs, hard links and pseudo file "
+              "systems; on Windows the program is held open instead, with no permission test")
+LINUX_ONLY = ("trust: the owner, mode-bit and access-ACL tests of programs and zentu.cfg, a "
+              "script's #! interpreter, PATH entries through /proc, pseudo file systems and HOME "
+              "for -userconf are Linux's and not made on Windows\n")
 
 
 def limited_files(count):
@@ -42,6 +42,19 @@ def limited_files(count):
     return setup
 
 
+class WhatHoldsHere(Hardening):
+    def test_check_says_which_rules_are_linux_only(self):
+        board = self.new_board()
+        board.all_sources()
+        r = board.box.run(["--check"] + be.GAME_ARGS)
+        out = r.stdout.replace(b"\r\n", b"\n").decode("cp437")
+        if harness.WINE:
+            self.assertIn(LINUX_ONLY, out)
+        else:
+            self.assertNotIn("\ntrust: ", out)
+
+
+@unittest.skipIf(harness.WINE, ON_WINDOWS)
 class Trust(Hardening):
     def setUp(self):
         need_root(self)
