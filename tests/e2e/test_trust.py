@@ -508,27 +508,21 @@ class RunnerHome(Trust):
             home = home_dir(board, 0o777)
             return home, f"{home} {OTHERS}"
 
-        def writable_config(board):
-            home = home_dir(board, 0o755)
-            conf = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
-            os.makedirs(os.path.dirname(conf))
-            with open(conf, "w") as f:
-                f.write("[autoexec]\n")
-            os.chmod(conf, 0o666)
-            return home, f"{conf} {OTHERS}"
-
-        def sound(board):
-            home = home_dir(board, 0o755)
-            conf = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
-            os.makedirs(os.path.dirname(conf))
-            with open(conf, "w") as f:
-                f.write("[autoexec]\n")
-            return home, None
+        def with_config(mode):
+            def make(board):
+                home = home_dir(board, 0o755)
+                conf = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
+                os.makedirs(os.path.dirname(conf))
+                with open(conf, "w") as f:
+                    f.write("[autoexec]\n")
+                os.chmod(conf, mode)
+                return home, f"{conf} {OTHERS}" if mode & 0o002 else None
+            return make
 
         cases = (("HOME unset", unset, "-userconf"), ("HOME relative", relative, "-userconf"),
                  ("HOME every account may write", writable_home, "-userconf"),
-                 ("a configuration every account may write", writable_config, "-USERCONF"),
-                 ("a sound HOME", sound, "-userconf"),
+                 ("a configuration every account may write", with_config(0o666), "-USERCONF"),
+                 ("a sound HOME", with_config(0o644), "-userconf"),
                  ("no -userconf", writable_home, "-conf"))
         for label, make, word in cases:
             with self.subTest(label):

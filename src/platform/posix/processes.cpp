@@ -21,6 +21,23 @@ extern char** environ;
 
 namespace zentu {
 
+namespace {
+
+// What a trusted walk found at a program's place: a regular file that this
+// process may execute (execute) or at least look at, or why not.
+HostError program_at(const HeldPlace& held, bool execute) {
+  if (!held.found) return {HostError::missing, ENOENT};
+  if (!S_ISREG(held.seen.st_mode)) return {HostError::not_a_file, 0};
+  if (execute && ::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0) {
+    HostError why = host_error_from_errno(errno);
+    if (why.kind == HostError::denied) why.kind = HostError::not_executable;
+    return why;
+  }
+  return {};
+}
+
+}  // namespace
+
 HostError PosixHost::untrusted(const TrustFailure& failure) {
   const int slot = next_distrust_;
   next_distrust_ = (next_distrust_ + 1) % distrust_slots;
@@ -46,18 +63,10 @@ HostError PosixHost::check_program(const Place& program, bool execute) {
     if (errno == ELOOP) return refused_link(program.path);
     return host_error_from_errno(errno != 0 ? errno : ENOENT);
   }
-  HostError why;
-  if (!held.found)
-    why = {HostError::missing, ENOENT};
-  else if (!S_ISREG(held.seen.st_mode))
-    why = {HostError::not_a_file, 0};
-  else if (execute && ::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0) {
-    why = host_error_from_errno(errno);
-    if (why.kind == HostError::denied) why.kind = HostError::not_executable;
-  } else if (execute) {
-    // What a script starts through runs as much as the script does.
+  HostError why = program_at(held, execute);
+  // What a script starts through runs as much as the script does.
+  if (!why.failed() && execute)
     why = check_interpreter(held.directory, held.name, program.path, program.path, 0);
-  }
   release_place(&held);
   return why;
 }
@@ -164,14 +173,8 @@ HostError PosixHost::check_interpreter(int directory, const char* name, const ch
     if (errno == ELOOP) return refused_link(interpreter);
     return host_error_from_errno(errno != 0 ? errno : ENOENT);
   }
-  HostError why;
-  if (!held.found)
-    why = {HostError::missing, ENOENT};
-  else if (!S_ISREG(held.seen.st_mode))
-    why = {HostError::not_a_file, 0};
-  else if (::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0)
-    why = {HostError::not_executable, errno};
-  else
+  HostError why = program_at(held, true);
+  if (!why.failed())
     why = check_interpreter(held.directory, held.name, interpreter, program, depth + 1);
   release_place(&held);
   return why;
