@@ -415,10 +415,9 @@ class Host {
   // process under the default map, in the host's own words.
   virtual const char* privileged_default_map_warning() = 0;
   // The rules of the POSIX host that this host does not apply (owners, mode
-  // bits and access ACLs of programs and zentu.cfg, a script's "#!"
-  // interpreter, PATH entries through /proc, pseudo file systems, HOME for
-  // -userconf), as a sentence part for the set-up report, or nullptr when
-  // it applies them.
+  // bits and POSIX access ACLs, a script's "#!" interpreter, PATH entries
+  // through /proc, pseudo file systems, HOME for -userconf), as a sentence
+  // part for the set-up report, or nullptr when it applies them.
   virtual const char* posix_rules_absent() { return nullptr; }
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator

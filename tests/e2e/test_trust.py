@@ -31,9 +31,10 @@ LINK = ("is reached through a symbolic link that is not followed (owned by anoth
 
 ON_WINDOWS = ("POSIX owners, permission bits, access ACLs, hard links and pseudo file "
               "systems; on Windows the program is held open instead, with no permission test")
-LINUX_ONLY = ("trust: the owner, mode-bit and access-ACL tests of programs and zentu.cfg, a "
-              "script's #! interpreter, PATH entries through /proc, pseudo file systems and HOME "
-              "for -userconf are Linux's and not made on Windows\n")
+LINUX_ONLY = ("trust: the POSIX owner, mode-bit and access-ACL tests, a script's #! "
+              "interpreter, PATH entries through /proc, pseudo file systems and HOME for "
+              "-userconf are Linux's; programs and zentu.cfg are judged by their access lists "
+              "here\n")
 
 
 def limited_files(count):

@@ -113,9 +113,9 @@ class Win32Host final : public DriveHost {
            "of the run";
   }
   const char* posix_rules_absent() override {
-    return "the owner, mode-bit and access-ACL tests of programs and zentu.cfg, a script's #! "
-           "interpreter, PATH entries through /proc, pseudo file systems and HOME for -userconf "
-           "are Linux's and not made on Windows";
+    return "the POSIX owner, mode-bit and access-ACL tests, a script's #! interpreter, PATH "
+           "entries through /proc, pseudo file systems and HOME for -userconf are Linux's; "
+           "programs and zentu.cfg are judged by their access lists here";
   }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
