@@ -28,7 +28,7 @@ KEY = b"~"  # ends the stand-in's echo; never among the keystrokes
 GREETING = b"READY\r\n"
 KEYSTROKES = bytes(range(ord("a"), ord("z") + 1))
 CONFIG = "[serial]\nserial1=nullmodem server:127.0.0.1 port:{} transparent:1 usedtr:1\n"
-RUNNER = ('dosbox -userconf -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
+RUNNER = ('dosbox -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
           '-c "{program}" -c exit')
 
 
@@ -84,7 +84,7 @@ def direct(tmp, kdv, count):
     conf = os.path.join(tmp, "direct.conf")
     with open(conf, "w") as f:
         f.write(CONFIG.format(listener.getsockname()[1]))
-    argv = ["dosbox", "-userconf", "-conf", conf, "-noconsole", "-c", f'mount c "{kdv}"',
+    argv = ["dosbox", "-conf", conf, "-noconsole", "-c", f'mount c "{kdv}"',
             "-c", "c:", "-c", "KDV.COM", "-c", "exit"]
     proc = subprocess.Popen(argv, env=env_for(tmp), stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

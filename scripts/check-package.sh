@@ -42,7 +42,7 @@ echo "lintian: no error ($(grep -c '^W: ' "$work/lintian.log" || true) warnings)
 
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/zentu usr/share/man/man1/zentu.1.gz usr/share/doc/zentu/copyright \
-  usr/share/doc/zentu/changelog.Debian.gz usr/share/doc/zentu/README.md \
+  usr/share/doc/zentu/changelog.Debian.gz usr/share/doc/zentu/NEWS.gz usr/share/doc/zentu/README.md \
   usr/share/doc/zentu/examples/zentu.cfg; do
   [ -e "$work/root/$f" ] || fail "$f is not in the package"
 done

@@ -296,6 +296,18 @@ class Host {
     (void)program;
     return {};
   }
+  // HostError::none when the directory that the environment variable
+  // names, and every directory from the host's root down to it, pass
+  // trusted_program's rule, and so do its subdirectory sub and every file in
+  // that when it is there: what a program reads from there is as much the
+  // program as its own file. untrusted naming the component and the remedy
+  // otherwise (the variable too, when it is unset or names no absolute
+  // directory). A host without such a test answers none.
+  virtual HostError trusted_setting_directory(const char* variable, const char* sub) {
+    (void)variable;
+    (void)sub;
+    return {};
+  }
   // Whether socket (a DOOR32.SYS line 2, a handle in decimal) names a
   // socket that this process holds, for a runner's {socket}: none, or why
   // not (Windows: getsockopt SO_TYPE fails on it). A host that hands a
@@ -402,6 +414,11 @@ class Host {
   // The set-up report's warning, without its "WARNING: ", for a privileged
   // process under the default map, in the host's own words.
   virtual const char* privileged_default_map_warning() = 0;
+  // The rules of the POSIX host that this host does not apply (owners, mode
+  // bits and POSIX access ACLs, a script's "#!" interpreter, PATH entries
+  // through /proc, pseudo file systems, HOME for -userconf), as a sentence
+  // part for the set-up report, or nullptr when it applies them.
+  virtual const char* posix_rules_absent() { return nullptr; }
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

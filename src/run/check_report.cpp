@@ -614,6 +614,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   if (!host.find_directory("", start)) return end_run(host, nullptr, Stop::no_directory);
   r.text("start: ").value(start.path);
   r.text(host.current_drive() == 0 ? ", outside every mapped drive\n" : "\n");
+  if (const char* absent = host.posix_rules_absent()) r.text("trust: ").text(absent).text("\n");
 
   LaunchArgs args;
   CallerReport c;
@@ -649,12 +650,14 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     SourceFile config_file(host);
     HostDirectory here;
     host.find_directory("", here);
-    const bool config_opened = config_file.open("zentu.cfg");
+    const bool config_opened = config_file.open_trusted("zentu.cfg");
     if (!config_opened && config_file.error.kind != HostError::missing) {
       char why[512];
       host.error_text(config_file.error, why, sizeof why);
       r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
-      r.problem().text("zentu.cfg ").value(config_file.place().path).text(" refused: ");
+      r.problem().text("zentu.cfg ").value(config_file.place().path);
+      r.text(config_file.error.kind == HostError::untrusted ? " refused, not trusted: "
+                                                            : " refused: ");
       r.value(why).text("\n");
     } else if (!config_opened) {
       r.text("zentu.cfg: missing in ").value(here.path).text("\n");

@@ -123,6 +123,8 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
       {"zentu.cfg unreadable",
        [](CheckedBoard& b) { b.host.unreadable.insert("/c/KDV/ZENTU.CFG"); }, caller,
        "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG refused: denied (13)"},
+      {"zentu.cfg untrusted", [](CheckedBoard& b) { b.host.untrusted.insert("/c/KDV/ZENTU.CFG"); },
+       caller, "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG refused, not trusted: untrusted (0)"},
       {"read-only", [](CheckedBoard& b) { b.host.read_only_dirs.insert("/c/BBS"); }, caller,
        "PROBLEM: note (zentu.cfg line 4): directory /c/BBS may not be written"},
       {"no directory", [](CheckedBoard& b) { b.host.remove_dir("/c/BULL"); }, caller,

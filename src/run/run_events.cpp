@@ -429,6 +429,9 @@ void log_config(EventLog& log, Host& host, const SourceReport& report) {
   } else if (!report.found) {
     HostDirectory here;
     l->text("zentu.cfg: missing in ").value(host.find_directory("", here) ? here.path : "");
+  } else if (report.error.kind == HostError::untrusted) {
+    l->text("zentu.cfg: ").value(report.place.path).text(" refused, not trusted: ");
+    reason(*l, host, report.error);
   } else {
     l->text("zentu.cfg: ").value(report.place.path).text(" cannot be opened: ");
     reason(*l, host, report.error);

@@ -27,7 +27,7 @@ from harness import BANNER
 from test_dos_runner import DOSBOX, WAIT, BULLETINS, NEW_RANKS, DosRound, need_dosbox
 
 
-SERIAL_TEMPLATE = ('dosbox -userconf -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
+SERIAL_TEMPLATE = ('dosbox -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
                    '-c "{program}{tail}" -c exit')
 GREETING = b"HELLO FROM COM1\r\n"
 KEY = b"q"
@@ -202,7 +202,7 @@ class Bridge(SerialRound):
         kdv = self.board.box.path("C", "KDV")
         self.assertEqual(events[0], f"game: candidate {kdv}/KDV.COM: DOS program (.com memory "
                                     "image), through ZENTU_RUNNER")
-        started = re.fullmatch(r'game: started runner (\S+) with arguments "-userconf" "-conf" '
+        started = re.fullmatch(r'game: started runner (\S+) with arguments "-conf" '
                                r'"(.+)" "-noconsole" .*', events[1])
         self.assertTrue(started, events[1])
         self.assertEqual(started.group(1), os.path.realpath(DOSBOX))
@@ -400,7 +400,7 @@ class WindowsHasNoBridge(unittest.TestCase):
         board.config()
         box.mkdir("C", "BBS/NODE1")
         log = os.path.join(box.root, "zentu.log")
-        env = {"ZENTU_RUNNER": "dosbox -userconf -conf {serial} -c \"{program}{tail}\"",
+        env = {"ZENTU_RUNNER": "dosbox -conf {serial} -c \"{program}{tail}\"",
                "ZENTU_LOG": harness.windows_path(log) if harness.WINE else log, "TZ": "UTC"}
         why = ("{serial} is not supported on Windows: the bridge to an emulator's serial port "
                "is built for Linux only")

@@ -58,6 +58,7 @@ class PosixHost final : public DriveHost {
 
   // Processes (processes.cpp).
   HostError trusted_program(const Place& program) override;
+  HostError trusted_setting_directory(const char* variable, const char* sub) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
@@ -145,6 +146,13 @@ class PosixHost final : public DriveHost {
   HostError untrusted(const TrustFailure& failure);
   // trusted_program, and (execute) may_execute's test of the file itself.
   HostError check_program(const Place& program, bool execute);
+  // The "#!" interpreter of the executable file name in directory (shown
+  // as path), the depth-th on the way from program, and its own in turn, up
+  // to max_interpreters: each one trusted and executable, named by an
+  // absolute path, and not env. none for a file that is no script (or
+  // cannot be read, so that no interpreter could read it either).
+  HostError check_interpreter(int directory, const char* name, const char* path,
+                              const char* program, int depth);
   void make_account();
 
   // How much of a replacement is written before its writeback starts.

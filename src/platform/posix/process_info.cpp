@@ -17,7 +17,7 @@ void PosixHost::error_text(const HostError& error, char* out, std::size_t size) 
   if (error.kind == HostError::untrusted && error.code >= 0 && error.code < distrust_slots) {
     const TrustFailure& f = distrusts_[error.code];
     char why[256];
-    distrust_reason(f.why, f.owner, f.group, user_ == 0, why, sizeof why);
+    distrust_reason(f.why, f.owner, f.group, user_ == 0, why, sizeof why, &f.acl);
     std::snprintf(out, size, "%s %s", f.component, why);
     return;
   }

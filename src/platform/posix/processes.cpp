@@ -6,16 +6,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_path.hpp"
+#include "platform/posix/directory_reader.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/posix/script_interpreter.hpp"
 #include "platform/posix/serial_relay.hpp"
 #include "platform/serial_bridge.hpp"
 
 extern char** environ;
 
 namespace zentu {
+
+namespace {
+
+// What a trusted walk found at a program's place: a regular file that this
+// process may execute (execute) or at least look at, or why not.
+HostError program_at(const HeldPlace& held, bool execute) {
+  if (!held.found) return {HostError::missing, ENOENT};
+  if (!S_ISREG(held.seen.st_mode)) return {HostError::not_a_file, 0};
+  if (execute && ::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0) {
+    HostError why = host_error_from_errno(errno);
+    if (why.kind == HostError::denied) why.kind = HostError::not_executable;
+    return why;
+  }
+  return {};
+}
+
+}  // namespace
 
 HostError PosixHost::untrusted(const TrustFailure& failure) {
   const int slot = next_distrust_;
@@ -42,15 +63,119 @@ HostError PosixHost::check_program(const Place& program, bool execute) {
     if (errno == ELOOP) return refused_link(program.path);
     return host_error_from_errno(errno != 0 ? errno : ENOENT);
   }
-  HostError why;
-  if (!held.found)
-    why = {HostError::missing, ENOENT};
-  else if (!S_ISREG(held.seen.st_mode))
-    why = {HostError::not_a_file, 0};
-  else if (execute && ::faccessat(held.directory, held.name, X_OK, AT_EACCESS) != 0) {
-    why = host_error_from_errno(errno);
-    if (why.kind == HostError::denied) why.kind = HostError::not_executable;
+  HostError why = program_at(held, execute);
+  // What a script starts through runs as much as the script does.
+  if (!why.failed() && execute)
+    why = check_interpreter(held.directory, held.name, program.path, program.path, 0);
+  release_place(&held);
+  return why;
+}
+
+HostError PosixHost::trusted_setting_directory(const char* variable, const char* sub) {
+  TrustFailure unusable;
+  unusable.why = Distrust::setting_unusable;
+  copy_host_path(variable, unusable.component, sizeof unusable.component);
+  const char* value = environment(variable);
+  if (value == nullptr || value[0] != '/') return untrusted(unusable);
+  char dir[host_path_size];
+  if (!copy_host_path(value, dir, sizeof dir)) return {HostError::too_long, ENAMETOOLONG};
+  // A host path of the environment's: the ownership rule for its links.
+  HeldPlace held;
+  TrustFailure failure;
+  errno = 0;
+  if (!resolve_program(dir, owner_rule_, account_, &held, &failure)) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    return errno == ELOOP ? refused_link(dir) : untrusted(unusable);
   }
+  const bool directory = held.found && S_ISDIR(held.seen.st_mode);
+  release_place(&held);
+  if (!directory) return untrusted(unusable);
+  char path[host_path_size];
+  const int n = std::snprintf(path, sizeof path, "%s/%s", dir, sub);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return {HostError::too_long, 0};
+  errno = 0;
+  if (!resolve_program(path, owner_rule_, account_, &held, &failure)) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    return errno == ELOOP ? refused_link(path) : host_error_from_errno(errno != 0 ? errno : ENOENT);
+  }
+  // A missing one is made by the program, as this account, in a directory
+  // no other may write.
+  if (!held.found || !S_ISDIR(held.seen.st_mode)) {
+    release_place(&held);
+    return {};
+  }
+  const int listing = open_for_listing(held.directory, held.name);
+  release_place(&held);
+  if (listing < 0) return {};  // what this account cannot read, its program cannot either
+  HostError why;
+  {
+    DirectoryReader reader(listing);
+    DirectoryReader::Entry e;
+    while (!why.failed() && reader.next(&e)) {
+      if (e.type == DirectoryReader::Type::directory) continue;
+      char file[host_path_size];
+      const int m = std::snprintf(file, sizeof file, "%s/%s", path, e.name);
+      if (m < 0 || static_cast<std::size_t>(m) >= sizeof file) {
+        why = {HostError::too_long, 0};
+        break;
+      }
+      // Walked from the host's root, so that a link there is followed
+      // under the rule and its target judged.
+      errno = 0;
+      if (!resolve_program(file, owner_rule_, account_, &held, &failure)) {
+        if (failure.why != Distrust::none)
+          why = untrusted(failure);
+        else if (errno == ELOOP)
+          why = refused_link(file);
+        continue;
+      }
+      release_place(&held);
+    }
+  }
+  ::close(listing);
+  return why;
+}
+
+HostError PosixHost::check_interpreter(int directory, const char* name, const char* path,
+                                       const char* program, int depth) {
+  char head[script_head_size];
+  const int fd =
+      ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  ssize_t n;
+  do n = ::pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 0) return {};
+  char interpreter[script_head_size];
+  const ScriptHead kind =
+      script_interpreter(head, static_cast<std::size_t>(n), interpreter, sizeof interpreter);
+  if (kind == ScriptHead::not_a_script) return {};
+  TrustFailure failure;
+  const bool too_deep = kind == ScriptHead::interpreter && interpreter[0] == '/' &&
+                        !is_env_interpreter(interpreter) && depth + 1 > max_interpreters;
+  copy_host_path(too_deep ? program : path, failure.component, sizeof failure.component);
+  if (kind == ScriptHead::no_interpreter)
+    failure.why = Distrust::interpreter_unclear;
+  else if (interpreter[0] != '/')
+    failure.why = Distrust::interpreter_not_absolute;
+  else if (is_env_interpreter(interpreter))
+    failure.why = Distrust::interpreter_through_env;
+  else if (too_deep)
+    failure.why = Distrust::too_many_interpreters;
+  if (failure.why != Distrust::none) return untrusted(failure);
+  // The interpreter is a host path of its own: the ownership rule for its
+  // links, and the program rule all the way from the host's root.
+  HeldPlace held;
+  errno = 0;
+  if (!resolve_program(interpreter, owner_rule_, account_, &held, &failure)) {
+    if (failure.why != Distrust::none) return untrusted(failure);
+    if (errno == ELOOP) return refused_link(interpreter);
+    return host_error_from_errno(errno != 0 ? errno : ENOENT);
+  }
+  HostError why = program_at(held, true);
+  if (!why.failed())
+    why = check_interpreter(held.directory, held.name, interpreter, program, depth + 1);
   release_place(&held);
   return why;
 }

@@ -112,6 +112,11 @@ class Win32Host final : public DriveHost {
     return "running elevated (as an administrator) with every drive of the system as a drive "
            "of the run";
   }
+  const char* posix_rules_absent() override {
+    return "the POSIX owner, mode-bit and access-ACL tests, a script's #! interpreter, PATH "
+           "entries through /proc, pseudo file systems and HOME for -userconf are Linux's; "
+           "programs and zentu.cfg are judged by their access lists here";
+  }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
   // How long a replacement waits for a target that another program holds
