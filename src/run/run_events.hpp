@@ -19,6 +19,14 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
 // "usage: " and the report's "PROBLEM: ".
 void usage_reason(LogLine& line, Host& host, const CallerReport& report);
 
+// The caller's words masked on their way (LaunchArgs::masked): "FIELD V as
+// V, ..." (as read, then as passed), for the log's "caller:" line and the
+// report's "masked:" line.
+void masked_words(LogLine& line, const LaunchArgs& args);
+// The drop-file values passed as "0" (LaunchArgs::zeroed): "empty FIELD,
+// ... passed as "0", so that the later values keep their places".
+void zeroed_values(LogLine& line, const LaunchArgs& args);
+
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);
 void log_usage_option(EventLog& log, const Options& options);
