@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/drop_file_name.hpp"
+#include "config/standings_file.hpp"
 #include "run/game_launch.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
@@ -435,6 +436,26 @@ void log_config(EventLog& log, Host& host, const SourceReport& report) {
   log.write();
 }
 
+namespace {
+
+// After the second bulletin of a standings file: where its listing was cut.
+void log_listing_cut(EventLog& log, const OutputReport& r, Output output) {
+  if (r.cut == ListingCut::none) return;
+  for (const StandingsJob& job : standings_jobs) {
+    if (job.ansi != output) continue;
+    LogLine* l = log.begin();
+    l->text("listing ").text(job.source).text(": ends ");
+    if (r.cut == ListingCut::nul_byte)
+      l->text("at record ").number(r.cut_record).text(", which holds a NUL byte");
+    else
+      l->text("after ").number(max_listing_rows).text(" rows");
+    l->text("; the rest of the file is not read");
+    log.write();
+  }
+}
+
+}  // namespace
+
 void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output_count],
                  const InterfaceConfig& config) {
   if (!log.on()) return;
@@ -498,6 +519,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         break;
     }
     log.write();
+    log_listing_cut(log, r, o.output);
   }
 }
 
