@@ -129,8 +129,22 @@ TEST(DropFile, ReadsAroundTheirLimits) {
   }
 }
 
+// The intake of a 52-line DOOR.SYS with lines 1, 5, 10 and 19 as given.
+LaunchArgs intake_of_lines(const std::string& port_line, const std::string& baud,
+                           const std::string& name, const std::string& time) {
+  std::vector<std::string> l(52, "x");
+  l[0] = port_line;
+  l[4] = baud;
+  l[9] = name;
+  l[18] = time;
+  StringSource source(door_sys(l));
+  auto reader = std::make_unique<TextReader>();
+  reader->attach(source);
+  const char* argv[] = {"zentu", "C:\\KDV\\KDV.EXE", "/C"};
+  return intake_drop_file(*reader, 3, argv);
+}
+
 TEST(DropFile, EmptyValuesBeforeALaterOneArePassedAsZero) {
-  // Lines 1, 5, 10 and 19 as given; "-" for a line that is there, empty.
   struct Case {
     std::string port_line, baud, name, time;
     std::vector<std::string> want;  // port, baud, first, time
@@ -157,16 +171,7 @@ TEST(DropFile, EmptyValuesBeforeALaterOneArePassedAsZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port_line + "|" + c.baud + "|" + c.name + "|" + c.time);
-    std::vector<std::string> l(52, "x");
-    l[0] = c.port_line;
-    l[4] = c.baud;
-    l[9] = c.name;
-    l[18] = c.time;
-    StringSource source(door_sys(l));
-    auto reader = std::make_unique<TextReader>();
-    reader->attach(source);
-    const char* argv[] = {"zentu", "C:\\KDV\\KDV.EXE", "/C"};
-    const LaunchArgs a = intake_drop_file(*reader, 3, argv);
+    const LaunchArgs a = intake_of_lines(c.port_line, c.baud, c.name, c.time);
     EXPECT_EQ((std::vector<std::string>{a.port, a.baud, a.first, a.time}), c.want);
     for (CallerValue v : {CallerValue::baud, CallerValue::port, CallerValue::time})
       EXPECT_EQ(a.zeroed[static_cast<std::size_t>(v)],
@@ -187,16 +192,7 @@ std::vector<std::string> masked_of(const LaunchArgs& a) {
 }
 
 TEST(DropFile, WordsOfEveryValueAreNoOptions) {
-  std::vector<std::string> l(52, "x");
-  l[0] = "COM-:";
-  l[4] = "/9600";
-  l[9] = "Ann -conf /x/E.CFG";
-  l[18] = "-60";
-  StringSource source(door_sys(l));
-  auto reader = std::make_unique<TextReader>();
-  reader->attach(source);
-  const char* argv[] = {"zentu", "C:\\KDV\\KDV.EXE", "/C"};
-  const LaunchArgs a = intake_drop_file(*reader, 3, argv);
+  const LaunchArgs a = intake_of_lines("COM-:", "/9600", "Ann -conf /x/E.CFG", "-60");
   EXPECT_STREQ(a.option, "/C");  // the sysop's own
   EXPECT_STREQ(a.port, "_");
   EXPECT_STREQ(a.baud, "_9600");

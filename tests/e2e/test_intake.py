@@ -181,6 +181,13 @@ class CallerWords(Intake):
                 caller = [l for l in log if l.startswith("caller: ")]
                 self.assertEqual(len(caller), 1, log)
                 self.assertTrue(caller[0].endswith(" " + shown), caller[0])
+                # --check shows the same words, and the game's words masked.
+                r = self.zentu(["--check"] + args, cwd=START)
+                report = r.stdout.decode("utf-8").replace("\r\n", "\n").split("\n")
+                self.assertIn("masked: " + shown[len("masked "):], report)
+                receive = "the game would receive: " + " ".join(
+                    '"' + w.decode() + '"' for w in expected)
+                self.assertIn(receive, report)
                 if name is not None:
                     self.sb.remove("C", "BBS/NODE1/DOOR.SYS")
 
