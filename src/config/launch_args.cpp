@@ -44,19 +44,9 @@ bool holds_word(const char* text) {
 }  // namespace
 
 std::string_view caller_value_name(CallerValue value) {
-  switch (value) {
-    case CallerValue::baud:
-      return "baud";
-    case CallerValue::port:
-      return "port";
-    case CallerValue::time:
-      return "time";
-    case CallerValue::first:
-      return "first";
-    case CallerValue::last:
-      return "last";
-  }
-  return "";
+  static constexpr std::string_view names[caller_value_count] = {"baud", "port", "time", "first",
+                                                                 "last"};
+  return names[static_cast<std::size_t>(value)];
 }
 
 const char* caller_value(const LaunchArgs& a, CallerValue value) { return field_of(a, value); }
