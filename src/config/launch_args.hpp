@@ -53,6 +53,9 @@ struct LaunchArgs {
   // value held one, each passed as "0" (indexed by CallerValue).
   bool zeroed[caller_value_count] = {};
   bool any_zeroed() const;
+  // The host refused socket as no socket of this process (Host::check_socket):
+  // {socket} then names none.
+  bool socket_refused = false;
 };
 
 // The field of a caller value.
