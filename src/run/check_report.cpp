@@ -106,7 +106,13 @@ void drives(Host& host, Report& r) {
 template <std::size_t C>
 void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* passed) {
   r.text(name).text(" ").quoted(passed);
-  if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
+  if (v.complete && std::strcmp(v.read, passed) != 0) r.text(" (read ").quoted(v.read).text(")");
+}
+
+// The caller's words masked, as read and as passed.
+void masked(Report& r, const LaunchArgs& args) {
+  if (args.masked_count == 0) return;
+  r.text("masked: ").with([&](LogLine& l) { masked_words(l, args); }).text("\n");
 }
 
 // missing_is_warning: a drop file that is not there (or cannot be opened)
@@ -117,6 +123,7 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
     r.text("\n");
+    masked(r, args);
     return;
   }
   if (c.form != CallerReport::drop_file) {
@@ -166,11 +173,19 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
     r.text("  ")
         .with([&](LogLine& l) { socket_refusal(l, host, args, c.socket_error); })
         .text("\n");
+  masked(r, args);
+  if (args.any_zeroed())
+    r.text("WARNING: ")
+        .value(c.file.path)
+        .text(": ")
+        .with([&](LogLine& l) { zeroed_values(l, args); })
+        .text("\n");
 }
 
-// A line of the drop file without its line end ("" past the end).
+// A line of the drop file, read as the intake reads it, without its line
+// end ("" past the end).
 std::string_view next_line(TextReader& reader, char (&buf)[drop_line_limit]) {
-  std::size_t n = reader.read_line(buf, sizeof buf);
+  std::size_t n = reader.read_cut_line(buf, sizeof buf);
   while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
   return std::string_view(buf, n);
 }

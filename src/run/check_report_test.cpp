@@ -275,16 +275,19 @@ TEST(CheckReport, BatchFilesAsTheGameAndAsTheRunner) {
 TEST(CheckReport, DropFileValuesAndWarnings) {
   CheckedBoard b;
   b.host.add_file("/c/BBS/NODE1/DOOR.SYS",
-                  "COM1:\r\n1\r\n2\r\n3\r\n115200\r\n6\r\n7\r\n8\r\n9\r\nKim Park\r\n");
+                  "COM1:\r\n1\r\n2\r\n3\r\n115200\r\n6\r\n7\r\n8\r\n9\r\nKim /Park\r\n");
   b.host.add_file("/c/BBS/NODE1/door32.sys", "0\n");
   b.host.admin = true;
   b.host.default_map = true;
   const auto lines = b.check({"C:\\KDV\\KDV", "/C"}, 0);
   for (const char* line : {
            "drop file: /c/BBS/NODE1/DOOR.SYS, read as DOOR.SYS",
-           "  port \"1\" (read \"COM1:\"), baud \"11520\" (read \"115200\"), time \"\", "
-           "first \"Kim Park\", last \"\", extra \"\"",
-           "the game would receive: \"/C\" \"11520\" \"1\" \"Kim\" \"Park\"",
+           "  port \"1\" (read \"COM1:\"), baud \"11520\" (read \"115200\"), time \"0\", "
+           "first \"Kim _Park\" (read \"Kim /Park\"), last \"\", extra \"\"",
+           "masked: first \"/Park\" as \"_Park\"",
+           "WARNING: /c/BBS/NODE1/DOOR.SYS: empty time passed as \"0\", so that the later values "
+           "keep their places",
+           "the game would receive: \"/C\" \"11520\" \"1\" \"0\" \"Kim\" \"_Park\"",
            "WARNING: both DOOR.SYS and DOOR32.SYS in /c/BBS/NODE1, DOOR.SYS is read",
            "WARNING: running as root with the whole host as drive C:",
        })

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/drop_file_name.hpp"
+#include "config/standings_file.hpp"
 #include "run/game_launch.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
@@ -60,9 +61,9 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
 }
 
 template <std::size_t C>
-void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool first) {
-  line.text(first ? "" : " ").text(name).text(" ").quoted(v.passed);
-  if (v.differs()) line.text(" (read ").quoted(v.read).text(")");
+void drop_value(LogLine& line, const char* name, const DropValue<C>& v, const char* passed) {
+  line.text(" ").text(name).text(" ").quoted(passed);
+  if (std::strcmp(v.read, passed) != 0) line.text(" (read ").quoted(v.read).text(")");
 }
 
 }  // namespace
@@ -108,6 +109,26 @@ void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
   }
 }
 
+void masked_words(LogLine& line, const LaunchArgs& args) {
+  for (std::size_t i = 0; i < args.masked_count; ++i) {
+    const MaskedWord& w = args.masked[i];
+    const MaskedWordText t = masked_word_text(args, w);
+    line.text(i == 0 ? "" : ", ").text(caller_value_name(w.value)).text(" ");
+    line.quoted(t.read).text(" as ").quoted(t.passed);
+  }
+}
+
+void zeroed_values(LogLine& line, const LaunchArgs& args) {
+  line.text("empty ");
+  bool first = true;
+  for (CallerValue v : {CallerValue::baud, CallerValue::port, CallerValue::time}) {
+    if (!args.zeroed[static_cast<std::size_t>(v)]) continue;
+    line.text(first ? "" : ", ").text(caller_value_name(v));
+    first = false;
+  }
+  line.text(" passed as \"0\", so that the later values keep their places");
+}
+
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
@@ -135,18 +156,22 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   l = log.begin();
   l->text("caller: path ").quoted(args.path).text(" option ").quoted(args.option);
   if (r.form == CallerReport::drop_file) {
-    drop_value(*l, "baud", r.fields.baud, false);
-    drop_value(*l, "port", r.fields.port, false);
-    drop_value(*l, "time", r.fields.time, false);
-    l->text(" first ").quoted(args.first);
-    if (r.fields.first.differs()) l->text(" (read ").quoted(r.fields.first.read).text(")");
+    drop_value(*l, "baud", r.fields.baud, args.baud);
+    drop_value(*l, "port", r.fields.port, args.port);
+    drop_value(*l, "time", r.fields.time, args.time);
+    drop_value(*l, "first", r.fields.first, args.first);
   } else {
     l->text(" baud ").quoted(args.baud).text(" port ").quoted(args.port);
     l->text(" time ").quoted(args.time).text(" first ").quoted(args.first);
   }
   l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
   if (args.socket[0] != '\0') l->text(" socket ").quoted(args.socket);
+  if (args.masked_count > 0) masked_words(l->text(" masked "), args);
   log.write();
+  if (args.any_zeroed()) {
+    zeroed_values(log.begin()->text("caller: "), args);
+    log.write();
+  }
   if (r.socket_error.failed()) {
     l = log.begin();
     socket_refusal(*l, host, args, r.socket_error);
@@ -439,6 +464,26 @@ void log_config(EventLog& log, Host& host, const SourceReport& report) {
   log.write();
 }
 
+namespace {
+
+// After the second bulletin of a standings file: where its listing was cut.
+void log_listing_cut(EventLog& log, const OutputReport& r, Output output) {
+  if (r.cut == ListingCut::none) return;
+  for (const StandingsJob& job : standings_jobs) {
+    if (job.ansi != output) continue;
+    LogLine* l = log.begin();
+    l->text("listing ").text(job.source).text(": ends ");
+    if (r.cut == ListingCut::nul_byte)
+      l->text("at record ").number(r.cut_record).text(", which holds a NUL byte");
+    else
+      l->text("after ").number(max_listing_rows).text(" rows");
+    l->text("; the rest of the file is not read");
+    log.write();
+  }
+}
+
+}  // namespace
+
 void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output_count],
                  const InterfaceConfig& config) {
   if (!log.on()) return;
@@ -502,6 +547,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         break;
     }
     log.write();
+    log_listing_cut(log, r, o.output);
   }
 }
 

@@ -19,6 +19,13 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
 // "usage: " and the report's "PROBLEM: ".
 void usage_reason(LogLine& line, Host& host, const CallerReport& report);
 
+// The caller's words masked on their way (LaunchArgs::masked): "FIELD V as
+// V, ..." (as read, then as passed), for the log's "caller:" line and the
+// report's "masked:" line.
+void masked_words(LogLine& line, const LaunchArgs& args);
+// The drop-file values passed as "0" (LaunchArgs::zeroed): "empty FIELD,
+// ... passed as "0", so that the later values keep their places".
+void zeroed_values(LogLine& line, const LaunchArgs& args);
 // Why the DOOR32.SYS socket is not used: the log's "caller: socket N of
 // DOOR32.SYS line 2 is not used, ..." and the report's line.
 LogLine& socket_refusal(LogLine& line, Host& host, const LaunchArgs& args, const HostError& why);

@@ -136,9 +136,12 @@ def dosbox_delivers(tail):
 
 
 def runner_tail(values):
-    """The command tail zentu builds from the launch values as it reaches
-    the DOS program: control bytes, DEL, < > and | made _ (the % doubled for
-    the runner is made one again by DOSBox)."""
+    """The command tail zentu builds from the launch values (of the
+    command-line form) as it reaches the DOS program: first and last with
+    each word's leading - or / made _; then control bytes, DEL, < > and |
+    made _ (the % doubled for the runner is made one again by DOSBox)."""
+    values = [re.sub(r"(^|[ \t])[-/]", r"\1_", v) if i in (4, 5) else v
+              for i, v in enumerate(values)]
     tail = b" " + b" ".join(v.encode("cp437") for v in values)
     return bytes(b if 32 <= b != 127 and b not in b"<>|" else ord("_") for b in tail)
 
@@ -303,7 +306,7 @@ class ThroughDosbox(DosRound):
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values))
         dos = self.sole_dos_run()
         self.assertEqual(dos["tail"], runner_tail(values))
-        self.assertEqual(dos["tail"], (" /C 38400 1 60 Bob_mount d " + secret
+        self.assertEqual(dos["tail"], (" /C 38400 1 60 Bob_mount d _" + secret[1:]
                                        + " _copy d:\\S.TXT c:\\L.TXT _echo %PATH%").encode())
         self.assertFalse([n for n in os.listdir(self.board.box.path("C", "KDV"))
                           if n.upper() == "L.TXT"], "a caller's line ran in DOSBox")
@@ -459,7 +462,7 @@ class RunnerMechanics(DosRound):
                                            template='emu "{program}{tail}"', extra_env=env))
         with open(self.record, "rb") as f:
             got = f.read().split(b"\n")
-        word = "KDV.COM /C 38400 1 60 Bob_mount d /x_copy d:\\S.TXT c:\\LEAK.TXT %%NAME%% 100%%__x___"
+        word = "KDV.COM /C 38400 1 60 Bob_mount d _x_copy d:\\S.TXT c:\\LEAK.TXT %%NAME%% 100%%__x___"
         self.assertEqual(got[2], b"[" + word.encode() + b"]")
         self.assertEqual(len(got), 6, got)  # one line for the whole word
         # The log and --check show the word as passed.

@@ -240,10 +240,10 @@ class Options(Wiring):
 
     def test_options_end_at_the_first_other_argument(self):
         # A caller's name beginning with "--" in the command-line form is a
-        # value, and so is everything after "--".
+        # value (its first byte made _), and so is everything after "--".
         cases = [
             ([GAME, "/C", "38400", "1", "60", "--Ann", "--check", "*M"],
-             [b"/C", b"38400", b"1", b"60", b"--Ann", b"--check", b"*M"]),
+             [b"/C", b"38400", b"1", b"60", b"_-Ann", b"_-check", b"*M"]),
             (["--", "--help", "/C", "38400", "1", "60", "Ann", "Lee"], None),
             # The option field holds two characters.
             ([GAME, "--help"], [b"--", b"38400", b"1", b"60", b"John", b"Smith"]),
@@ -727,10 +727,15 @@ class Check(Wiring):
             ("door32.sys", wwiv, "DOOR32.SYS",
              ["WARNING: DOOR32.SYS gives 15180 minutes left, more than a day: the BBS may write "
               "seconds there; the game receives the value as read"]),
+            # Read as DOOR.SYS, line 1 gives no port and the 11 lines no time,
+            # while line 10 gives a name: both passed as 0.
             ("door32.sys.cap", wwiv, "DOOR.SYS",
-             ['WARNING: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM']),
+             ['WARNING: {f}: empty port, time passed as "0", so that the later values keep '
+              'their places',
+              'WARNING: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM']),
             ("door32.sys", "COM1:\nx\n", "DOOR32.SYS",
-             ['WARNING: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
+             ['WARNING: {f}: empty baud passed as "0", so that the later values keep their places',
+              'WARNING: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
               'WARNING: {f} is read as DOOR32.SYS, but its line 2 "x" is not a number']),
         ]
         for name, data, kind, warnings in cases:
