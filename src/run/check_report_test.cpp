@@ -161,15 +161,15 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"-p\" \"{port}\" \"KDV.COM\"",
-        "    serial bridge: asked for; a loopback port can be listened on",
+        "    serial bridge: asked for; a loopback port can be listened on and the configuration "
+        "made (a sealed memory file the runner inherits)",
         "zentu.cfg: /c/KDV/ZENTU.CFG"}},
       {"emu -conf {serial} {program}",
        1,
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"KDV.COM\"",
-        "PROBLEM: the game cannot be started: the serial bridge cannot listen on a loopback "
-        "port: other (98)",
+        "PROBLEM: the game cannot be started: the serial bridge cannot be opened: other (98)",
         "zentu.cfg: /c/KDV/ZENTU.CFG"},
        {HostError::other, 98}},
       {"emu -conf {serial} {program}",

@@ -69,6 +69,32 @@ NEW_KDV[0] = "202 = setting"
 NEW_KDV = be.lines_to_file(NEW_KDV)
 
 
+def session_processes(sid):
+    """The live processes of session sid, from /proc (zombies left out)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        state, _ppid, _group, session = stat[stat.rindex(b")") + 2:].split()[:4]
+        if state != b"Z" and int(session) == sid:
+            found.append(int(name))
+    return found
+
+
+def kill_session(sid):
+    """SIGKILL to every process of session sid: whatever a run left, in any group."""
+    for pid in session_processes(sid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def need_dosbox(test):
     """Skip without DOSBox or without the assembled stand-in."""
     if not DOSBOX:
@@ -348,6 +374,76 @@ class ProgramNameAsFound(DosRound):
         with open(marker, "rb") as f:
             self.assertEqual(f.read(), b"kdv.com\n")
         self.assertEqual(self.sole_dos_run()["tail"], b" /C 38400 1 60 Ann Lee x")
+
+
+class RunnerEndsWithZentu(DosRound):
+    """A signal that ends zentu while a runner runs (a shell script that
+    starts a second process and waits) ends the runner first: SIGTERM to
+    its process group, 5 seconds, then SIGKILL; SIGKILL to zentu itself
+    leaves the runner to the system's parent-death signal."""
+
+    def setUp(self):
+        super().setUp()
+        self.board.box.write("C", "KDV/KDV.COM", TINY_COM)
+        self.pids = os.path.join(self.board.box.root, "runner.pids")
+
+    def runner(self, stubborn):
+        trap = "trap '' TERM; " if stubborn else ""
+        return (f'sh -c "{trap}echo $$ >{self.pids}; sleep 60 & echo $! >>{self.pids}; wait" '
+                "{program}")
+
+    def pids_written(self, proc):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline and proc.poll() is None:
+            if os.path.exists(self.pids):
+                with open(self.pids) as f:
+                    pids = [int(p) for p in f.read().split()]
+                if len(pids) == 2:
+                    return pids
+            time.sleep(0.05)
+        self.fail("the runner did not start")
+
+    def test_runner_and_its_group_end_before_zentu(self):
+        # (signal, the runner ignores SIGTERM, the processes that must be gone,
+        # the least and most seconds from the signal to zentu's end).
+        cases = [(signal.SIGUSR1, False, "both", 0, 4),
+                 (signal.SIGALRM, True, "both", 5, 9),
+                 (signal.SIGXCPU, False, "both", 0, 4),
+                 (signal.SIGKILL, False, "runner", 0, 4)]
+        for sig, stubborn, gone, least, most in cases:
+            with self.subTest(signal=sig.name, stubborn=stubborn):
+                if os.path.exists(self.pids):
+                    os.remove(self.pids)
+                env = dict(os.environ, ZENTU_DRIVES=self.board.box.drive_map(), TZ="UTC",
+                           ZENTU_RUNNER=self.runner(stubborn), ZENTU_RUNNER_LOG=self.runner_log)
+                proc = subprocess.Popen([harness.BIN, "C:\\KDV\\KDV"] + RunnerChoice.CALLER,
+                                        cwd=self.board.box.path("C", "BBS/NODE1"), env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+                self.addCleanup(kill_session, proc.pid)
+                try:
+                    runner, second = self.pids_written(proc)
+                    sent = time.monotonic()
+                    proc.send_signal(sig)
+                    _out, err = proc.communicate(timeout=WAIT)
+                    took = time.monotonic() - sent
+                    # The runner's own end may come a moment after zentu's.
+                    deadline = time.monotonic() + 2
+                    watched = [runner, second] if gone == "both" else [runner]
+                    while time.monotonic() < deadline and set(watched) & set(
+                            session_processes(proc.pid)):
+                        time.sleep(0.05)
+                    left = set(watched) & set(session_processes(proc.pid))
+                finally:
+                    kill_session(proc.pid)
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.communicate()
+                self.assertEqual(proc.returncode, -sig, err)
+                self.assertEqual(err, b"")
+                self.assertEqual(left, set(), "the runner outlived zentu")
+                self.assertGreaterEqual(took, least)
+                self.assertLess(took, most)
 
 
 class RunnerChoice(DosRound):

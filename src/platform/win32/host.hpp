@@ -101,6 +101,10 @@ class Win32Host final : public DriveHost {
     return "running elevated (as an administrator) with every drive of the system as a drive "
            "of the run";
   }
+  // No account switch is recognised at a runner's head here.
+  const char* privileged_runner_warning(const char* const*, std::size_t) override {
+    return nullptr;
+  }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
   // How long a replacement waits for a target that another program holds
