@@ -268,8 +268,6 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
       r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted_value(argv.argv[i]);
       r.text("\n");
-      if (const char* as_root = host.privileged_runner_warning(argv.argv, argv.count))
-        r.text("WARNING: ").text(as_root).text("\n");
       if (!report.serial) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {
@@ -284,6 +282,8 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
             .value(why)
             .text("\n");
       }
+      if (const char* as_root = host.privileged_runner_warning(argv.argv, argv.count))
+        r.text("WARNING: ").text(as_root).text("\n");
       return;
     case LaunchReport::bridge_failed:
       r.problem().text("the game cannot be started: ");

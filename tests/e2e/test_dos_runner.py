@@ -56,6 +56,14 @@ WAIT = 60
 DOSBOX_TEMPLATE = ('dosbox -noconsole -c "mount c \\"{dir}\\"" -c c: '
                    '-c "{program}{tail}" -c exit')
 
+# What the log and --check say of a runner when zentu runs as root and the
+# template does not start it as another account.
+AS_ROOT = ("the runner runs as root, so that a program in the DOS game can reach every file "
+           "of the system through the emulator (start it as another account: put setpriv "
+           "--reuid=dosbox --regid=dosbox --clear-groups -- at the head of ZENTU_RUNNER)")
+AS_ROOT_LOGGED = "game: " + AS_ROOT
+AS_ROOT_CHECKED = "WARNING: " + AS_ROOT
+
 # A headerless .com (mov ah,4Ch; int 21h): a DOS program that Linux cannot run.
 TINY_COM = b"\xb4\x4c\xcd\x21"
 
@@ -598,11 +606,12 @@ class RunnerMechanics(DosRound):
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
                                            template="emu {program}{tail}", extra_env=env))
         events = [e for e in self.log_events(log) if e.startswith("game:")]
-        self.assertEqual(events[:2], [
+        as_root = [AS_ROOT_LOGGED] if os.geteuid() == 0 else []
+        self.assertEqual(events[:-1], [
             f"game: candidate {kdv}/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
-            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"'])
-        self.assertRegex(events[2], r"^game: ended with exit status 3 after (0 seconds|1 second)$")
-        self.assertEqual(len(events), 3)
+            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"']
+            + as_root)
+        self.assertRegex(events[-1], r"^game: ended with exit status 3 after (0 seconds|1 second)$")
         run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
                              template="emu {program}{tail}", extra_env=env)
         lines = run.stdout.decode("latin-1").splitlines()
@@ -610,6 +619,33 @@ class RunnerMechanics(DosRound):
                         "through ZENTU_RUNNER")
         self.assertEqual(lines[i + 1], f'    runner: "{emu}" "KDV.COM /C 38400 1 60 Ann Lee *M"')
         self.assertFalse([l for l in lines if l.startswith("PROBLEM: the game")], lines)
+        self.assertEqual(AS_ROOT_CHECKED in lines, os.geteuid() == 0, lines)
+
+    def test_runner_as_root_is_warned_of_and_one_started_as_another_account_not(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv(1) to start the runner as another account")
+        log = os.path.join(self.board.box.root, "zentu.log")
+        env = dict(self.env, ZENTU_LOG=log)
+        # (template, the account the runner ran as, warned)
+        cases = [('sh -c "id -u"', b"0\n", True),
+                 ('setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "id -u"',
+                  b"65534\n", False),
+                 ('setpriv --reuid=root -- /bin/sh -c "id -u"', b"0\n", True)]
+        for template, account, warned in cases:
+            with self.subTest(template=template):
+                for old in (log, self.runner_log):
+                    if os.path.exists(old):
+                        os.remove(old)
+                self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                                   template=template, extra_env=env))
+                with open(self.runner_log, "rb") as f:
+                    self.assertEqual(f.read(), account)
+                self.assertEqual(AS_ROOT_LOGGED in self.log_events(log), warned)
+                run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
+                                     template=template, extra_env=env)
+                self.assertEqual(run.code, 0)
+                self.assertEqual(AS_ROOT_CHECKED in run.stdout.decode("latin-1").splitlines(),
+                                 warned)
 
     def test_log_and_check_say_why_a_runner_does_not_start(self):
         log = os.path.join(self.board.box.root, "zentu.log")
