@@ -1,5 +1,5 @@
-// Starting a child: fork, its set-up, exec, and the start's errno through a
-// close-on-exec pipe.
+// Starting a child: vfork, its set-up, exec, and the start's errno through
+// the memory the two share until the exec.
 #include "platform/posix/child_start.hpp"
 
 #include <fcntl.h>
@@ -18,15 +18,6 @@ extern char** environ;
 namespace zentu {
 namespace {
 
-// fd moved above the standard streams (close-on-exec), so that the child's
-// own 0, 1 and 2 never take it over; fd itself when it is there already.
-int above_standard(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  ::close(fd);
-  return moved;
-}
-
 // In the child: fd as its standard stream target, inherited through the
 // exec (dup2 leaves a descriptor onto itself close-on-exec).
 bool place_stream(int fd, int target) {
@@ -43,8 +34,12 @@ bool place_null(int target, int flags) {
   return placed;
 }
 
-// The child's side, up to its exec; reports errno on report and ends.
-[[noreturn]] void become(const ChildStart& start, pid_t parent, bool own_group, int report) {
+// The child's side, up to its exec; on failure leaves errno in *failed
+// (this process's memory, shared until then) and ends. It runs while this
+// process waits, with the handled signals blocked: no handler of this
+// process runs in it, and it writes nothing else of this process's.
+[[noreturn]] void become(const ChildStart& start, pid_t parent, bool own_group,
+                         volatile int* failed) {
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
@@ -74,8 +69,7 @@ bool place_null(int target, int flags) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(start.argv[0], const_cast<char* const*>(start.argv), environ);
   }
-  const int e = errno;
-  [[maybe_unused]] const ssize_t n = ::write(report, &e, sizeof e);
+  *failed = errno != 0 ? errno : ENOEXEC;
   ::_exit(127);
 }
 
@@ -92,43 +86,24 @@ bool child_uses_terminal(const ChildStart& start) {
 
 Child start_child(const ChildStart& start) {
   Child child;
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    child.error = errno;
-    return child;
-  }
-  report[0] = above_standard(report[0]);
-  report[1] = above_standard(report[1]);
-  if (report[0] < 0 || report[1] < 0) {
-    child.error = errno;
-    if (report[0] >= 0) ::close(report[0]);
-    if (report[1] >= 0) ::close(report[1]);
-    return child;
-  }
   const bool own_group = !child_uses_terminal(start);
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) become(start, parent, own_group, report[1]);
-  ::close(report[1]);
+  volatile int failed = 0;
+  const pid_t pid = ::vfork();
+  if (pid == 0) become(start, parent, own_group, &failed);
   if (pid < 0) {
     child.error = errno;
-    ::close(report[0]);
     return child;
   }
-  // Both sides set the group, so that it exists before either relies on it.
-  if (own_group) ::setpgid(pid, pid);
-  int e = 0;
-  ssize_t n;
-  while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof e)) {
+  if (failed != 0) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    child.error = e != 0 ? e : ENOEXEC;
+    child.error = failed;
     return child;
   }
+  // The child has made its group before its exec, which this process
+  // waited for.
   child.pid = pid;
   child.own_group = own_group;
   return child;

@@ -1,4 +1,4 @@
-// Starting a program as this process's child on POSIX: fork, then in the
+// Starting a program as this process's child on POSIX: vfork, then in the
 // child only async-signal-safe calls up to the exec. The child starts with
 // every signal at its default and none blocked, in the directory given,
 // with the streams given, and gets SIGKILL should this process end before
