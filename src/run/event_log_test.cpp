@@ -219,9 +219,9 @@ TEST(RunLog, TheSerialBridge) {
       {relay,
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
-        "\"/tmp/zentu-serial-abc123/dosbox.conf\" \"40123\"",
+        "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
-        "/tmp/zentu-serial-abc123/dosbox.conf",
+        "/proc/self/fd/7",
         "game: serial connection from port 41000 refused: its socket belongs to another account "
         "(uid 65534)",
         "game: serial connection from port 41001 refused: /proc cannot tell who holds it (a "
@@ -239,9 +239,9 @@ TEST(RunLog, TheSerialBridge) {
       {RelayReport{},
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
-        "\"/tmp/zentu-serial-abc123/dosbox.conf\" \"40123\"",
+        "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
-        "/tmp/zentu-serial-abc123/dosbox.conf",
+        "/proc/self/fd/7",
         "game: serial bridge: the runner made no connection",
         "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
         "game: ended with exit status 0 after 0 seconds"}},
