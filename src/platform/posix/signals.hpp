@@ -20,7 +20,7 @@ inline constexpr int child_grace_ms = 5000;
 
 // SIGPIPE and SIGXFSZ ignored (write errors), SIGCHLD at its default, and
 // the handler for every catchable signal that ends a process
-// (posix_ending_signals.hpp): while a game runs it sends SIGTERM to the
+// (ending_signals.hpp): while a game runs it sends SIGTERM to the
 // game's process group (or the game alone when it shares this process's),
 // waits up to child_grace_ms for the game's end, sends SIGKILL to what is
 // left; then it removes the temporary files, restores the terminal, and ends
