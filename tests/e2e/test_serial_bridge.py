@@ -228,8 +228,9 @@ class Bridge(SerialRound):
                                r'"(.+)" "-noconsole" .*', events[1])
         self.assertTrue(started, events[1])
         self.assertEqual(started.group(1), os.path.realpath(DOSBOX))
-        if os.geteuid() == 0:
-            self.assertEqual(events.pop(2), AS_ROOT_LOGGED)
+        if os.geteuid() == 0:  # DOSBox runs as root here: the log warns once
+            self.assertEqual(events.count(AS_ROOT_LOGGED), 1, events)
+            events.remove(AS_ROOT_LOGGED)
         # DOSBox read the configuration, and so found the port, through the
         # descriptor it inherited.
         conf = started.group(2)
