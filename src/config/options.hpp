@@ -57,7 +57,6 @@ inline constexpr OptionHelp setting_help[] = {
     {"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"},
     {"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"},
     {"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"},
-    {"TMPDIR=DIR                where the serial bridge makes its private directory\n"},
 };
 
 inline constexpr std::string_view version_line = "zentu " ZENTU_VERSION "\n";

@@ -365,13 +365,14 @@ class Host {
   virtual Opened hold_program(const Place& program) = 0;
   // The serial bridge for the next start (serial_bridge.hpp): listens on a
   // loopback port the system chooses and writes the emulator's
-  // configuration naming it into a new private directory; out.open when it
-  // did, else why not. The files go at close_serial_bridge or on a
-  // run-ending signal.
+  // configuration naming it where no other account can change it (POSIX: a
+  // sealed memory file the runner inherits, named by out.config_path);
+  // out.open when it did, else why not.
   virtual HostError open_serial_bridge(SerialBridge& out) = 0;
-  // Stops listening and removes the configuration and its directory.
+  // Stops listening and lets the configuration go.
   virtual void close_serial_bridge(SerialBridge& bridge) = 0;
-  // Whether a loopback port can be listened on; listens, writes nothing.
+  // Whether a loopback port can be listened on and the configuration made;
+  // writes no file.
   virtual HostError check_serial_bridge() = 0;
   // Why this host has no serial bridge at all, as a sentence part, or
   // nullptr when it has one.
@@ -419,6 +420,11 @@ class Host {
   // through /proc, pseudo file systems, HOME for -userconf), as a sentence
   // part for the set-up report, or nullptr when it applies them.
   virtual const char* posix_rules_absent() { return nullptr; }
+  // The warning, without its "WARNING: ", that a runner started with argv
+  // (count words, argv[0] its program) runs with the administrator's rights
+  // and how to start it as another account; nullptr when it does not, or
+  // where the host has no such warning (Windows).
+  virtual const char* privileged_runner_warning(const char* const* argv, std::size_t count) = 0;
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

@@ -294,17 +294,19 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
       if (!report.serial) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {
-        r.text("    serial bridge: asked for; a loopback port can be listened on\n");
+        r.text(
+            "    serial bridge: asked for; a loopback port can be listened on and the "
+            "configuration made (a sealed memory file the runner inherits)\n");
       } else {
         char why[256];
         host.error_text(report.bridge_error, why, sizeof why);
         r.problem()
-            .text(
-                "the game cannot be started: the serial bridge cannot listen on a loopback "
-                "port: ")
+            .text("the game cannot be started: the serial bridge cannot be opened: ")
             .value(why)
             .text("\n");
       }
+      if (const char* as_root = host.privileged_runner_warning(argv.argv, argv.count))
+        r.text("WARNING: ").text(as_root).text("\n");
       return;
     case LaunchReport::bridge_failed:
       r.problem().text("the game cannot be started: ");

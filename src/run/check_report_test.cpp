@@ -143,6 +143,35 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
   }
 }
 
+TEST(CheckReport, ARunnerRunAsRootIsWarnedOf) {
+  const std::string warning =
+      "WARNING: the runner runs as root, so that a program in the DOS game can reach every file "
+      "of the system through the emulator (start it as another account: put setpriv "
+      "--reuid=dosbox --regid=dosbox --clear-groups -- at the head of ZENTU_RUNNER)";
+  struct Case {
+    bool admin;
+    const char* runner;
+    bool warned;
+  } cases[] = {{true, "emu -conf {serial} {program}", true},
+               {true, "runuser -u dosbox -- /usr/bin/emu {program}", false},
+               {false, "emu {program}", false}};
+  for (const Case& c : cases) {
+    CheckedBoard b;
+    b.host.admin = c.admin;
+    b.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    b.host.add_program("/usr/bin/emu");
+    b.host.add_program("/usr/bin/runuser");
+    b.host.environment_values["PATH"] = "/usr/bin";
+    b.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    const auto lines = b.check(caller, 0);
+    // Under the runner's lines, before the next part of the report.
+    const auto at = std::find(lines.begin(), lines.end(), "zentu.cfg: /c/KDV/ZENTU.CFG");
+    ASSERT_NE(at, lines.begin()) << c.runner;
+    EXPECT_EQ(at[-1] == warning, c.warned) << c.runner << " admin " << c.admin;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), c.warned ? 1 : 0) << c.runner;
+  }
+}
+
 TEST(CheckReport, ADosProgramAndItsRunner) {
   struct Case {
     const char* runner;  // ZENTU_RUNNER; nullptr unset
@@ -163,15 +192,15 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"-p\" \"{port}\" \"KDV.COM\"",
-        "    serial bridge: asked for; a loopback port can be listened on",
+        "    serial bridge: asked for; a loopback port can be listened on and the configuration "
+        "made (a sealed memory file the runner inherits)",
         "zentu.cfg: /c/KDV/ZENTU.CFG"}},
       {"emu -conf {serial} {program}",
        1,
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"KDV.COM\"",
-        "PROBLEM: the game cannot be started: the serial bridge cannot listen on a loopback "
-        "port: other (98)",
+        "PROBLEM: the game cannot be started: the serial bridge cannot be opened: other (98)",
         "zentu.cfg: /c/KDV/ZENTU.CFG"},
        {HostError::other, 98}},
       {"emu -conf {serial} {program}",

@@ -369,6 +369,10 @@ void GameStartLog::started(const LaunchReport& report) {
         .text(report.runner_batch ? " as a batch file with arguments" : " with arguments");
     for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted_value(argv.argv[i]);
     log_.write();
+    if (const char* as_root = host_.privileged_runner_warning(argv.argv, argv.count)) {
+      log_.begin()->text("game: ").text(as_root);
+      log_.write();
+    }
     return;
   }
   // The words as passed: a batch file's from its masked tail.

@@ -213,8 +213,7 @@ class Options(Wiring):
             b"ZENTU_DRIVES=C=DIR,D=DIR  the host directory of each DOS drive\n"
             b"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"
             b"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"
-            b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"
-            b"TMPDIR=DIR                where the serial bridge makes its private directory\n")
+            b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
                            (["--version", GAME] + CALLER, b"zentu 2.03\n")):

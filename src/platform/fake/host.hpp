@@ -85,7 +85,7 @@ class FakeHost final : public DriveHost {
   // The serial bridge: its port and configuration path, what opening and
   // checking answer, the bridges still open, and the relay a start reports.
   std::uint16_t bridge_port = 40123;
-  std::string bridge_path = "/tmp/zentu-serial-abc123/dosbox.conf";
+  std::string bridge_path = "/proc/self/fd/7";
   HostError bridge_error;
   const char* bridge_absent = nullptr;
   int bridges_open = 0;

@@ -190,12 +190,11 @@ class PosixHost final : public DriveHost {
   // before it is read.
   char entered_[host_path_size];
   bool default_map_ = false;
-  // The serial bridge while one is open: the listener, and the slots of its
-  // configuration file and directory for the signal handler.
+  // The serial bridge while one is open: the listener, and the sealed
+  // memory file of its configuration (close-on-exec; the runner alone
+  // inherits it).
   int bridge_listener_ = -1;
-  int bridge_file_slot_ = -1;
-  int bridge_dir_slot_ = -1;
-  char bridge_dir_[host_path_size] = {};
+  int bridge_config_ = -1;
   // How long the runner has after a hang-up, and again after SIGTERM.
   int bridge_grace_ms_ = 5000;
 };

@@ -1,6 +1,5 @@
 // The POSIX host: whether a file may be executed, and starting a program.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +11,11 @@
 
 #include "platform/host_path.hpp"
 #include "platform/posix/directory_reader.hpp"
+#include "platform/posix/child_start.hpp"
 #include "platform/posix/host.hpp"
 #include "platform/posix/script_interpreter.hpp"
 #include "platform/posix/serial_relay.hpp"
 #include "platform/serial_bridge.hpp"
-
-extern char** environ;
 
 namespace zentu {
 
@@ -206,58 +204,36 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
   names_.forget();
   entered_[0] = '\0';
   // The program starts with every signal at its default and none blocked,
-  // whatever this process ignores or holds back, in the directory given.
-  posix_spawnattr_t attr;
-  if (int e = ::posix_spawnattr_init(&attr); e != 0) {
-    ended.error = host_error_from_errno(e);
-    return ended;
-  }
-  posix_spawn_file_actions_t actions;
-  if (int e = ::posix_spawn_file_actions_init(&actions); e != 0) {
-    ::posix_spawnattr_destroy(&attr);
-    ended.error = host_error_from_errno(e);
-    return ended;
-  }
-  ::posix_spawn_file_actions_addchdir_np(&actions, request.directory->path);
-  // Through the serial bridge only the relay reads the caller's keys and
-  // writes to the caller: the program's own streams go to the null device,
-  // its output to the file given when there is one.
+  // whatever this process ignores or holds back, in the directory given
+  // (child_start.hpp). Through the serial bridge only the relay reads the
+  // caller's keys and writes to the caller: the program's own streams go to
+  // the null device, its output to the file given when there is one, and it
+  // inherits the sealed configuration that {serial} names.
   const bool bridged = request.bridge != nullptr && request.bridge->open && bridge_listener_ >= 0;
-  if (bridged) ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (request.output != no_file) {
-    ::posix_spawn_file_actions_adddup2(&actions, request.output, STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, request.output, STDERR_FILENO);
-  } else if (bridged) {
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  }
+  ChildStart start;
+  start.argv = argv;
+  start.directory = request.directory->path;
+  start.input_null = bridged;
+  start.output = request.output != no_file ? request.output : -1;
+  start.output_null = bridged;
+  start.inherited = bridged ? bridge_config_ : -1;
   // The hang-up pipe: SIGHUP wakes the relay instead of reaching the program.
   int wakeup[2] = {-1, -1};
   if (bridged && ::pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) wakeup[0] = wakeup[1] = -1;
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigdefault(&attr, &all);
-  ::posix_spawnattr_setsigmask(&attr, &none);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t child = 0;
-  int failed;
+  Child started;
   {
     SignalBlock block;  // no signal between the start and the forwarding set-up
-    failed =
-        ::posix_spawn(&child, argv[0], &actions, &attr, const_cast<char* const*>(argv), environ);
-    if (failed == 0) set_forward_target(child);
-    if (failed == 0 && bridged) set_hang_up_wakeup(wakeup[1]);
+    started = start_child(start);
+    if (started.pid != 0) set_forward_target(started.pid, started.own_group);
+    if (started.pid != 0 && bridged) set_hang_up_wakeup(wakeup[1]);
   }
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attr);
+  const pid_t child = started.pid;
   for (const FileHandle held : request.held)
     if (held != no_file) close(held);
-  if (failed != 0) {
+  if (child == 0) {
     if (wakeup[0] >= 0) ::close(wakeup[0]);
     if (wakeup[1] >= 0) ::close(wakeup[1]);
-    ended.error = host_error_from_errno(failed);
+    ended.error = host_error_from_errno(started.error);
     return ended;
   }
   if (request.started != nullptr) request.started(request.started_context);
@@ -289,7 +265,7 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     if (errno != EINTR) break;
   }
   SignalBlock block;
-  set_forward_target(0);
+  set_forward_target(0, false);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -117,6 +117,10 @@ class Win32Host final : public DriveHost {
            "entries through /proc, pseudo file systems and HOME for -userconf are Linux's; "
            "programs and zentu.cfg are judged by their access lists here";
   }
+  // No account switch is recognised at a runner's head here.
+  const char* privileged_runner_warning(const char* const*, std::size_t) override {
+    return nullptr;
+  }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
   // How long a replacement waits for a target that another program holds
