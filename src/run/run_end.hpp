@@ -18,6 +18,7 @@ enum class Stop : unsigned char {
   drive_map,       // the drive map's problem line; exit code 2
   no_directory,    // the current directory cannot be read; exit code 2
   bad_path,        // a configured path cannot be entered: its message, then the restore
+  game_path,       // the game's directory cannot be entered: as bad_path, nothing started
   quiet,           // a file that must be there cannot be opened: the restore alone
   help,            // the usage lines and one line per option; exit code 0
   version,         // the version line; exit code 0
@@ -30,8 +31,8 @@ class EventLog;
 // What a run was asked to do and could not, while it went on or stopped
 // through the restore. Any step (or what it calls) adds the kind it met; a
 // run that would end with code 0 ends with code 4 when one was added, and
-// Stop::bad_path and Stop::quiet count as a directory not entered and a
-// file not opened on their own. Missing or stale sources, switched-off
+// Stop::bad_path, Stop::game_path and Stop::quiet count as a directory not
+// entered and a file not opened on their own. Missing or stale sources, switched-off
 // outputs and the game's own exit status are not failures.
 struct RunFailures {
   enum Kind : std::uint8_t {
@@ -54,6 +55,11 @@ inline constexpr const char* message_no_directory =
 inline constexpr const char* message_bad_path = "ERROR!  Incorrect path specified in ZENTU.CFG.\n";
 inline constexpr const char* message_no_restore = "Unable to restore original Drive & Directory\n";
 
+// A run that showed a usage text or the incorrect-path message of the game's
+// directory (and so started no game) waits ZENTU_LINGER seconds before it
+// ends (Host::linger), so that a BBS that stops reading at the door's exit
+// passes the message on; every other end returns at once.
+//
 // saved: the location save_location filled, or nullptr before it. Answers
 // the exit code: 1 for a usage text, 2 when the start cannot be read, 3 when
 // the restore fails, 4 when the run stopped at a path or a file or failures

@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "config/door32_name.hpp"
+#include "config/drop_file_first_line.hpp"
 #include "config/drop_file_name.hpp"
+#include "config/linger_setting.hpp"
 #include "run/game_launch.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
@@ -108,6 +111,16 @@ void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
   }
 }
 
+void first_line_mismatch(LogLine& l, const CallerReport& r) {
+  l.value(r.file.path).text(" is read as ").text(kind_name(r.kind)).text(", but its line 1 ");
+  l.quoted(r.fields.port.read).text(" ").text(first_line_rule(r.kind));
+}
+
+void bad_door32_name(LogLine& l, const char* value) {
+  l.text(door32_name_setting).text(" ").quoted(value ? value : "");
+  l.text(" is neither real nor alias: DOOR32.SYS line 6, the real name, is read");
+}
+
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
@@ -126,6 +139,10 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     if (r.drop_file_ignored) l->text(", --drop-file ignored");
   } else if (r.form == CallerReport::drop_file) {
     l->text("form: drop file ").value(r.file.path).text(", read as ").text(kind_name(r.kind));
+    if (!first_line_fits(r.kind, r.fields.port.read)) {
+      log.write();
+      first_line_mismatch(log.begin()->text("form: "), r);
+    }
   } else {
     usage_reason(l->text("usage: "), host, r);
     log.write();
@@ -147,6 +164,10 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
   if (args.socket[0] != '\0') l->text(" socket ").quoted(args.socket);
   log.write();
+  if (const char* name = host.environment(door32_name_setting); door32_name_of(name).bad) {
+    bad_door32_name(log.begin()->text("caller: "), name);
+    log.write();
+  }
 }
 
 void log_usage_option(EventLog& log, const Options& options) {
@@ -490,7 +511,16 @@ void log_stop(EventLog& log, std::string_view shown) {
   LogLine* l = log.begin();
   if (!l) return;
   if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
-  l->text("stop: the caller saw ").quoted(shown);
+  l->text("stop: shown to the caller ").quoted(shown);
+  log.write();
+}
+
+void log_bad_linger(EventLog& log, const char* value) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  l->text("stop: ").text(linger_setting_name).text(" ").quoted(value);
+  l->text(" is no whole number of seconds from 0 to ").number(linger_max_seconds);
+  l->text(", the default ").number(linger_default_seconds).text(" holds");
   log.write();
 }
 
