@@ -8,7 +8,8 @@
 #            and on x86 g++-multilib: the package holds zentu286
 #   format   clang-format-14 (make format-check)
 #   test     all of the above but clang-format-14, and GoogleTest, clang with
-#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
+#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test),
+#            logrotate (the shipped rotation)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
 #            sources and wine (wine32 needs the i386 architecture, added first)
@@ -65,6 +66,8 @@ if [ "$what" = test ]; then
   # The power cut on a loop-mounted ext4 image (the shutdown ioctl).
   have_cmd xfs_io || need xfsprogs
   have_cmd mkfs.ext4 || need e2fsprogs
+  # The shipped log rotation (ctest -R check.logrotate).
+  have_cmd logrotate || need logrotate
 fi
 
 foreign_i386=""

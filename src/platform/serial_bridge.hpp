@@ -72,7 +72,9 @@ struct SerialBridge {
   bool open = false;
   std::uint16_t port = 0;
   char config_path[host_path_size] = {};  // the emulator configuration written
-  RelayReport relay;                      // filled by the start
+  // A caller's CR NUL goes to the game as CR (ZENTU_SERIAL_CRNUL=1).
+  bool cr_nul = false;
+  RelayReport relay;  // filled by the start
 };
 
 }  // namespace zentu
