@@ -52,7 +52,7 @@ class RawTerminal {
  private:
   int fd_;
   bool raw_ = false;
-  struct termios saved_ {};
+  termios saved_{};
 };
 
 }  // namespace zentu
