@@ -364,7 +364,8 @@ class Host {
   // what was written to standard output has been taken (where the host can
   // tell: a terminal's or a socket's output queue, a pipe's unread bytes),
   // then for the rest of the time. It ends early only when the reader has
-  // gone (a hang-up, a closed pipe).
+  // gone (a hang-up, a closed pipe; on POSIX SIGHUP too, which then does not
+  // end the process).
   virtual void linger(unsigned milliseconds) = 0;
 
   // The process and its rights, for the log and the set-up report.

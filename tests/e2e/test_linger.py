@@ -6,6 +6,7 @@ on. Every other end returns at once."""
 import os
 import pty
 import select
+import signal
 import subprocess
 import tempfile
 import time
@@ -82,17 +83,32 @@ class ShownBeforeTheExit(harness.E2ETest):
                     got, status, err = read_until_exit(self.sb, args, env, through_pty)
                     self.assertEqual((got, status, err), (out, code, b""))
 
-    def test_a_reader_that_goes_away_ends_the_wait(self):
-        # With a 30 s wait: the reader takes the message and closes its end.
-        full_env = dict(os.environ, ZENTU_DRIVES=self.sb.drive_map(), ZENTU_LINGER="30")
-        start = time.monotonic()
-        p = subprocess.Popen(harness.program_command(["C:\\KDV\\KDV", "/C"]),
-                             cwd=self.sb.path("C", ""), env=full_env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.assertEqual(p.stdout.read(len(BANNER + LONG_USAGE)), BANNER + LONG_USAGE)
-        p.stdout.close()
-        self.assertEqual(p.wait(timeout=60), 1)
-        self.assertLess(time.monotonic() - start, NO_WAIT_LIMIT)
+    def test_a_reader_that_goes_away_or_a_hang_up_ends_the_wait(self):
+        # With a 30 s wait: the reader takes the message, then closes its end
+        # or the BBS sends SIGHUP; the run ends with its own code, as logged.
+        log = os.path.join(self.sb.root, "zentu.log")
+        full_env = dict(os.environ, ZENTU_DRIVES=self.sb.drive_map(), ZENTU_LINGER="30",
+                        ZENTU_LOG=log)
+        for how in ("closed", "SIGHUP"):
+            with self.subTest(how):
+                start = time.monotonic()
+                p = subprocess.Popen(harness.program_command(["C:\\KDV\\KDV", "/C"]),
+                                     cwd=self.sb.path("C", ""), env=full_env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+                self.assertEqual(p.stdout.read(len(BANNER + LONG_USAGE)), BANNER + LONG_USAGE)
+                if how == "closed":
+                    p.stdout.close()
+                else:
+                    time.sleep(0.2)  # well into the wait
+                    p.send_signal(signal.SIGHUP)
+                self.assertEqual(p.wait(timeout=60), 1)
+                self.assertLess(time.monotonic() - start, NO_WAIT_LIMIT)
+                if how != "closed":
+                    p.stdout.close()
+                with open(log, "rb") as f:
+                    self.assertTrue(f.read().endswith(b"exit: code 1\n"))
+                os.remove(log)
 
 
 class NoWait(harness.E2ETest):

@@ -2,6 +2,7 @@
 // last output.
 #include <linux/sockios.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -32,12 +33,17 @@ unsigned long queue_request(int fd) {
   return 0;
 }
 
-// Waits up to ms for the reader to go away: true when it has (a hang-up, a
-// pipe or socket closed at the other end).
-bool reader_gone_within(int fd, long long ms) {
+volatile sig_atomic_t hung_up = 0;
+
+void note_hang_up(int) { hung_up = 1; }
+
+// Waits up to ms for the reader to go away, SIGHUP let in only meanwhile:
+// true when it has (a hang-up, a pipe or socket closed at the other end).
+bool reader_gone_within(int fd, long long ms, const sigset_t& wait_mask) {
   struct pollfd p = {fd, 0, 0};
-  const int n = ::poll(&p, 1, static_cast<int>(ms));
-  return n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  struct timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  const int n = ::ppoll(&p, 1, &ts, &wait_mask);
+  return hung_up != 0 || (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
 }
 
 }  // namespace
@@ -46,6 +52,20 @@ void PosixHost::linger(unsigned milliseconds) {
   const long long end = monotonic_ms() + milliseconds;
   const int fd = STDOUT_FILENO;
   const unsigned long request = queue_request(fd);
+  // The caller's hang-up (SIGHUP) ends the wait, and the run ends with the
+  // code it has logged, not by the signal.
+  struct sigaction hup = {};
+  struct sigaction old_hup = {};
+  hup.sa_handler = note_hang_up;
+  sigemptyset(&hup.sa_mask);
+  sigset_t hup_only;
+  sigset_t saved_mask;
+  sigemptyset(&hup_only);
+  sigaddset(&hup_only, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &hup_only, &saved_mask);
+  ::sigaction(SIGHUP, &hup, &old_hup);
+  sigset_t wait_mask = saved_mask;
+  sigdelset(&wait_mask, SIGHUP);
   // Drained: polled every 10 ms while the queue holds bytes.
   constexpr long long step_ms = 10;
   bool drained = request == 0;
@@ -55,8 +75,11 @@ void PosixHost::linger(unsigned milliseconds) {
       drained = ::ioctl(fd, request, &queued) != 0 || queued <= 0;
     }
     const long long wait = drained ? left : (left < step_ms ? left : step_ms);
-    if (reader_gone_within(fd, wait)) return;
+    if (reader_gone_within(fd, wait, wait_mask)) break;
   }
+  // A SIGHUP still pending goes to the handler above, before the old one is back.
+  ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  ::sigaction(SIGHUP, &old_hup, nullptr);
 }
 
 }  // namespace zentu
