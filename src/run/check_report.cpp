@@ -7,6 +7,7 @@
 #include "config/drop_file_first_line.hpp"
 #include "config/drop_file_name.hpp"
 #include "config/interface_config.hpp"
+#include "config/linger_setting.hpp"
 #include "run/event_log.hpp"
 #include "run/file_places.hpp"
 #include "run/freshness.hpp"
@@ -646,6 +647,10 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   if (door32_name_of(host.environment(door32_name_setting)).bad)
     r.text("WARNING: ")
         .with([&](LogLine& l) { bad_door32_name(l, host.environment(door32_name_setting)); })
+        .text("\n");
+  if (linger_setting_of(host.environment(linger_setting_name)).bad)
+    r.text("WARNING: ")
+        .with([&](LogLine& l) { bad_linger(l, host.environment(linger_setting_name)); })
         .text("\n");
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")

@@ -278,6 +278,8 @@ TEST(CheckReport, DropFileValuesAndWarnings) {
   b.host.add_file("/c/BBS/NODE1/door32.sys", "0\n");
   b.host.admin = true;
   b.host.default_map = true;
+  b.host.environment_values["ZENTU_LINGER"] = "-1";
+  b.host.environment_values["ZENTU_DOOR32_NAME"] = "handle";
   const auto lines = b.check({"C:\\KDV\\KDV", "/C"}, 0);
   for (const char* line : {
            "drop file: /c/BBS/NODE1/DOOR.SYS, read as DOOR.SYS",
@@ -286,6 +288,10 @@ TEST(CheckReport, DropFileValuesAndWarnings) {
            "the game would receive: \"/C\" \"11520\" \"1\" \"Kim\" \"Park\"",
            "WARNING: both DOOR.SYS and DOOR32.SYS in /c/BBS/NODE1, DOOR.SYS is read",
            "WARNING: running as root with the whole host as drive C:",
+           "WARNING: ZENTU_LINGER \"-1\" is no whole number of seconds from 0 to 30, the "
+           "default 2 holds",
+           "WARNING: ZENTU_DOOR32_NAME \"handle\" is neither real nor alias: DOOR32.SYS line 6, "
+           "the real name, is read",
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << b.host.console;
 }

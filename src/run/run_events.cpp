@@ -515,12 +515,16 @@ void log_stop(EventLog& log, std::string_view shown) {
   log.write();
 }
 
+void bad_linger(LogLine& l, const char* value) {
+  l.text(linger_setting_name).text(" ").quoted(value ? value : "");
+  l.text(" is no whole number of seconds from 0 to ").number(linger_max_seconds);
+  l.text(", the default ").number(linger_default_seconds).text(" holds");
+}
+
 void log_bad_linger(EventLog& log, const char* value) {
   LogLine* l = log.begin();
   if (!l) return;
-  l->text("stop: ").text(linger_setting_name).text(" ").quoted(value);
-  l->text(" is no whole number of seconds from 0 to ").number(linger_max_seconds);
-  l->text(", the default ").number(linger_default_seconds).text(" holds");
+  bad_linger(l->text("stop: "), value);
   log.write();
 }
 

@@ -24,6 +24,8 @@ void usage_reason(LogLine& line, Host& host, const CallerReport& report);
 void first_line_mismatch(LogLine& line, const CallerReport& report);
 // ZENTU_DOOR32_NAME with a value that is neither real nor alias.
 void bad_door32_name(LogLine& line, const char* value);
+// ZENTU_LINGER with a value that is no number of seconds the run takes.
+void bad_linger(LogLine& line, const char* value);
 
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);
