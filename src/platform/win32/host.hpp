@@ -31,14 +31,14 @@ class Win32Host final : public DriveHost {
   Win32Host(const Win32Host&) = delete;
   Win32Host& operator=(const Win32Host&) = delete;
 
-  // Drives and lookup (win32_drives.cpp): a name that Windows reads as
+  // Drives and lookup (drives.cpp): a name that Windows reads as
   // more than one entry's name (a stream "NAME:S", a path, a wildcard, a
   // character Windows refuses) names no entry.
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
   // ERROR_INVALID_NAME for a name that is_windows_file_name refuses.
   HostError check_name(std::string_view name) override;
 
-  // Host paths given by the sysop (win32_drives.cpp): "C:\\LOGS\\x.log",
+  // Host paths given by the sysop (drives.cpp): "C:\\LOGS\\x.log",
   // "C:/LOGS/x.log" or relative to the working directory; links resolved.
   bool host_directory(const char* host_path, HostDirectory& out) override;
   bool host_file_place(const char* host_path, Place& out) override;
@@ -47,7 +47,7 @@ class Win32Host final : public DriveHost {
   // given and then with each PATHEXT extension.
   bool find_command(const char* word, Place& out) override;
 
-  // Files and replacements (win32_files.cpp).
+  // Files and replacements (files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
   long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
@@ -70,7 +70,7 @@ class Win32Host final : public DriveHost {
   HostError may_append(const Place& place) override;
   HostError may_replace(const Place& place) override;
 
-  // Processes (win32_processes.cpp).
+  // Processes (processes.cpp).
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   // A .bat or .cmd file starts as
@@ -88,15 +88,15 @@ class Win32Host final : public DriveHost {
   }  // ERROR_NOT_SUPPORTED
   const char* serial_bridge_absent() override;
 
-  // Clock and console (win32_clock.cpp).
+  // Clock and console (clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
   void linger(unsigned milliseconds) override;
 
-  // The process (win32_process_info.cpp).
+  // The process (process_info.cpp).
   long process_id() override;
-  // In code page 437 (win32_arguments.cpp's conversion).
+  // In code page 437 (arguments.cpp's conversion).
   const char* environment(const char* name) override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
@@ -111,7 +111,7 @@ class Win32Host final : public DriveHost {
   static constexpr DWORD replace_retry_ms = 1000;
 
  protected:
-  // Drives and lookup (win32_drives.cpp).
+  // Drives and lookup (drives.cpp).
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
@@ -131,7 +131,7 @@ class Win32Host final : public DriveHost {
     wchar_t temp_name[host_name_size] = {};    // the temporary's name in directory
     wchar_t target_name[host_name_size] = {};  // the name it takes there
   };
-  // The link rule (win32_links.hpp) for a file or directory open as h at
+  // The link rule (links.hpp) for a file or directory open as h at
   // path: none, or why it cannot be opened. A place given as a host path
   // (or any place under the default map) follows the ownership rule alone.
   HostError follow_rule(HANDLE h, const wchar_t* path, bool given_host_path);
