@@ -15,7 +15,7 @@ enum class [[nodiscard]] Stop : unsigned char {
   drive_map,       // the drive map's problem line; exit code 2
   no_directory,    // the current directory cannot be read; exit code 2
   bad_path,        // a configured path cannot be entered: its message, then the restore
-  game_path,       // the game's directory cannot be entered: as bad_path, nothing started
+  game_path,       // as bad_path, for the game's own directory
   quiet,           // a file that must be there cannot be opened: the restore alone
   help,            // the usage lines and one line per option; exit code 0
   version,         // the version line; exit code 0
