@@ -181,18 +181,18 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
   r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra);
   if (c.kind != DropFileKind::door32_sys) {
     r.text("\n");
-    return;
-  }
-  if (args.socket[0] != '\0') {
+  } else if (args.socket[0] != '\0') {
     r.text(", socket ").text(args.socket).text("\n");
-    return;
-  }
-  if (std::string_view(c.fields.port.read) != "2") {
+  } else if (std::string_view(c.fields.port.read) != "2") {
     r.text(", no socket (comm type not 2)\n");
-    return;
+  } else {
+    char second[drop_line_limit];
+    r.text(", no socket (line 2 ").quoted(door32_handle_line(host, c, second)).text(")\n");
   }
-  char second[drop_line_limit];
-  r.text(", no socket (line 2 ").quoted(door32_handle_line(host, c, second)).text(")\n");
+  if (c.socket_error.failed())
+    r.text("  ")
+        .with([&](LogLine& l) { socket_refusal(l, host, args, c.socket_error); })
+        .text("\n");
 }
 
 bool all_digits(std::string_view s) {
@@ -296,6 +296,10 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
       r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted_value(argv.argv[i]);
       r.text("\n");
+      if (report.runner_tail_fit.changed > 0)
+        r.text("    runner's {tail}: ")
+            .with([&](LogLine& l) { tail_fit_note(l, report.runner_tail_fit); })
+            .text("\n");
       if (!report.serial) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {
