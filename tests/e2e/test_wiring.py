@@ -414,8 +414,8 @@ class Door32Sys(Wiring):
                 self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
                 self.assertEqual(self.sole_run()[1]["args"], words)
                 texts = self.log_texts()
-                self.assertEqual(texts[3] if line else texts[3][:6],
-                                 f"caller: {line}" if line else "game: ")
+                self.assertEqual([t for t in texts if t.startswith("caller: ZENTU_DOOR32_NAME")],
+                                 [f"caller: {line}"] if line else [])
                 r = self.run_logged(["--check", GAME, "/C"], cwd=self.START, env=env)
                 self.assertEqual(f"WARNING: {bad}" in r.stdout.decode(), line is not None)
 
