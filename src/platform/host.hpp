@@ -401,6 +401,13 @@ class Host {
   virtual void local_time_text(Seconds when, char (&out)[local_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
+  // Waits at most milliseconds in all before the process exits: first until
+  // what was written to standard output has been taken (where the host can
+  // tell: a terminal's or a socket's output queue, a pipe's unread bytes),
+  // then for the rest of the time. It ends early only when the reader has
+  // gone (a hang-up, a closed pipe; on POSIX SIGHUP too, which then does not
+  // end the process).
+  virtual void linger(unsigned milliseconds) = 0;
 
   // The process and its rights, for the log and the set-up report.
 
@@ -425,6 +432,14 @@ class Host {
   // and how to start it as another account; nullptr when it does not, or
   // where the host has no such warning (Windows).
   virtual const char* privileged_runner_warning(const char* const* argv, std::size_t count) = 0;
+  // Whether error says that a program (or a directory on its way) is
+  // untrusted only because another account owns it while this process runs
+  // as the administrator, so that the door's own account (owner, group
+  // given) may trust it; false where the host cannot tell.
+  virtual bool owned_by_another_account(const HostError& /*error*/, unsigned long& /*owner*/,
+                                        unsigned long& /*group*/) {
+    return false;
+  }
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

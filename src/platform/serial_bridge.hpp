@@ -74,6 +74,8 @@ struct SerialBridge {
   // The emulator configuration's name for the runner (POSIX:
   // /proc/self/fd/N, N the descriptor it inherits).
   char config_path[host_path_size] = {};
+  // A caller's CR NUL goes to the game as CR (ZENTU_SERIAL_CRNUL=1).
+  bool cr_nul = false;
   RelayReport relay;  // filled by the start
 };
 

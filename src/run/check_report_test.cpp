@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/fake_run.hpp"
@@ -308,6 +309,8 @@ TEST(CheckReport, DropFileValuesAndWarnings) {
   b.host.add_file("/c/BBS/NODE1/door32.sys", "0\n");
   b.host.admin = true;
   b.host.default_map = true;
+  b.host.environment_values["ZENTU_LINGER"] = "-1";
+  b.host.environment_values["ZENTU_DOOR32_NAME"] = "handle";
   const auto lines = b.check({"C:\\KDV\\KDV", "/C"}, 0);
   for (const char* line : {
            "drop file: /c/BBS/NODE1/DOOR.SYS, read as DOOR.SYS",
@@ -319,8 +322,34 @@ TEST(CheckReport, DropFileValuesAndWarnings) {
            "the game would receive: \"/C\" \"11520\" \"1\" \"0\" \"Kim\" \"_Park\"",
            "WARNING: both DOOR.SYS and DOOR32.SYS in /c/BBS/NODE1, DOOR.SYS is read",
            "WARNING: running as root with the whole host as drive C:",
+           "WARNING: ZENTU_LINGER \"-1\" is no whole number of seconds from 0 to 30, the "
+           "default 2 holds",
+           "WARNING: ZENTU_DOOR32_NAME \"handle\" is neither real nor alias: DOOR32.SYS line 6, "
+           "the real name, is read",
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << b.host.console;
+}
+
+// As root, a game another account owns is refused; the door runs as that
+// account, so the report says how to check as it. Not as another user, nor
+// when nobody else owns it.
+TEST(CheckReport, AGameOwnedByTheDoorsAccountCheckedAsRoot) {
+  const std::string hint =
+      "    run as root: the door's own account (uid 1001) may find it sound; check as that "
+      "account with the same arguments: setpriv --reuid=1001 --regid=1001 --init-groups zentu "
+      "--check ...";
+  for (const auto& [admin, owner] :
+       {std::pair{true, 1001L}, std::pair{false, 1001L}, std::pair{true, -1L}}) {
+    CheckedBoard b;
+    b.host.untrusted.insert("/c/KDV/KDV.EXE");
+    b.host.admin = admin;
+    b.host.untrusted_owner = owner;
+    const auto lines = b.check(caller, 1);
+    const auto at = std::find(lines.begin(), lines.end(),
+                              "  candidate /c/KDV/KDV.EXE: refused, not trusted: untrusted (0)");
+    ASSERT_NE(at, lines.end()) << b.host.console;
+    EXPECT_EQ(at + 1 != lines.end() && *(at + 1) == hint, admin && owner >= 0) << b.host.console;
+  }
 }
 
 TEST(CheckReport, WhereARunWouldStopFirst) {

@@ -152,6 +152,8 @@ bool open_bridge(Host& host, LaunchMode mode, LaunchReport& report) {
     return true;
   }
   report.bridge_error = host.open_serial_bridge(report.bridge);
+  const char* cr_nul = host.environment(serial_cr_nul_setting);
+  report.bridge.cr_nul = cr_nul != nullptr && std::string_view(cr_nul) == "1";
   if (report.bridge_error.failed() || !report.bridge.open) {
     report.result = LaunchReport::bridge_failed;
     return false;

@@ -415,6 +415,13 @@ TEST(RunLog, UsageAndOptions) {
   EXPECT_EQ(h.go({"--drop-file=", "C:\\KDV\\KDV", "/C"}), 1);
   EXPECT_EQ(h.texts(),
             (std::vector<std::string>{"usage: option --drop-file= needs a path", "exit: code 1"}));
+  LoggedRun b;
+  b.host.environment_values["ZENTU_LINGER"] = "2s";
+  EXPECT_EQ(b.go({"C:\\KDV\\KDV", "/C"}), 1);
+  EXPECT_EQ(b.texts()[2],
+            "stop: ZENTU_LINGER \"2s\" is no whole number of seconds from 0 to 30, the default 2 "
+            "holds");
+  EXPECT_EQ(b.host.lingered, std::vector<unsigned>{2000});
   for (const char* option : {"--help", "--version", "--check"}) {
     LoggedRun q;
     q.go({option, "C:\\KDV\\KDV", "/C", "1", "2", "3"});

@@ -3,8 +3,11 @@
 
 #include <cstring>
 
+#include "config/door32_name.hpp"
+#include "config/drop_file_first_line.hpp"
 #include "config/drop_file_name.hpp"
 #include "config/standings_file.hpp"
+#include "config/linger_setting.hpp"
 #include "run/game_launch.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
@@ -129,6 +132,16 @@ void zeroed_values(LogLine& line, const LaunchArgs& args) {
   line.text(" passed as \"0\", so that the later values keep their places");
 }
 
+void first_line_mismatch(LogLine& l, const CallerReport& r) {
+  l.value(r.file.path).text(" is read as ").text(kind_name(r.kind)).text(", but its line 1 ");
+  l.quoted(r.fields.port.read).text(" ").text(first_line_rule(r.kind));
+}
+
+void bad_door32_name(LogLine& l, const char* value) {
+  l.text(door32_name_setting).text(" ").quoted(value ? value : "");
+  l.text(" is neither real nor alias: DOOR32.SYS line 6, the real name, is read");
+}
+
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
@@ -147,6 +160,10 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     if (r.drop_file_ignored) l->text(", --drop-file ignored");
   } else if (r.form == CallerReport::drop_file) {
     l->text("form: drop file ").value(r.file.path).text(", read as ").text(kind_name(r.kind));
+    if (!first_line_fits(r.kind, r.fields.port.read)) {
+      log.write();
+      first_line_mismatch(log.begin()->text("form: "), r);
+    }
   } else {
     usage_reason(l->text("usage: "), host, r);
     log.write();
@@ -175,6 +192,10 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   if (r.socket_error.failed()) {
     l = log.begin();
     socket_refusal(*l, host, args, r.socket_error);
+    log.write();
+  }
+  if (const char* name = host.environment(door32_name_setting); door32_name_of(name).bad) {
+    bad_door32_name(log.begin()->text("caller: "), name);
     log.write();
   }
 }
@@ -568,7 +589,20 @@ void log_stop(EventLog& log, std::string_view shown) {
   LogLine* l = log.begin();
   if (!l) return;
   if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
-  l->text("stop: the caller saw ").quoted(shown);
+  l->text("stop: shown to the caller ").quoted(shown);
+  log.write();
+}
+
+void bad_linger(LogLine& l, const char* value) {
+  l.text(linger_setting_name).text(" ").quoted(value ? value : "");
+  l.text(" is no whole number of seconds from 0 to ").number(linger_max_seconds);
+  l.text(", the default ").number(linger_default_seconds).text(" holds");
+}
+
+void log_bad_linger(EventLog& log, const char* value) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  bad_linger(l->text("stop: "), value);
   log.write();
 }
 

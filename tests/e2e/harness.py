@@ -82,6 +82,11 @@ CLOCK_REALTIME_COARSE = 5
 # Leave ZENTU_DRIVES out of the environment altogether (Sandbox.run drives=).
 UNSET = object()
 
+# A run that shows a usage text or an incorrect game path waits ZENTU_LINGER
+# seconds before it exits; the suite's runs, and the programs they start, do
+# not wait unless a test sets it (test_linger.py).
+os.environ["ZENTU_LINGER"] = "0"
+
 
 def start_second():
     """The second a run starts in, as the program can see it: the C library's

@@ -24,8 +24,8 @@ import unittest
 import bulletin_expect as be
 import harness
 from harness import BANNER
-from test_dos_runner import (AS_ROOT_LOGGED, DOSBOX, WAIT, BULLETINS, NEW_RANKS, DosRound,
-                             kill_session, need_dosbox, session_processes)
+from test_dos_runner import (AS_ROOT_LOGGED, DOS_RECORD, DOSBOX, WAIT, BULLETINS, NEW_RANKS,
+                             DosRound, kill_session, need_dosbox, session_processes)
 
 
 SERIAL_TEMPLATE = ('dosbox -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
@@ -370,6 +370,58 @@ class Bridge(SerialRound):
                 self.assertEqual(run.modes_after, run.modes_before)
                 self.assertEqual(run.left, [], "DOSBox outlived zentu")
                 self.assertEqual(self.config_files(), [])
+
+
+class CrNul(SerialRound):
+    def test_a_callers_cr_nul_reaches_the_game_as_cr_when_asked(self):
+        # The CR ends one read of the relay (its echo is back before the NUL
+        # is sent), the NUL begins the next.
+        def script(caller, _proc):
+            caller.expect(GREETING)
+            caller.send(b"a\r")
+            caller.expect(GREETING + b"a\r")
+            caller.send(b"\0b" + KEY)
+            caller.expect(GREETING + b"a\r")
+            caller.expect(KEY)
+
+        for setting, echoed in (("1", b"a\rb" + KEY), ("0", b"a\r\0b" + KEY)):
+            with self.subTest(ZENTU_SERIAL_CRNUL=setting):
+                run = self.play(script, extra_env={"ZENTU_SERIAL_CRNUL": setting})
+                self.assertCleanEnd(run)
+                self.assertEqual(run.seen, SEEN_BANNER + GREETING + echoed)
+                self.assertEqual(self.sole_dos_run()["echo"], (len(echoed), b"key"))
+                os.remove(self.board.box.path("C", "KDV/" + DOS_RECORD))
+
+
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
+class GeneratedConfiguration(harness.E2ETest):
+    """What DOSBox would be given, seen by a stand-in runner that copies the
+    file named after its -conf (a path or a /proc/self/fd entry alike) and
+    ends without connecting."""
+
+    def test_the_serial_line_sets_txdelay_1(self):
+        self.sb.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")
+        emu = os.path.join(self.sb.root, "emu")
+        os.makedirs(emu)
+        os.chmod(emu, 0o755)
+        runner = os.path.join(emu, "dosbox")
+        copy = os.path.join(self.sb.root, "given.conf")
+        with open(runner, "w") as f:
+            f.write('#!/bin/sh\nwhile [ $# -gt 0 ]; do\n'
+                    f'  if [ "$1" = -conf ]; then cat "$2" > {copy}; fi\n'
+                    '  shift\ndone\n')
+        os.chmod(runner, 0o755)
+        tmp = os.path.join(self.sb.root, "tmp")
+        os.mkdir(tmp)
+        r = self.zentu(["C:\\KDV\\KDV"] + CALLER,
+                       env={"ZENTU_RUNNER": runner + " -conf {serial} -c {program}", "TMPDIR": tmp})
+        self.assertEqual(r.code, 4, r.stdout)  # no zentu.cfg: only the start is looked at
+        with open(copy, "rb") as f:
+            lines = f.read().split(b"\n")
+        serial1 = [l for l in lines if l.startswith(b"serial1=")]
+        self.assertEqual(len(serial1), 1, lines)
+        self.assertRegex(serial1[0], rb"^serial1=nullmodem server:127\.0\.0\.1 port:\d+ "
+                                     rb"transparent:1 usedtr:1 txdelay:1$")
 
 
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")

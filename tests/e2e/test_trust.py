@@ -196,6 +196,13 @@ class PlantedPrograms(Trust):
         self.assertEqual(board.box.take_records("C", "KDV"), [])
         self.assertIn(f"game: candidate {game_dir}/KDV passed over: not trusted: "
                       f"{game_dir} {AS_ROOT_OWNER}", messages)
+        # --check as root says how to check as the account that owns it.
+        p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
+        self.assertIn(f"  candidate {game_dir}/KDV: refused, not trusted: {game_dir} "
+                      f"{AS_ROOT_OWNER}\n    run as root: the door's own account (uid {NOBODY}) "
+                      "may find it sound; check as that account with the same arguments: "
+                      f"setpriv --reuid={NOBODY} --regid={NOGROUP} --init-groups zentu --check "
+                      "...\n", p.stdout.decode())
 
 
 class TrustedRunner(Trust):

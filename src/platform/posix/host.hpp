@@ -75,12 +75,15 @@ class PosixHost final : public DriveHost {
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  void linger(unsigned milliseconds) override;
 
   // The process (process_info.cpp).
   long process_id() override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
   void error_text(const HostError& error, char* out, std::size_t size) override;
+  bool owned_by_another_account(const HostError& error, unsigned long& owner,
+                                unsigned long& group) override;
 
  protected:
   // Drives and lookup (drives.cpp).

@@ -244,6 +244,7 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     ends.wakeup = wakeup[0];
     ends.runner = child;
     ends.grace_ms = bridge_grace_ms_;
+    ends.cr_nul = request.bridge->cr_nul;
     RawTerminal terminal(STDIN_FILENO);
     request.bridge->relay.raw_terminal = terminal.raw();
     relay_serial(ends, request.bridge->relay);

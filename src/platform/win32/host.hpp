@@ -101,6 +101,7 @@ class Win32Host final : public DriveHost {
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  void linger(unsigned milliseconds) override;
 
   // The process (process_info.cpp).
   long process_id() override;
