@@ -7,6 +7,7 @@
 #include "config/drop_file_first_line.hpp"
 #include "config/drop_file_name.hpp"
 #include "config/interface_config.hpp"
+#include "config/interface_layout.hpp"
 #include "config/linger_setting.hpp"
 #include "run/event_log.hpp"
 #include "run/file_places.hpp"
@@ -498,21 +499,21 @@ void resolve(Host& host, Location& location, const char* path, bool appended, Pa
 // the note is appended to a bulletin). Names are found case-blind, so case
 // does not tell files apart.
 void same_file_warnings(Report& r, const PathLine (&lines)[output_count]) {
-  for (int a = 4; a <= 11; ++a) {
-    const OutputRow* one = output_on_line(a);
+  for (const ConfigLine& a : config_lines) {
+    const OutputRow* one = output_on_line(a.line);
     if (one == nullptr) continue;
     const PathLine& first = lines[static_cast<int>(one->output)];
     if (!first.entered || first.unnamed.failed()) continue;
-    for (int b = a + 1; b <= 11; ++b) {
-      const OutputRow* other = output_on_line(b);
+    for (const ConfigLine& b : config_lines) {
+      const OutputRow* other = b.line > a.line ? output_on_line(b.line) : nullptr;
       if (other == nullptr) continue;
       const PathLine& second = lines[static_cast<int>(other->output)];
       if (!second.entered || second.unnamed.failed()) continue;
       if (!same_ignoring_case(first.place.path, second.place.path)) continue;
       r.text("WARNING: zentu.cfg lines ")
-          .number(a)
+          .number(a.line)
           .text(" and ")
-          .number(b)
+          .number(b.line)
           .text(" name the same file ")
           .value(first.place.path)
           .text("\n");
@@ -520,8 +521,8 @@ void same_file_warnings(Report& r, const PathLine (&lines)[output_count]) {
   }
 }
 
-void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& args,
-                  const InterfaceConfig& c) {
+void config_report(Host& host, Report& r, Location& location, const LaunchArgs& args,
+                   const InterfaceConfig& c) {
   // Each path resolved in the run's order, as if every source were fresh:
   // the run is back in the game's directory for each standings file.
   PathLine lines[output_count];
@@ -531,22 +532,25 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
       enter_location(host, location, args.path);
       source = row.source;
     }
-    resolve(host, location, c.*row.path, row.output == Output::note,
+    resolve(host, location, output_path(c, row.output), output_appended(row.output),
             lines[static_cast<int>(row.output)]);
   }
 
-  r.text("  line 1 (unused)\n");
-  r.text("  line 2 (system name): ").quoted(c.system_name).text("\n");
-  r.text("  line 3 (sysop name): ").quoted(c.sysop_name).text("\n");
-  for (int n = 4; n <= 11; ++n) {
+  for (const ConfigLine& line : config_lines) {
+    const int n = line.line;
+    r.text("  line ").number(n).text(" (").text(line.label).text(")");
+    if (line.kind == ConfigLineKind::unused) {
+      r.text("\n");
+      continue;
+    }
     const OutputRow* row = output_on_line(n);
     if (row == nullptr) {
-      r.text("  line 5 (note text): ").quoted(c.note_text).text("\n");
+      r.text(": ").quoted(line.field.text(c)).text("\n");
       continue;
     }
     const Output o = row->output;
     const PathLine& p = lines[static_cast<int>(o)];
-    r.text("  line ").number(n).text(" (").text(output_name(o)).text("): ").quoted(p.path);
+    r.text(": ").quoted(p.path);
     if (p.off) {
       r.text(", switched off\n");
       continue;
@@ -602,8 +606,6 @@ void config_lines(Host& host, Report& r, Location& location, const LaunchArgs& a
           .value(p.dir.path)
           .text(" may not be written\n");
   }
-  r.text("  line 12 (bulletin start text): ").quoted(c.bulletin_start_text).text("\n");
-  r.text("  line 13 (bulletin end text): ").quoted(c.bulletin_end_text).text("\n");
   same_file_warnings(r, lines);
 }
 
@@ -715,7 +717,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
       r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
       const InterfaceConfig config = read_interface_lines(config_file.reader);
       config_file.close();
-      config_lines(host, r, location, args, config);
+      config_report(host, r, location, args, config);
     }
     sources(host, r, location, args);
   } else {

@@ -1,12 +1,13 @@
 // The run's outputs, in one table: the six bulletins in the order a run
-// writes them, then the note, each with its name in the log and the report,
-// the line of zentu.cfg that gives its path, the source it is built from and
-// its field of InterfaceConfig; and the standings jobs, each a source with
-// its two bulletins.
+// writes them, then the note, each with the line of zentu.cfg that gives
+// its path (its name in the log and the report, its field, whether it is
+// appended to: config/interface_layout.hpp) and the source it is built
+// from; and the standings jobs, each a source with its two bulletins.
 #pragma once
 
 #include "bulletins/frame.hpp"
 #include "config/interface_config.hpp"
+#include "config/interface_layout.hpp"
 
 namespace zentu {
 
@@ -19,40 +20,42 @@ enum class Output : unsigned char {
   fame_ansi,
   note
 };
-inline constexpr int output_count = 7;
-
-// Where an output's path is kept in zentu.cfg's values.
-using ConfigPath = FieldText<config_path_chars> InterfaceConfig::*;
+// One output for each line of zentu.cfg that names a file.
+inline constexpr int output_count = config_output_lines();
 
 struct OutputRow {
   Output output;
-  const char* name;    // in the log and the report
-  int config_line;     // of its path in zentu.cfg
-  const char* source;  // the file it is built from; "" for the note
-  ConfigPath path;
+  const ConfigLine* line;  // of its path in zentu.cfg: its name, its field, appended or not
+  const char* source;      // the file it is built from; "" for the note
 };
 
-inline constexpr OutputRow output_rows[output_count] = {
-    {Output::info_ansi, "info-ansi", 9, "kdv.cfg", &InterfaceConfig::info_ansi_path},
-    {Output::info_plain, "info-plain", 8, "kdv.cfg", &InterfaceConfig::info_plain_path},
-    {Output::ranks_plain, "ranks-plain", 6, "winners.kdv", &InterfaceConfig::ranks_plain_path},
-    {Output::ranks_ansi, "ranks-ansi", 7, "winners.kdv", &InterfaceConfig::ranks_ansi_path},
-    {Output::fame_plain, "fame-plain", 10, "winners.top", &InterfaceConfig::fame_plain_path},
-    {Output::fame_ansi, "fame-ansi", 11, "winners.top", &InterfaceConfig::fame_ansi_path},
-    {Output::note, "note", 4, "", &InterfaceConfig::note_path},
+inline constexpr OutputRow output_rows[] = {
+    {Output::info_ansi, config_line(9), "kdv.cfg"},
+    {Output::info_plain, config_line(8), "kdv.cfg"},
+    {Output::ranks_plain, config_line(6), "winners.kdv"},
+    {Output::ranks_ansi, config_line(7), "winners.kdv"},
+    {Output::fame_plain, config_line(10), "winners.top"},
+    {Output::fame_ansi, config_line(11), "winners.top"},
+    {Output::note, config_line(4), ""},
 };
 
 constexpr const OutputRow& output_row(Output output) {
   return output_rows[static_cast<int>(output)];
 }
-constexpr const char* output_name(Output output) { return output_row(output).name; }
+// Its name in the log and the report: its zentu.cfg line's label.
+constexpr const char* output_name(Output output) { return output_row(output).line->label; }
+constexpr int output_config_line(Output output) { return output_row(output).line->line; }
+// Appended to (the note), not replaced.
+constexpr bool output_appended(Output output) {
+  return output_row(output).line->kind == ConfigLineKind::appended_path;
+}
 inline const char* output_path(const InterfaceConfig& config, Output output) {
-  return config.*output_row(output).path;
+  return output_row(output).line->field.text(config);
 }
 // The output whose path zentu.cfg gives on line, or nullptr.
 constexpr const OutputRow* output_on_line(int line) {
   for (const OutputRow& row : output_rows)
-    if (row.config_line == line) return &row;
+    if (row.line->line == line) return &row;
   return nullptr;
 }
 
@@ -75,7 +78,18 @@ constexpr bool rows_in_order() {
     if (static_cast<int>(output_rows[i].output) != i) return false;
   return true;
 }
+static_assert(std::size(output_rows) == output_count, "one row for each output line of zentu.cfg");
 static_assert(rows_in_order(), "each output's row stands at its own place");
+// Each output line of zentu.cfg is one output's.
+constexpr bool one_output_per_line() {
+  for (const ConfigLine& line : config_lines) {
+    int n = 0;
+    for (const OutputRow& row : output_rows) n += row.line == &line ? 1 : 0;
+    if (n != (is_output_line(line.kind) ? 1 : 0)) return false;
+  }
+  return true;
+}
+static_assert(one_output_per_line(), "each output on a path line of its own");
 }  // namespace outputs_checks
 
 }  // namespace zentu

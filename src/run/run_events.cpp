@@ -516,20 +516,21 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
   for (int i = 0; i < output_count; ++i) {
     const OutputReport& r = reports[i];
     const OutputRow& o = output_rows[i];
-    const bool note = i == output_count - 1;
+    const bool note = output_appended(o.output);
+    const char* const name = output_name(o.output);
+    const int config_line = output_config_line(o.output);
     if (r.what == OutputReport::not_reached) {
       if (note && stopped_at) {
         log.begin()->text("note: not appended, the run stopped at bulletin ").text(stopped_at);
         log.write();
       }
-      if (!note) continue;
-      return;
+      continue;
     }
     LogLine* l = log.begin();
     if (note)
       l->text("note: ");
     else
-      l->text("bulletin ").text(o.name).text(": ");
+      l->text("bulletin ").text(name).text(": ");
     switch (r.what) {
       case OutputReport::written:
         l->text(note ? "appended to " : "written ")
@@ -548,25 +549,25 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
           l->text("source ").text(o.source).text(" missing");
         break;
       case OutputReport::switched_off:
-        l->text("switched off by zentu.cfg line ").number(o.config_line);
+        l->text("switched off by zentu.cfg line ").number(config_line);
         break;
       case OutputReport::failed:
-        l->text("failed, zentu.cfg line ").number(o.config_line).text(", ");
+        l->text("failed, zentu.cfg line ").number(config_line).text(", ");
         if (r.directory_unwritable)
           l->text("directory ").value(r.trouble.tried).text(" may not be written: ");
         else
           l->value(r.place.path).text(": ");
         reason(*l, host, r.error);
-        stopped_at = o.name;
+        stopped_at = name;
         break;
       case OutputReport::no_directory:
         l->text("failed, zentu.cfg line ")
-            .number(o.config_line)
+            .number(config_line)
             .text(", ")
             .quoted(output_path(config, o.output))
             .text(": directory cannot be entered");
         trouble_detail(*l, host, r.trouble);
-        stopped_at = o.name;
+        stopped_at = name;
         break;
       case OutputReport::not_reached:
         break;

@@ -38,9 +38,9 @@ void information_not_written(const InterfaceConfig& config, const Freshness& fre
 // bulletins count as failed (each is then its old file or its new one after
 // a power cut).
 void sync_bulletin_directories(Host& host, OutputReport (&reports)[output_count]) {
-  for (int i = 0; i < static_cast<int>(Output::note); ++i) {
-    OutputReport& r = reports[i];
-    if (r.what != OutputReport::written) continue;
+  for (const OutputRow& row : output_rows) {
+    OutputReport& r = at(reports, row.output);
+    if (output_appended(row.output) || r.what != OutputReport::written) continue;
     const HostError why = host.sync_directory(r.place);
     if (!why.failed()) continue;
     r.what = OutputReport::failed;
