@@ -1,6 +1,7 @@
 // ZENTU_DOOR32_NAME.
 #include "config/door32_name.hpp"
 
+#include "config/drop_file_kinds.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
@@ -12,8 +13,9 @@ Door32NameSetting door32_name_of(const char* value) {
 }
 
 const DropLayout& caller_layout(DropFileKind kind, Door32Name name) {
-  if (kind == DropFileKind::door32_sys && name == Door32Name::alias) return door32_sys_alias_layout;
-  return layout_of(kind);
+  const DropFileKindRow* row = drop_file_kind(kind);
+  if (row == nullptr) return layout_of(kind);
+  return name == Door32Name::alias ? *row->alias_layout : *row->layout;
 }
 
 }  // namespace zentu

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "config/drop_file_kinds.hpp"
 #include "text/field_copy.hpp"
 #include "text/text_fields.hpp"
 
@@ -45,7 +46,8 @@ void take_port(TextReader& in, const DropGroup& group, PortRule rule,
 }  // namespace
 
 const DropLayout& layout_of(DropFileKind kind) {
-  return kind == DropFileKind::door32_sys ? door32_sys_layout : door_sys_layout;
+  const DropFileKindRow* row = drop_file_kind(kind);
+  return row == nullptr ? door_sys_layout : *row->layout;
 }
 
 void door32_socket(const char* comm_type, const char* handle, char (&out)[socket_chars + 1]) {

@@ -1,20 +1,14 @@
 // Drop file names and kinds.
 #include "config/drop_file_name.hpp"
 
+#include "config/drop_file_kinds.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
 
 std::string_view kind_name(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::door_sys:
-      return door_sys_name;
-    case DropFileKind::door32_sys:
-      return door32_sys_name;
-    case DropFileKind::none:
-      return "none";
-  }
-  return "none";
+  const DropFileKindRow* row = drop_file_kind(kind);
+  return row == nullptr ? "none" : row->name;
 }
 
 DropFileKind kind_of_named_file(std::string_view path) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "config/drop_file_kinds.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {

@@ -1,5 +1,6 @@
 // Taking the caller's data.
 #include "config/door32_name.hpp"
+#include "config/drop_file_kinds.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
 #include "text/field_copy.hpp"

@@ -5,6 +5,7 @@
 
 #include "config/door32_name.hpp"
 #include "config/drop_file_first_line.hpp"
+#include "config/drop_file_kinds.hpp"
 #include "config/drop_file_name.hpp"
 #include "config/interface_config.hpp"
 #include "config/interface_layout.hpp"
@@ -211,43 +212,36 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
         .text("\n");
 }
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char ch : s)
-    if (ch < '0' || ch > '9') return false;
-  return true;
-}
-
-// Minutes in a day: a DOOR32.SYS time left above it is in seconds.
-constexpr long long minutes_in_a_day = 24 * 60;
-
 // A drop file whose line 1 does not fit the kind it is read as is a
-// problem (another kind of file read by mistake); warnings on a DOOR32.SYS
-// line 2 that is no number (-1 is a BBS's "no socket"), on a local logon's
-// port 0 and on a time left of more than a day.
+// problem (another kind of file read by mistake); the warnings its kind's
+// row asks for (drop_file_kinds): a socket handle line that is no number,
+// a local logon's port 0, a time left of more than a day.
 void drop_file_content(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (!first_line_fits(c.kind, c.fields.port.read))
     r.problem().with([&](LogLine& l) { first_line_mismatch(l, c); }).text("\n");
-  if (c.kind != DropFileKind::door32_sys) return;
-  char second[drop_line_limit];
-  const std::string_view line2 = door32_handle_line(host, c, second);
-  if (!all_digits(line2) && line2 != "-1") {
-    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 2 ");
-    r.quoted(line2).text(" is not a number\n");
+  const DropFileKindRow* kind = drop_file_kind(c.kind);
+  if (kind == nullptr) return;
+  if (kind->warnings & handle_not_a_number) {
+    char second[drop_line_limit];
+    const std::string_view line2 = door32_handle_line(host, c, second);
+    if (handle_line_not_a_number(line2)) {
+      r.text("WARNING: ").value(c.file.path).text(" is read as ").text(kind->name);
+      r.text(", but its line 2 ").quoted(line2).text(" is not a number\n");
+    }
   }
-  if (std::string_view(args.port) == "0")
-    r.text("WARNING: DOOR32.SYS line 1 is 0, a local logon: the game receives port 0\n");
-  const std::string_view minutes(c.fields.time.read);
-  long long value = 0;
-  if (all_digits(minutes) && minutes.size() < 12) {
-    for (char ch : minutes) value = value * 10 + (ch - '0');
-    if (value > minutes_in_a_day)
-      r.text("WARNING: DOOR32.SYS gives ")
-          .number(value)
+  if ((kind->warnings & local_logon) && std::string_view(args.port) == "0")
+    r.text("WARNING: ")
+        .text(kind->name)
+        .text(" line 1 is 0, a local logon: the game receives port 0\n");
+  if (kind->warnings & minutes_over_a_day)
+    if (const long long minutes = minutes_beyond_a_day(c.fields.time.read))
+      r.text("WARNING: ")
+          .text(kind->name)
+          .text(" gives ")
+          .number(minutes)
           .text(
               " minutes left, more than a day: the BBS may write seconds there; the game "
               "receives the value as read\n");
-  }
 }
 
 // One candidate's line, as the launch would take it.
