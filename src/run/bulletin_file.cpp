@@ -4,17 +4,18 @@
 #include "config/interface_config.hpp"
 #include "platform/host_path.hpp"
 #include "run/file_places.hpp"
+#include "run/output_place.hpp"
 #include "run/steps.hpp"
 
 namespace zentu {
 
 Stop BulletinFile::open(Location& location, const char* path) {
-  if (!enter_location(host_, location, path)) {
-    explain_location(host_, location, path, trouble_);
-    return Stop::bad_path;
-  }
-  error_ = place_output(host_, path_file_name(path), location.bare_file_name, place_);
-  if (error_.failed()) return Stop::quiet;
+  OutputPlace resolved;
+  const Stop stop = resolve_output(host_, location, path, false, ResolveMode::run, resolved);
+  trouble_ = resolved.trouble;
+  error_ = resolved.unnamed;
+  place_ = resolved.place;
+  if (stop != Stop::none) return stop;
   const Opened o = host_.open_replacement(place_);
   error_ = o.error;
   if (o.file == no_file) {

@@ -14,6 +14,7 @@
 #include "run/file_places.hpp"
 #include "run/freshness.hpp"
 #include "run/game_launch.hpp"
+#include "run/output_place.hpp"
 #include "run/run_end.hpp"
 #include "run/run_events.hpp"
 #include "run/source_file.hpp"
@@ -425,69 +426,12 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
   }
 }
 
+// An output's path as a check resolves it (resolve_output).
 struct PathLine {
   const char* path = nullptr;
-  bool off = false;
   bool entered = false;
-  EnterTrouble trouble;  // when not entered
-  Place place;
-  HostDirectory dir;
-  HostError writable;
-  HostError unnamed;  // the host cannot give a file that name
-  bool exists = false;
-  // Why the run would not write the file there though the directory is
-  // entered (a link not followed, a file of another kind, one it may not
-  // replace or append to ...), and how the report words it.
-  HostError refused;
-  const char* refused_as = "refused";
-  // Its text, taken at once: a host may keep the details of only the last
-  // few reasons it gave.
-  char refused_text[512] = {};
+  OutputPlace at;
 };
-
-// Why the run would refuse the file at place: replaced (a bulletin), or
-// appended to (the note: also opened as the run opens it, under the same
-// rules, but for reading, so that nothing is written). as: how to word it.
-HostError refusal(Host& host, const Place& place, bool appended, bool exists, const char** as) {
-  const HostError why = appended ? host.may_append(place) : host.may_replace(place);
-  if (why.failed() && exists && why.kind != HostError::untrusted)
-    *as = appended ? "cannot be appended to" : "cannot be replaced";
-  if (why.failed() || !appended || !exists) return why;
-  const Opened o = host.open_read(place);
-  if (o.file != no_file) {
-    host.close(o.file);
-    return {};
-  }
-  // Reading alone may be denied where appending is not.
-  return o.error.kind == HostError::denied ? HostError{} : o.error;
-}
-
-void resolve(Host& host, Location& location, const char* path, bool appended, PathLine& out) {
-  out.path = path;
-  if (is_disabled_path(path)) {
-    out.off = true;
-    return;
-  }
-  if (!enter_location(host, location, path)) {
-    explain_location(host, location, path, out.trouble);
-    return;
-  }
-  out.entered = host.find_directory("", out.dir);
-  if (!out.entered) return;
-  out.unnamed = place_output(host, path_file_name(path), location.bare_file_name, out.place);
-  if (out.unnamed.failed()) return;
-  out.writable = host.may_write_directory(out.dir);
-  // Nothing behind a link that is not followed is told.
-  if (out.writable.kind == HostError::untrusted) {
-    out.refused = out.writable;
-    host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
-    return;
-  }
-  Place found;
-  out.exists = host.find_entry(out.dir, location.bare_file_name, EntryKind::any, found);
-  out.refused = refusal(host, out.place, appended, out.exists, &out.refused_as);
-  if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
-}
 
 // Two outputs on one file: the second one written replaces the first (or
 // the note is appended to a bulletin). Names are found case-blind, so case
@@ -497,19 +441,19 @@ void same_file_warnings(Report& r, const PathLine (&lines)[output_count]) {
     const OutputRow* one = output_on_line(a.line);
     if (one == nullptr) continue;
     const PathLine& first = lines[static_cast<int>(one->output)];
-    if (!first.entered || first.unnamed.failed()) continue;
+    if (first.at.off || !first.entered || first.at.unnamed.failed()) continue;
     for (const ConfigLine& b : config_lines) {
       const OutputRow* other = b.line > a.line ? output_on_line(b.line) : nullptr;
       if (other == nullptr) continue;
       const PathLine& second = lines[static_cast<int>(other->output)];
-      if (!second.entered || second.unnamed.failed()) continue;
-      if (!same_ignoring_case(first.place.path, second.place.path)) continue;
+      if (second.at.off || !second.entered || second.at.unnamed.failed()) continue;
+      if (!same_ignoring_case(first.at.place.path, second.at.place.path)) continue;
       r.text("WARNING: zentu.cfg lines ")
           .number(a.line)
           .text(" and ")
           .number(b.line)
           .text(" name the same file ")
-          .value(first.place.path)
+          .value(first.at.place.path)
           .text("\n");
     }
   }
@@ -526,8 +470,10 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
       enter_location(host, location, args.path);
       source = row.source;
     }
-    resolve(host, location, output_path(c, row.output), output_appended(row.output),
-            lines[static_cast<int>(row.output)]);
+    PathLine& line = lines[static_cast<int>(row.output)];
+    line.path = output_path(c, row.output);
+    line.entered = resolve_output(host, location, line.path, output_appended(row.output),
+                                  ResolveMode::check, line.at) != Stop::bad_path;
   }
 
   for (const ConfigLine& line : config_lines) {
@@ -543,20 +489,21 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
       continue;
     }
     const Output o = row->output;
-    const PathLine& p = lines[static_cast<int>(o)];
-    r.text(": ").quoted(p.path);
+    const PathLine& line_of = lines[static_cast<int>(o)];
+    const OutputPlace& p = line_of.at;
+    r.text(": ").quoted(line_of.path);
     if (p.off) {
       r.text(", switched off\n");
       continue;
     }
-    if (!p.entered) {
+    if (!line_of.entered) {
       r.text(" -> directory cannot be entered\n");
       r.problem()
           .text(output_name(o))
           .text(" (zentu.cfg line ")
           .number(n)
           .text("): directory of ")
-          .quoted(p.path)
+          .quoted(line_of.path)
           .text(" cannot be entered")
           .with([&](LogLine& l) { trouble_detail(l, host, p.trouble); })
           .text("\n");
@@ -597,7 +544,7 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
           .text(" (zentu.cfg line ")
           .number(n)
           .text("): directory ")
-          .value(p.dir.path)
+          .value(p.directory.path)
           .text(" may not be written\n");
   }
   same_file_warnings(r, lines);

@@ -1,25 +1,24 @@
 // Appending the closing note.
 #include "bulletins/closing_note.hpp"
-#include "run/file_places.hpp"
+#include "run/output_place.hpp"
 #include "run/steps.hpp"
 
 namespace zentu {
 
 Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,
                         OutputReport& r) {
-  const char* path = config.note_path;
-  if (is_disabled_path(path)) {
+  OutputPlace resolved;
+  const Stop stop = resolve_output(host, location, output_path(config, Output::note), true,
+                                   ResolveMode::run, resolved);
+  if (resolved.off) {
     r.what = OutputReport::switched_off;
     return Stop::none;
   }
-  if (!enter_location(host, location, path)) {
-    explain_location(host, location, path, r.trouble);
-    r.what = OutputReport::no_directory;
-    return Stop::bad_path;
-  }
-  r.what = OutputReport::failed;
-  r.error = place_output(host, path_file_name(path), location.bare_file_name, r.place);
-  if (r.error.failed()) return Stop::quiet;
+  r.trouble = resolved.trouble;
+  r.place = resolved.place;
+  r.error = resolved.unnamed;
+  r.what = stop == Stop::bad_path ? OutputReport::no_directory : OutputReport::failed;
+  if (stop != Stop::none) return stop;
   const Opened note = host.open_append(r.place);
   r.error = note.error;
   if (note.file == no_file) return Stop::quiet;

@@ -1,0 +1,48 @@
+// The resolve half of writing an output (a bulletin or the note): its
+// location entered and its file placed, as the act half (BulletinFile::open,
+// write_closing_note) then opens it; in a check, also whether the host would
+// refuse that open (Host::may_write_directory, may_replace, may_append). The
+// act applies every refusal itself at open time: a check's verdict is a
+// report, never a permission.
+#pragma once
+
+#include "platform/host.hpp"
+#include "run/location.hpp"
+#include "run/stop.hpp"
+
+namespace zentu {
+
+// A run resolves what its next open needs; a check resolves what that open
+// would meet, opening nothing for writing.
+enum class ResolveMode : unsigned char { run, check };
+
+struct OutputPlace {
+  bool off = false;  // the path switches the output off
+  // Stop::bad_path: why the path's location cannot be entered.
+  EnterTrouble trouble;
+  // Stop::quiet: why the host cannot give the file that name; place then
+  // holds the path tried.
+  HostError unnamed;
+  Place place;
+  // A check, once placed: the directory, whether it may be written, whether
+  // the file is there, and why the run's open would be refused (a link not
+  // followed, a file of another kind, one it may not replace or append to),
+  // with its text taken at once (a host may keep the details of only the
+  // last few reasons it gave) and how it is worded: refused_as.
+  bool checked = false;
+  HostDirectory directory;
+  HostError writable;
+  bool exists = false;
+  HostError refused;
+  const char* refused_as = "refused";
+  char refused_text[512] = {};
+};
+
+// Resolves the output at path (appended: the note, else a bulletin that is
+// replaced). Stop::none when it is switched off (out.off) or placed,
+// Stop::bad_path when its location cannot be entered, Stop::quiet when the
+// file cannot be given its name.
+Stop resolve_output(Host& host, Location& location, const char* path, bool appended,
+                    ResolveMode mode, OutputPlace& out);
+
+}  // namespace zentu
