@@ -64,8 +64,10 @@ class Report {
   LogLine line_;
 };
 
+// The host's reason, as the log gives it (a trust walk's reason names a
+// path: room for a long one).
 void reason_text(LogLine& line, Host& host, const HostError& error) {
-  char text[256];
+  char text[512];
   host.error_text(error, text, sizeof text);
   line.value(text);
 }
@@ -550,41 +552,39 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
   same_file_warnings(r, lines);
 }
 
+// Each source of the outputs once, in the run's order, resolved in the
+// game's directory as the run reads it.
 void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {
   r.text("sources:\n");
   if (!enter_location(host, location, args.path)) return;
-  const HostError behind = refused_here(host);
-  for (const char* name : {"kdv.cfg", "winners.kdv", "winners.top"}) {
-    Place place;
+  const char* previous = "";
+  for (const OutputRow& row : output_rows) {
+    const char* name = row.source;
+    if (name[0] == '\0' || std::strcmp(name, previous) == 0) continue;
+    previous = name;
+    SourceReport s;
+    resolve_source(host, name, ResolveMode::check, s);
     r.text("  ").text(name).text(": ");
-    if (behind.failed()) {
-      char why[512];
-      host.error_text(behind, why, sizeof why);
-      r.text("refused: ").value(why).text("\n");
-      continue;
-    }
-    if (!place_to_read(host, name, place)) {
+    if (s.behind_refused_link) {
+      r.text("refused: ").with([&](LogLine& l) { reason_text(l, host, s.error); }).text("\n");
+    } else if (!s.found) {
       r.text("missing\n");
-      continue;
+    } else if (!s.opened) {
+      // A source the run may not read is no source.
+      r.value(s.place.path)
+          .text(", cannot be opened: ")
+          .with([&](LogLine& l) { reason_text(l, host, s.error); })
+          .text("\n");
+    } else {
+      r.value(s.place.path)
+          .text(", ")
+          .number(s.freshness.age)
+          .text(" seconds old, ")
+          .text(s.freshness.fresh ? "fresh" : "stale")
+          .text(" (window ")
+          .number(freshness_window)
+          .text(" seconds)\n");
     }
-    // Opened as the run opens it: a source it may not read is no source.
-    const Opened o = host.open_read(place);
-    if (o.file == no_file) {
-      char why[512];
-      host.error_text(o.error, why, sizeof why);
-      r.value(place.path).text(", refused: ").value(why).text("\n");
-      continue;
-    }
-    host.close(o.file);
-    const Freshness f = is_fresh(host, place);
-    r.value(place.path)
-        .text(", ")
-        .number(f.age)
-        .text(" seconds old, ")
-        .text(f.fresh ? "fresh" : "stale")
-        .text(" (window ")
-        .number(freshness_window)
-        .text(" seconds)\n");
   }
 }
 
@@ -639,25 +639,21 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
   if (enter_location(host, location, args.path)) {
     game(host, r, args, runner);
-    SourceFile config_file(host);
-    HostDirectory here;
-    host.find_directory("", here);
-    const bool config_opened = config_file.open_trusted("zentu.cfg");
-    if (!config_opened && config_file.error.kind != HostError::missing) {
-      char why[512];
-      host.error_text(config_file.error, why, sizeof why);
-      r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
-      r.problem().text("zentu.cfg ").value(config_file.place().path);
-      r.text(config_file.error.kind == HostError::untrusted ? " refused, not trusted: "
-                                                            : " refused: ");
-      r.value(why).text("\n");
-    } else if (!config_opened) {
-      r.text("zentu.cfg: missing in ").value(here.path).text("\n");
-      r.problem().text("zentu.cfg missing in ").value(here.path).text("\n");
+    InterfaceConfig config;
+    SourceReport config_read;
+    if (read_interface_config(host, config, config_read) != Stop::none) {
+      r.text("zentu.cfg: ");
+      if (config_read.found)
+        r.value(config_read.place.path);
+      else
+        r.with([&](LogLine& l) { config_unopened(l, host, config_read); });
+      r.text("\n");
+      r.problem()
+          .text("zentu.cfg ")
+          .with([&](LogLine& l) { config_unopened(l, host, config_read); })
+          .text("\n");
     } else {
-      r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
-      const InterfaceConfig config = read_interface_lines(config_file.reader);
-      config_file.close();
+      r.text("zentu.cfg: ").value(config_read.place.path).text("\n");
       config_report(host, r, location, args, config);
     }
     sources(host, r, location, args);

@@ -123,7 +123,7 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
        "PROBLEM: zentu.cfg missing in /c/KDV"},
       {"zentu.cfg unreadable",
        [](CheckedBoard& b) { b.host.unreadable.insert("/c/KDV/ZENTU.CFG"); }, caller,
-       "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG refused: denied (13)"},
+       "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG cannot be opened: denied (13)"},
       {"zentu.cfg untrusted", [](CheckedBoard& b) { b.host.untrusted.insert("/c/KDV/ZENTU.CFG"); },
        caller, "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG refused, not trusted: untrusted (0)"},
       {"read-only", [](CheckedBoard& b) { b.host.read_only_dirs.insert("/c/BBS"); }, caller,

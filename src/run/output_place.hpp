@@ -8,13 +8,10 @@
 
 #include "platform/host.hpp"
 #include "run/location.hpp"
+#include "run/resolve_mode.hpp"
 #include "run/stop.hpp"
 
 namespace zentu {
-
-// A run resolves what its next open needs; a check resolves what that open
-// would meet, opening nothing for writing.
-enum class ResolveMode : unsigned char { run, check };
 
 struct OutputPlace {
   bool off = false;  // the path switches the output off

@@ -471,21 +471,24 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
   }
 }
 
+void config_unopened(LogLine& line, Host& host, const SourceReport& report) {
+  if (!report.found) {
+    HostDirectory here;
+    line.text("missing in ").value(host.find_directory("", here) ? here.path : "");
+  } else if (report.error.kind == HostError::untrusted) {
+    reason(line.value(report.place.path).text(" refused, not trusted: "), host, report.error);
+  } else {
+    reason(line.value(report.place.path).text(" cannot be opened: "), host, report.error);
+  }
+}
+
 void log_config(EventLog& log, Host& host, const SourceReport& report) {
   LogLine* l = log.begin();
   if (!l) return;
-  if (report.opened) {
+  if (report.opened)
     l->text("zentu.cfg: read ").value(report.place.path);
-  } else if (!report.found) {
-    HostDirectory here;
-    l->text("zentu.cfg: missing in ").value(host.find_directory("", here) ? here.path : "");
-  } else if (report.error.kind == HostError::untrusted) {
-    l->text("zentu.cfg: ").value(report.place.path).text(" refused, not trusted: ");
-    reason(*l, host, report.error);
-  } else {
-    l->text("zentu.cfg: ").value(report.place.path).text(" cannot be opened: ");
-    reason(*l, host, report.error);
-  }
+  else
+    config_unopened(l->text("zentu.cfg: "), host, report);
   log.write();
 }
 

@@ -64,6 +64,10 @@ class GameStartLog final : public LaunchWatch {
 // not started.
 void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchReport& report,
                 const GameStartLog& start);
+// Why zentu.cfg was not read: "missing in HOST", "HOST refused, not
+// trusted: REASON" or "HOST cannot be opened: REASON", after the log's
+// "zentu.cfg: " and the report's "PROBLEM: zentu.cfg ".
+void config_unopened(LogLine& line, Host& host, const SourceReport& report);
 void log_config(EventLog& log, Host& host, const SourceReport& report);
 // The outputs' lines in their order, up to the first that stopped the run;
 // a path that cannot be entered is shown as zentu.cfg gives it.

@@ -18,9 +18,37 @@ Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport& re
   return Stop::none;
 }
 
+void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport& report) {
+  report = SourceReport{};
+  if (mode == ResolveMode::check) {
+    // Nothing behind a link that the run does not follow is told.
+    HostDirectory here;
+    if (host.find_directory("", here)) {
+      const HostError why = host.may_write_directory(here);
+      if (why.kind == HostError::untrusted) {
+        report.behind_refused_link = true;
+        report.error = why;
+        return;
+      }
+    }
+  }
+  report.found = place_to_read(host, name, report.place);
+  if (!report.found) report.error = {HostError::missing, 0};
+  if (!report.found || mode == ResolveMode::run) return;
+  const Opened o = host.open_read(report.place);
+  report.error = o.error;
+  if (o.file == no_file) return;
+  host.close(o.file);
+  report.opened = true;
+  report.freshness = is_fresh(host, report.place);
+}
+
 Freshness import_game_settings(Host& host, GameSettings& settings, OutputReport* unopened) {
+  SourceReport found;
+  resolve_source(host, "kdv.cfg", ResolveMode::run, found);
   SourceFile file(host);
-  if (!file.open("kdv.cfg")) {
+  if (!found.found) file.error = found.error;
+  if (!found.found || !file.open_at(found.place)) {
     if (unopened != nullptr && file.error.kind != HostError::missing) {
       unopened->place = file.place();
       unopened->error = file.error;

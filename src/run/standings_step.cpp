@@ -27,8 +27,11 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
     ansi_report.age = age;
   };
   if (!enter_location(host, location, game_path)) return Stop::bad_path;
+  SourceReport found;
+  resolve_source(host, standings_name, ResolveMode::run, found);
   SourceFile source(host);
-  if (!source.open(standings_name)) {
+  if (!found.found) source.error = found.error;
+  if (!found.found || !source.open_at(found.place)) {
     source_state(OutputReport::source_missing, 0);
     // One that is there but cannot be opened keeps the host's reason.
     if (source.error.kind != HostError::missing)

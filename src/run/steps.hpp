@@ -14,6 +14,7 @@
 #include "run/freshness.hpp"
 #include "run/location.hpp"
 #include "run/outputs.hpp"
+#include "run/resolve_mode.hpp"
 #include "run/stop.hpp"
 
 namespace zentu {
@@ -52,13 +53,24 @@ struct CallerReport {
 Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
                       LaunchArgs& args, CallerReport& report);
 
-// How a source file was opened.
+// How a source file was opened (found, in a check).
 struct SourceReport {
   bool opened = false;
   bool found = false;  // an entry of the name is there
   Place place;
   HostError error;
+  // A check: the current directory is reached through a link the run does
+  // not follow (error says why; nothing behind it is told), and the
+  // source's freshness.
+  bool behind_refused_link = false;
+  Freshness freshness;
 };
+
+// The resolve half of reading a source of the current directory: its
+// entry found case-blind (report.found, report.place); in a check also
+// opened for reading and closed as the run would open it (report.opened,
+// report.error) and its freshness taken. The act half opens report.place.
+void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport& report);
 
 // "zentu.cfg" from the current directory; Stop::quiet when it cannot be opened.
 Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport& report);

@@ -604,7 +604,7 @@ class HardLinks(Trust):
                                   "opened: Too many links", log)
                 p, _ = self.logged(board, args=["--check"] + be.GAME_ARGS)
                 line = f"  winners.kdv: {board.box.path('C', 'KDV/winners.kdv')}, " \
-                       "refused: Too many links\n"
+                       "cannot be opened: Too many links\n"
                 self.assertEqual(line in p.stdout.decode(), not read, p.stdout.decode())
 
     def test_another_accounts_hard_linked_settings_are_not_read(self):
