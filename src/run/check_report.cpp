@@ -263,14 +263,11 @@ void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chose
       r.text("its path holds %, ! or a double quote");
       break;
     case HostError::missing:
-      r.text("missing");
-      break;
     case HostError::not_a_file:
-      r.text("not a file");
-      break;
     case HostError::not_executable:
     case HostError::denied:
-      r.text("may not be executed");
+    case HostError::too_long:
+      r.with([&](LogLine& l) { passed_over_why(l, host, look.why); });
       break;
     case HostError::untrusted: {
       char why[512];
@@ -290,9 +287,6 @@ void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chose
             .text(" --init-groups zentu --check ...");
       break;
     }
-    case HostError::too_long:
-      r.text("path too long to start");
-      break;
     default:
       r.text("not a program this host can execute");
       if (is_dos_program(look.kind)) r.text(" (a DOS program; ZENTU_RUNNER is not set)");

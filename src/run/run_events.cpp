@@ -31,6 +31,8 @@ void candidate_path(LogLine& line, Host& host, const char* name) {
     line.value(name);
 }
 
+}  // namespace
+
 void passed_over_why(LogLine& line, Host& host, const HostError& why) {
   switch (why.kind) {
     case HostError::missing:
@@ -62,6 +64,8 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
       break;
   }
 }
+
+namespace {
 
 template <std::size_t C>
 void drop_value(LogLine& line, const char* name, const DropValue<C>& v, const char* passed) {

@@ -22,6 +22,10 @@ void usage_reason(LogLine& line, Host& host, const CallerReport& report);
 // digit" (or DOOR32.SYS and "is not one digit"): the drop file's line 1 that
 // does not fit its kind, for the log and --check.
 void first_line_mismatch(LogLine& line, const CallerReport& report);
+// Why a candidate of the game is passed over: "missing", "access denied:
+// REASON", "not trusted: REASON" ..., for the log's "passed over:" and the
+// report's candidate lines.
+void passed_over_why(LogLine& line, Host& host, const HostError& why);
 // ZENTU_DOOR32_NAME with a value that is neither real nor alias.
 void bad_door32_name(LogLine& line, const char* value);
 // ZENTU_LINGER with a value that is no number of seconds the run takes.

@@ -562,7 +562,7 @@ class LongPaths(WindowsFiles):
         board.all_sources()
         game = harness.windows_path(board.box.path("C", "KDV/KDV")).replace("\\", "/")
         r = board.box.run(["--check"] + be.GAME_ARGS, cwd=board.box.root)
-        self.assertIn(f"  candidate {game}: path too long to start\n".encode(), r.stdout)
+        self.assertIn(f"  candidate {game}: path too long to start: ".encode(), r.stdout)
         self.assertIn(b"PROBLEM: the game cannot be started", r.stdout)
         run, log = self.run_from_root(board, be.GAME_ARGS)
         self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
