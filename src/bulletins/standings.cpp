@@ -1,6 +1,8 @@
 // Standings rows.
 #include "bulletins/standings.hpp"
 
+#include <cassert>
+
 namespace zentu {
 namespace row_parts {
 
@@ -23,6 +25,7 @@ void carry_digits(PositionDigits& d) {
     ++d.digits[i - 1];
   } else {  // 9..9 + 1: a one and as many zeros
     d.digits[0] = '1';
+    assert(d.count < position_digits_size && "a position past its digits");
     d.digits[d.count++] = '0';
   }
 }

@@ -1,6 +1,7 @@
 // Reading and checking the ZENTU_DRIVES drive map.
 #include "platform/drive_map.hpp"
 
+#include <cassert>
 #include <cstring>
 
 namespace zentu {
@@ -114,6 +115,8 @@ bool parse_drive_map(const char* setting, DriveMap* map, char* problem, std::siz
       drive_entry_problem(entry, "does not give an absolute directory", problem, size);
       return false;
     }
+    // Each drive is taken once (taken[]): at most drive_count entries.
+    assert(map->count < drive_count && "a drive mapped twice");
     map->entries[map->count++] = entry;
     if (*end == '\0') break;
     p = end + 1;

@@ -1,6 +1,7 @@
 // The DOS launch rules.
 #include "run/dos_launch.hpp"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +56,7 @@ void watch_start(StartRequest& request, Watching& watching) {
 
 void pass_over(LaunchReport& report, const char* name, const Place& place, ProgramKind kind,
                HostError why) {
+  assert(report.passed_over_count < max_candidates && "one pass-over per candidate");
   PassedOver& p = report.passed_over[report.passed_over_count++];
   cut_to_field(p.name, name);
   cut_to_field(p.path, place.path);
@@ -73,6 +75,8 @@ bool split_tail(std::string_view tail, const char* program, ProgramArgv& out) {
   for (char* p = out.words; *p;) {
     while (is_blank(*p)) *p++ = '\0';
     if (*p == '\0') break;
+    // A tail of command_tail_limit holds at most max_tail_words words.
+    assert(out.count < 1 + max_tail_words && "a word past the tail's most");
     out.argv[out.count++] = p;
     while (*p && !is_blank(*p)) ++p;
   }
@@ -88,6 +92,7 @@ Candidates program_candidates(std::string_view file_name) {
   for (std::string_view ext : extensions) {
     if (has_dot && !ext.empty()) continue;
     if (file_name.size() + ext.size() + 1 > host_name_size) continue;
+    assert(c.count < max_candidates && "one name per extension");
     char* name = c.names[c.count++];
     std::memcpy(name, file_name.data(), file_name.size());
     std::memcpy(name + file_name.size(), ext.data(), ext.size());
@@ -321,6 +326,7 @@ bool start_directly(Host& host, std::string_view tail, const HostDirectory& work
 }
 
 void look_at(LaunchReport& report, const Place& place, bool found, ProgramKind kind) {
+  assert(report.looked_count < max_candidates && "one look per candidate");
   CandidateLook& look = report.looked[report.looked_count++];
   cut_to_field(look.path, place.path);
   look.found = found;
