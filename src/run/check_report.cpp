@@ -78,10 +78,11 @@ void log_files(Host& host, Report& r) {
   for (const char* setting : {log_setting, runner_log_setting}) {
     const char* value = host.environment(setting);
     if (value == nullptr || value[0] == '\0') continue;
-    Place place;
-    HostError why{HostError::missing, 0};
-    const bool placed = host.host_file_place(value, place);
-    if (placed) why = host.may_append(place);
+    LogFileReport log;
+    resolve_log_file(host, value, ResolveMode::check, log);
+    const bool placed = log.placed;
+    const Place& place = log.place;
+    const HostError why = log.refused;
     r.text(setting).text(": ").value(placed ? place.path : value);
     if (!why.failed()) {
       r.text(", can be appended to\n");

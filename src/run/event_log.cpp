@@ -34,12 +34,22 @@ LocalTime local_time_of(const char (&text)[local_time_size]) {
   return {year, static_cast<int>(m / 3) + 1, day, hour, minute, second};
 }
 
+void resolve_log_file(Host& host, const char* host_path, ResolveMode mode, LogFileReport& report) {
+  report = LogFileReport{};
+  report.placed = host.host_file_place(host_path, report.place);
+  if (!report.placed)
+    report.refused = {HostError::missing, 0};
+  else if (mode == ResolveMode::check)
+    report.refused = host.may_append(report.place);
+}
+
 void EventLog::open(Host& host, const char* host_path) {
   close();
   if (host_path == nullptr || host_path[0] == '\0') return;
-  Place place;
-  if (!host.host_file_place(host_path, place)) return;
-  const Opened o = host.open_log(place);
+  LogFileReport resolved;
+  resolve_log_file(host, host_path, ResolveMode::run, resolved);
+  if (!resolved.placed) return;
+  const Opened o = host.open_log(resolved.place);
   if (o.file == no_file) return;
   host_ = &host;
   file_ = o.file;

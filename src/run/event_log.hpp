@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/host.hpp"
+#include "run/resolve_mode.hpp"
 #include "text/log_line.hpp"
 
 namespace zentu {
@@ -14,6 +15,17 @@ inline constexpr const char* log_setting = "ZENTU_LOG";
 // when as numbers, from the host's local time text "Www Mmm dd hh:mm:ss
 // yyyy"; all zero for a text of another shape.
 LocalTime local_time_of(const char (&text)[local_time_size]);
+
+// The resolve half of opening a log (ZENTU_LOG, ZENTU_RUNNER_LOG): the host
+// file its path names (placed, place), and in a check whether the host
+// would let it be appended to (refused; a path that names no file place is
+// refused as missing). The act half opens place.
+struct LogFileReport {
+  bool placed = false;
+  Place place;
+  HostError refused;
+};
+void resolve_log_file(Host& host, const char* host_path, ResolveMode mode, LogFileReport& report);
 
 class EventLog {
  public:
