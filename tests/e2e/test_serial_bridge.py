@@ -161,6 +161,29 @@ class SerialRound(DosRound):
         return [re.sub(r" after \d+ seconds?$", "", LOG_PREFIX.sub("", l))
                 for l in lines if "] game: " in l]
 
+    def bridge_port(self, timeout=30):
+        """The bridge's port, once it listens: from the log's line, or from
+        the configuration where that is a file."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                with open(self.log, "rb") as f:
+                    found = re.search(rb"game: serial bridge on 127\.0\.0\.1 port (\d+)", f.read())
+                if found:
+                    return int(found.group(1))
+            except FileNotFoundError:
+                pass
+            for conf in glob.glob(os.path.join(self.tmp, "zentu-serial-*/dosbox.conf")):
+                try:
+                    with open(conf) as f:
+                        found = re.search(r"port:(\d+)", f.read())
+                except FileNotFoundError:
+                    continue
+                if found:
+                    return int(found.group(1))
+            time.sleep(0.005)
+        raise AssertionError(f"the bridge did not listen within {timeout} s")
+
     def config_files(self):
         return glob.glob(os.path.join(self.tmp, "*")) + glob.glob(os.path.join(self.tmp, "*/*"))
 
@@ -283,14 +306,9 @@ class Bridge(SerialRound):
                    "    sys.stdout.write(repr(b''))\n")
 
         def script(caller, _proc):
-            # The configuration is written before the runner starts: connect
-            # to its port before DOSBox does.
-            deadline = time.monotonic() + 30
-            conf = []
-            while not conf and time.monotonic() < deadline:
-                conf = glob.glob(os.path.join(self.tmp, "zentu-serial-*/dosbox.conf"))
-            with open(conf[0]) as f:
-                port = int(re.search(r"port:(\d+)", f.read()).group(1))
+            # The port is known the moment the runner starts: connect to it
+            # before DOSBox does.
+            port = self.bridge_port()
             with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
                 s.sendall(b"intruder")
                 try:
@@ -338,6 +356,89 @@ class Bridge(SerialRound):
                 self.assertEqual(run.code, code, run.stderr)
                 self.assertEqual(run.modes_after, run.modes_before)
                 self.assertEqual(self.config_files(), [])
+
+
+# A process of another account that connects to the port it reads on its
+# standard input and closes again, as fast as it can, for argv[1] seconds
+# from then; it prints how many connections it made.
+FLOODER = ("import socket, sys, time\n"
+           "port = int(sys.stdin.readline())\n"
+           "end = time.monotonic() + float(sys.argv[1])\n"
+           "made = 0\n"
+           "while True:\n"
+           "    left = end - time.monotonic()\n"
+           "    if left <= 0:\n"
+           "        break\n"
+           "    s = socket.socket()\n"
+           "    s.settimeout(left)\n"
+           "    try:\n"
+           "        s.connect(('127.0.0.1', port))\n"
+           "        made += 1\n"
+           "    except OSError:\n"
+           "        pass\n"
+           "    s.close()\n"
+           "print(made)\n")
+
+
+def cpu_seconds(pid):
+    """The user and system time pid has used so far (/proc/PID/stat)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
+@need_dosbox
+class Flood(SerialRound):
+    """Another account floods the bridge's port from 12 processes while
+    DOSBox starts: DOSBox's one connection still gets in, and the flood
+    costs zentu little."""
+
+    FLOODERS = 12
+    SECONDS = 8
+    # DOSBox through a wrapper that waits before it becomes DOSBox (exec),
+    # so that the flood is in full swing when DOSBox connects.
+    TEMPLATE = 'sh -c "sleep 2; exec \\"$0\\" \\"$@\\"" ' + SERIAL_TEMPLATE
+
+    def test_flood_from_another_account_keeps_the_runner_in(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv(1) to connect as another account")
+        flooders = [subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534",
+                                      "--clear-groups", sys.executable, "-c", FLOODER,
+                                      str(self.SECONDS)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                    for _ in range(self.FLOODERS)]
+        measured = {}
+
+        def script(caller, proc):
+            port = self.bridge_port()
+            started, cpu_before = time.monotonic(), cpu_seconds(proc.pid)
+            for f in flooders:
+                f.stdin.write(f"{port}\n".encode())
+                f.stdin.close()
+            caller.expect(GREETING, timeout=self.SECONDS)
+            made = [int(f.stdout.read() or 0) for f in flooders]
+            measured.update(length=time.monotonic() - started,
+                            cpu=cpu_seconds(proc.pid) - cpu_before, made=sum(made))
+            caller.send(KEY)
+            caller.expect(GREETING + KEY)
+
+        try:
+            run = self.play(script, template=self.TEMPLATE)
+        finally:
+            for f in flooders:
+                if f.poll() is None:
+                    f.kill()
+                f.wait()
+                f.stdout.close()
+        self.assertCleanEnd(run)
+        self.assertEqual(run.seen, SEEN_BANNER + GREETING + KEY)
+        # The backlog takes the flood's connections as they come (a backlog of
+        # 8 kept full makes the system hold back theirs and DOSBox's alike).
+        self.assertGreater(measured["made"], 1000, measured)
+        self.assertLess(measured["cpu"], measured["length"] / 10, measured)
+        events = self.game_events()
+        self.assertTrue([e for e in events if e.endswith("accepted: the runner's")], events)
 
 
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")

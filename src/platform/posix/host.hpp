@@ -43,7 +43,7 @@ class PosixHost final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   HostError write(FileHandle file, const char* buf, std::size_t size) override;
-  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) override;
   void start_writeback(FileHandle file) override;
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
@@ -185,6 +185,7 @@ class PosixHost final : public DriveHost {
   // The serial bridge while one is open: the listener, and the slots of its
   // configuration file and directory for the signal handler.
   int bridge_listener_ = -1;
+  int bridge_diag_ = -1;  // the sock_diag socket for the relay's peer check
   int bridge_file_slot_ = -1;
   int bridge_dir_slot_ = -1;
   char bridge_dir_[host_path_size] = {};

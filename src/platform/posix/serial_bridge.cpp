@@ -15,6 +15,7 @@
 #include "platform/dosbox_serial_config.hpp"
 #include "platform/host_path.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/posix/sock_diag.hpp"
 
 namespace zentu {
 namespace {
@@ -22,17 +23,20 @@ namespace {
 constexpr const char* config_name = "dosbox.conf";
 constexpr const char* directory_pattern = "zentu-serial-XXXXXX";
 
-// A listening socket on 127.0.0.1 at a port the system chooses; -1 and
-// errno on failure.
+// A listening socket on 127.0.0.1 at a port the system chooses, with the
+// largest backlog the system gives (a flood of connections fills it no
+// sooner than the relay empties it), never blocking; -1 and errno on
+// failure.
 int listen_loopback(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t size = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
     const int e = errno;
     ::close(fd);
@@ -73,6 +77,14 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
   std::uint16_t port = 0;
   const int listener = listen_loopback(port);
   if (listener < 0) return host_error_from_errno(errno);
+  // Without sock_diag no connection could be told the runner's.
+  const int diag = SockDiag::open_socket();
+  if (diag < 0) {
+    const int e = errno;
+    ::close(listener);
+    return host_error_from_errno(e);
+  }
+  bridge_diag_ = diag;
   HostError failed;
   {
     SignalBlock block;  // the names are registered before the files exist
@@ -88,6 +100,8 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
   }
   if (failed.failed()) {
     ::close(listener);
+    ::close(bridge_diag_);
+    bridge_diag_ = -1;
     return failed;
   }
   const int fd =
@@ -108,6 +122,8 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
 void PosixHost::close_serial_bridge(SerialBridge& bridge) {
   if (bridge_listener_ >= 0) ::close(bridge_listener_);
   bridge_listener_ = -1;
+  if (bridge_diag_ >= 0) ::close(bridge_diag_);
+  bridge_diag_ = -1;
   SignalBlock block;
   if (const char* file = temp_file_path(bridge_file_slot_)) ::unlink(file);
   if (bridge_dir_[0] != '\0') ::rmdir(bridge_dir_);
@@ -123,6 +139,9 @@ HostError PosixHost::check_serial_bridge() {
   const int fd = listen_loopback(port);
   if (fd < 0) return host_error_from_errno(errno);
   ::close(fd);
+  const int diag = SockDiag::open_socket();
+  if (diag < 0) return host_error_from_errno(errno);
+  ::close(diag);
   return {};
 }
 
