@@ -245,6 +245,26 @@ class Bridge(SerialRound):
         with open(self.runner_log, "rb") as f:
             self.assertIn(b"DOSBox version", f.read())
 
+    def test_bridge_lines_are_in_the_log_while_the_game_runs(self):
+        # Each line is written when it happens: the port and the accepted
+        # connection are there while the caller plays, and a run killed
+        # then keeps them.
+        seen = {}
+
+        def script(caller, proc):
+            caller.expect(GREETING)
+            seen["playing"] = self.game_events()
+            proc.kill()
+            proc.wait()
+
+        self.play(script)
+        playing = seen["playing"]
+        self.assertTrue([e for e in playing if re.fullmatch(
+            r"game: serial bridge on 127\.0\.0\.1 port \d+, configuration .+", e)], playing)
+        self.assertRegex(playing[-1], r"^game: serial connection from port \d+ accepted: the "
+                                      r"runner's$")
+        self.assertEqual(self.game_events(), playing, "nothing more, nothing lost")
+
     def test_every_byte_value_crosses_both_ways(self):
         # The end key last: every other value first, each echoed back.
         key = b"\xff"
