@@ -6,8 +6,10 @@
 #   demo     cmake, g++, make, python3
 #   package  and dpkg-dev, fakeroot, lintian (make package, make package-check),
 #            and on x86 g++-multilib: the package holds zentu286
-#   format   clang-format-14 (make format-check)
-#   test     all of the above but clang-format-14, and GoogleTest, clang with
+#   format   clang-format: clang-format-14 where it is installed, else the
+#            system's clang-format (Debian 12's is 14, Debian 13's is 19,
+#            which formats the tree the same) (make format-check)
+#   test     all of the above but clang-format, and GoogleTest, clang with
 #            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
@@ -33,7 +35,7 @@ need_package_tools() {
 }
 
 if [ "$what" = format ]; then
-  have_cmd clang-format-14 || need clang-format-14
+  have_cmd clang-format-14 || have_cmd clang-format || need clang-format
 else
   have_cmd cmake || need cmake
   have_cmd g++ || need g++

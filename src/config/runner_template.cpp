@@ -33,9 +33,11 @@ class Appender {
   bool full_ = false;
 };
 
+using RunnerPlace = std::string_view RunnerPlaces::*;
+
 struct Placeholder {
   std::string_view name;
-  std::string_view RunnerPlaces::*value;
+  RunnerPlace value;
 };
 
 constexpr Placeholder placeholders[] = {

@@ -42,7 +42,7 @@ inline constexpr std::size_t local_time_size = 25;
 
 // Why a host call failed, for a log line: a kind every host can tell, and the
 // host's own code (errno on POSIX, GetLastError on Windows; 0 when none).
-struct HostError {
+struct [[nodiscard]] HostError {
   enum Kind : std::uint8_t {
     none,            // it did not fail
     missing,         // no such entry (or a directory on the way is missing)
@@ -60,6 +60,10 @@ struct HostError {
   int code = 0;
   bool failed() const { return kind != none; }
 };
+
+// A host result the caller goes on without, on purpose: the call says why.
+// Results are [[nodiscard]]; this is the one way to drop one.
+inline void go_on_without(const HostError&) {}
 
 // A host directory, absolute, in the host's own spelling ("/srv/bbs",
 // "C:\BBS"). Made by the host; the run only hands it back.
@@ -89,7 +93,7 @@ struct Place {
 enum class EntryKind : std::uint8_t { any, file, directory };
 
 // An open file, or no_file and why not.
-struct Opened {
+struct [[nodiscard]] Opened {
   FileHandle file = no_file;
   HostError error;
 };

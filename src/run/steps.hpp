@@ -13,7 +13,7 @@
 #include "run/freshness.hpp"
 #include "run/location.hpp"
 #include "run/outputs.hpp"
-#include "run/run_end.hpp"
+#include "run/stop.hpp"
 
 namespace zentu {
 

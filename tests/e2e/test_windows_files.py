@@ -1,8 +1,9 @@
 """The Windows host's file handling, against what a Windows sysop and a
 hostile local account can set up: names that Windows reads as another file
 (a stream, a final dot), outputs that name one file, files that another
-program holds open, links and junctions, leftover temporary files, roots past
-260 characters and drive maps in every spelling Windows takes.
+program holds open, links and junctions (one that flips while runs go on),
+hard links, leftover temporary files, roots past 260 characters and drive
+maps in every spelling Windows takes.
 
 Most cases are the Windows build's under wine; those that hold on every
 host (the --check warning of outputs on one file) run everywhere.
@@ -10,6 +11,7 @@ host (the --check warning of outputs on one file) run everywhere.
 import os
 import re
 import subprocess
+import threading
 import time
 import unittest
 
@@ -20,6 +22,7 @@ from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, drain, te
                               zentu_env)
 
 ONLY_WINDOWS = "Windows names, links and sharing: the Windows build's, under wine"
+NOBODY = 65534
 
 
 def log_lines(path):
@@ -54,6 +57,15 @@ class WindowsFiles(Reliability):
     def host_spelling(self, board, rel):
         """The Windows host path the log shows for rel below drive C:."""
         return harness.windows_path(board.box.path("C", "")).replace("\\", "/") + "/" + rel
+
+    def outside(self, board, rel, data=None):
+        """A directory (or, with data, a file) outside every drive."""
+        p = os.path.join(board.box.root, "outside", rel)
+        os.makedirs(p if data is None else os.path.dirname(p), exist_ok=True)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
 
 
 class NamesWindowsReadsAsAnother(WindowsFiles):
@@ -130,12 +142,11 @@ class LinksOnTheWay(WindowsFiles):
     drive. (Wine runs every program as one account and makes no junctions:
     the ownership rule is the Win32 host's unit test's.)"""
 
-    def outside(self, board, rel, data=None):
-        p = os.path.join(board.box.root, "outside", rel)
-        os.makedirs(p if data is None else os.path.dirname(p), exist_ok=True)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
+    def linked_directory(self, board, rel, target):
+        """The directory rel of drive C: made a host link to target; its path."""
+        p = board.box.path("C", rel)
+        os.rmdir(p)
+        os.symlink(target, p)
         return p
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
@@ -143,9 +154,7 @@ class LinksOnTheWay(WindowsFiles):
         board = self.new_board()
         board.all_sources()
         target = self.outside(board, "BULL")
-        bull = board.box.path("C", "BBS/BULL")
-        os.rmdir(bull)
-        os.symlink(target, bull)
+        self.linked_directory(board, "BBS/BULL", target)
         run, lines = self.logged_run(board)
         self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
         self.assertEqual(os.listdir(target), [])
@@ -179,14 +188,76 @@ class LinksOnTheWay(WindowsFiles):
         self.assertNotIn(why, (b"", b"Failed"))
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_refused_note_makes_nothing_behind_its_link(self):
+        cases = (
+            # label, the link made: its place and where it leads below outside/
+            ("its directory links outside", "BBS/TEXT", "TEXT"),
+            ("it links to a missing file outside", NOTE, "TEXT/DOOR.TXT"),
+        )
+        for label, rel, leads_to in cases:
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                target = self.outside(board, "TEXT")
+                p = board.box.path("C", rel)
+                if os.path.isdir(p):
+                    os.rmdir(p)
+                os.symlink(os.path.join(board.box.root, "outside", leads_to), p)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""))
+                self.assertBulletins(board, run)
+                self.assertEqual(os.listdir(target), [], "nothing is made behind the link")
+                why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+                self.assertNotIn(why, (b"", b"Failed"))
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_directory_link_that_flips_while_runs_go_on(self):
+        # The bulletins' directory flips between a link to a directory on
+        # drive C: and one to a directory outside the drives while runs go
+        # on: each bulletin goes into the directory that was checked, and
+        # so does its temporary, or the directory is refused; nothing ever
+        # lands outside, and no temporary is left.
+        runs = 8
+        board = self.new_board()
+        inside = board.box.mkdir("C", "REAL/BULL")
+        outside = self.outside(board, "BULL")
+        bull = self.linked_directory(board, "BBS/BULL", inside)
+        stop = threading.Event()
+        flips = [0]
+
+        def flip():
+            spare = bull + ".flip"
+            deadline = time.monotonic() + runs * 60
+            while not stop.is_set() and flips[0] < 10_000_000 and time.monotonic() < deadline:
+                os.symlink(outside if flips[0] % 2 == 0 else inside, spare)
+                os.replace(spare, bull)
+                flips[0] += 1
+
+        flipper = threading.Thread(target=flip, daemon=True)
+        flipper.start()
+        try:
+            for n in range(runs):
+                board.all_sources()
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code in (0, 4), run.stdout, run.stderr),
+                                 (True, BANNER, b""), f"run {n}: {lines}")
+                self.assertEqual(os.listdir(outside), [], f"run {n}: {lines}")
+        finally:
+            stop.set()
+            flipper.join(timeout=30)
+        self.assertFalse(flipper.is_alive())
+        self.assertGreater(flips[0], runs, "the link flipped while the runs went on")
+        self.assertEqual(temp_files(board.box.root), [])
+        bulletins = {os.path.basename(be.DEFAULT_FILES[o]) for o in BULLETINS}
+        self.assertLessEqual(set(os.listdir(inside)), bulletins)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_links_inside_the_drives_are_followed_and_kept(self):
         # A directory link and a file link, both to places on drive C:.
         board = self.new_board()
         board.all_sources()
         real = board.box.mkdir("C", "REAL/TEXT")
-        text = board.box.path("C", "BBS/TEXT")
-        os.rmdir(text)
-        os.symlink(real, text)
+        self.linked_directory(board, "BBS/TEXT", real)
         board.box.write("C", "REAL/RANKS.TXT", b"old ranks\r\n")
         ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
         os.symlink("../../REAL/RANKS.TXT", ranks)
@@ -202,6 +273,70 @@ class LinksOnTheWay(WindowsFiles):
         self.skipTest("wine 8 makes no junction (its CreateSymbolicLinkW reports success and "
                       "creates nothing): a junction is judged as the host links above are, by "
                       "its reparse point's tag and owner")
+
+
+class HardLinks(WindowsFiles):
+    """A file with more than one hard link is opened only when no other
+    account can have made the link: the file is the running account's and
+    the directory it was found in lets no other account add an entry. Wine
+    counts a host file's hard links, tells a file of another host user as
+    owned by S-1-5-7 (Anonymous), and a directory every host user may write
+    (mode 0777) as one that grants Everyone write."""
+
+    SECRET = b"never appended to\r\n"
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_hard_linked_note_is_appended_to_only_when_no_other_account_made_the_link(self):
+        cases = (
+            # label, mode of the note's directory, owner of the file, appended
+            ("the account's file, a directory only it may write", 0o755, None, True),
+            ("the account's file, a directory every account may write", 0o777, None, False),
+            ("another account's file", 0o755, NOBODY, False),
+        )
+        for label, mode, owner, appended in cases:
+            with self.subTest(label):
+                if owner is not None and os.geteuid() != 0:
+                    self.skipTest("a file of another account is made by root")
+                board = self.new_board()
+                board.all_sources()
+                secret = self.outside(board, "SECRET.TXT", self.SECRET)
+                if owner is not None:
+                    os.chown(secret, owner, owner)
+                os.link(secret, board.box.path("C", NOTE))
+                os.chmod(board.box.path("C", "BBS/TEXT"), mode)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr),
+                                 (0 if appended else 4, BANNER, b""), lines)
+                self.assertBulletins(board, run)
+                with open(secret, "rb") as f:
+                    self.assertEqual(f.read(), self.SECRET + (NOTE_LINE if appended else b""))
+                r = board.box.run(["--check"] + be.GAME_ARGS)
+                refused = (" -> " + self.host_spelling(board, NOTE)
+                           + ", refused: Too many links").encode()
+                if appended:
+                    self.assertNotIn(refused, r.stdout)
+                    continue
+                why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+                self.assertTrue(why.startswith(b"Too many links"), why)
+                self.assertIn(refused, r.stdout)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    @unittest.skipUnless(os.geteuid() == 0, "a file of another account is made by root")
+    def test_another_accounts_hard_linked_standings_are_not_read(self):
+        board = self.new_board()
+        board.all_sources()
+        ranks = board.box.path("C", "KDV/winners.kdv")
+        secret = self.outside(board, "RANKS", be.lines_to_file(["999", "Secret Player"]).encode())
+        os.chown(secret, NOBODY, NOBODY)
+        os.remove(ranks)
+        os.link(secret, ranks)
+        run, lines = self.logged_run(board)
+        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""), lines)
+        self.assertEqual(board.listing("C", "BBS/BULL"),
+                         ["FAME.ANS", "FAME.TXT", "INFO.ANS", "INFO.TXT"])
+        head = f"bulletin ranks-plain: source {self.host_spelling(board, 'KDV/winners.kdv')} " \
+               "cannot be opened: Too many links"
+        self.assertTrue([ln for ln in lines if ln.startswith(head.encode())], lines)
 
 
 class HeldOpen(WindowsFiles):

@@ -273,6 +273,38 @@ TEST_F(Win32HostTest, AReplacementTakesThePlaceAndKeepsTheAttributes) {
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
 }
 
+TEST_F(Win32HostTest, AReplacementHoldsItsDirectoryUntilTheCommit) {
+  const std::wstring games = root_ + L"\\c\\Games";
+  const std::wstring moved = root_ + L"\\c\\Moved";
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
+  ASSERT_NE(o.file, no_file);
+  // Nothing can put another directory in its place meanwhile.
+  EXPECT_FALSE(MoveFileW(games.c_str(), moved.c_str()));
+  ASSERT_FALSE(host.write(o.file, "new", 3).failed());
+  ASSERT_FALSE(host.sync_file(o.file).failed());
+  ASSERT_TRUE(host.commit_replacement(o.file));
+  EXPECT_EQ(get(games + L"\\BULL.ANS"), "new");
+  EXPECT_EQ(count_named(games, L".zentu-"), 0);
+  ASSERT_TRUE(MoveFileW(games.c_str(), moved.c_str()));
+  MoveFileW(moved.c_str(), games.c_str());
+}
+
+TEST_F(Win32HostTest, ASecondHardLinkInTheAccountsOwnDirectoryOpens) {
+  // Wine makes host hard links and tells them as the account's files in
+  // a directory only it may write; the refusals are the link rule's unit
+  // test's and the end-to-end tests'.
+  const std::wstring ranks = root_ + L"\\c\\Games\\RANKS.KDV";
+  put(ranks, "ranks");
+  ASSERT_TRUE(CreateHardLinkW((root_ + L"\\second").c_str(), ranks.c_str(), nullptr));
+  Win32Host host(map_.c_str());
+  Opened o = host.open_read(place_of(host, "C:\\GAMES", "RANKS.KDV"));
+  ASSERT_NE(o.file, no_file) << o.error.code;
+  char buf[16];
+  EXPECT_EQ(host.read(o.file, buf, sizeof buf), 5);
+  host.close(o.file);
+}
+
 TEST_F(Win32HostTest, AReadOnlyTargetCannotBeOpened) {
   const std::wstring target = root_ + L"\\c\\Games\\BULL.ANS";
   put(target, "old", FILE_ATTRIBUTE_READONLY);

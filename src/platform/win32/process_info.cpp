@@ -56,6 +56,10 @@ void Win32Host::error_text(const HostError& error, char* out, std::size_t size) 
     if (!narrow_path(wide, text, sizeof text)) n = 0;
   }
   const char* shown = n > 0 ? text : host_error_kind_text(error.kind);
+  // The hard-link rule's refusal (files.cpp): the system's own text for
+  // this code tells of making links, not of the one found.
+  if (error.code == ERROR_TOO_MANY_LINKS)
+    shown = "Too many links (a hard link that another account may have made)";
   std::size_t length = std::strlen(shown);
   if (length > size - 1) length = size - 1;
   std::memcpy(out, shown, length);
