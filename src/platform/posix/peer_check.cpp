@@ -206,7 +206,10 @@ RelayRefusal PeerCheck::check(const sockaddr_in& peer, std::uint16_t port) {
     verdict.why = PeerRefusal::closed;
     return verdict;
   }
-  if (!runner_read_) read_runner();
+  // The runner's uid as last read serves a socket of that uid; another
+  // uid is compared with the runner's as it is now (the runner may have
+  // become another account, setpriv then exec, just before it connected).
+  if (!runner_read_ || !runner_known_ || owner.uid != runner_uid_) read_runner();
   if (!runner_known_) {
     verdict.why = PeerRefusal::runner_unseen;
     verdict.code = runner_code_;

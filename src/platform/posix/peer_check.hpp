@@ -1,8 +1,8 @@
 // Whose a loopback connection is, told by Linux: one sock_diag query by the
 // connection's exact addresses gives the connecting socket's uid and inode;
 // one no open socket holds (inode 0: TIME_WAIT, closed), or a socket of
-// another uid than the runner's (/proc/PID/status, read once a batch), is
-// refused from that answer alone. Only
+// another uid than the runner's (/proc/PID/status, read again for each
+// such socket), is refused from that answer alone. Only
 // then are the descriptors (/proc/PID/fd) of the runner and of its
 // descendants looked at, walked downward from the runner through
 // /proc/PID/task/TID/children, never through another process; where the
@@ -26,8 +26,8 @@ class PeerCheck {
   // diag_fd: a NETLINK_SOCK_DIAG socket to use (taken), or -1 to open one.
   explicit PeerCheck(pid_t runner, int diag_fd = -1) : runner_(runner), diag_(diag_fd) {}
 
-  // Before a batch of connections: the runner's uid is read again, once,
-  // when one of them needs it.
+  // Before a batch of connections: the runner's uid is read again when
+  // one of them needs it.
   void look_at_runner() { runner_read_ = false; }
   // The verdict on a connection accepted from peer on the listener's port
   // (host order): none when its other end is a socket of the runner's uid

@@ -50,6 +50,7 @@ enum class Runner {
   stubborn,         // never ends by itself and ignores SIGTERM
   greet_and_go,     // sends "hi" and waits for the end of the connection
   echo_from_child,  // as echo, from a child it starts and waits for
+  echo_as_nobody,   // as echo, after it has become uid 65534 (as root only)
 };
 
 // The relay's events as it tells them.
@@ -83,6 +84,7 @@ pid_t start_runner(std::uint16_t port, Runner how) {
     }
     how = Runner::echo;
   }
+  if (how == Runner::echo_as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(6);
   const int fd = connect_to(port);
   if (fd < 0) ::_exit(9);
   if (::write(fd, "r", 1) != 1) ::_exit(8);  // connected
@@ -90,6 +92,7 @@ pid_t start_runner(std::uint16_t port, Runner how) {
   switch (how) {
     case Runner::echo:
     case Runner::echo_from_child:
+    case Runner::echo_as_nobody:
       while (::read(fd, &c, 1) == 1) {
         if (::write(fd, &c, 1) != 1) ::_exit(8);
         if (c == 'q') break;
@@ -203,9 +206,10 @@ TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
   // told with their reasons, the rest in one count, all before the
   // accepted one.
   // Both sides of the runner's own descriptors: the runner itself, and a
-  // child of it.
-  for (const Runner how : {Runner::echo, Runner::echo_from_child}) {
+  // child of it; and a runner of another account than this process's.
+  for (const Runner how : {Runner::echo, Runner::echo_from_child, Runner::echo_as_nobody}) {
     SCOPED_TRACE(static_cast<int>(how));
+    if (how == Runner::echo_as_nobody && ::geteuid() != 0) continue;  // needs root to become it
     TearDown();
     SetUp();
     report_ = RelayReport{};
@@ -219,13 +223,13 @@ TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
     }
     start(how);
     ASSERT_EQ(::write(caller_[0], "q", 1), 1);
-    ASSERT_EQ(finish(), 0);
+    ASSERT_EQ(finish(), 0) << ::testing::PrintToString(watch.events);
     for (const int stranger : strangers) {
       EXPECT_EQ(read_all(stranger), "");
       ::close(stranger);
     }
     EXPECT_TRUE(report_.accepted);
-    EXPECT_EQ(report_.refused, 40u);
+    EXPECT_EQ(report_.refused, 40u) << ::testing::PrintToString(watch.events);
     const std::string refused =
         "refused " + std::to_string(static_cast<int>(PeerRefusal::not_the_runners));
     EXPECT_EQ(watch.events, (std::vector<std::string>{
