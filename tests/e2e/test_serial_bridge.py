@@ -317,27 +317,24 @@ class Bridge(SerialRound):
         # the test may drop privileges, from another account.
         other_account = os.geteuid() == 0 and shutil.which("setpriv") is not None
         refused = []
+        # What the connection got back: nothing, or a reset (even before its
+        # connect returned) with what it sent unread.
         connect = ("import socket, sys\n"
-                   "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)\n"
-                   "s.sendall(b'intruder')\n"
                    "try:\n"
+                   "    s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)\n"
+                   "    s.sendall(b'intruder')\n"
                    "    sys.stdout.write(repr(s.recv(100)))\n"
-                   "except ConnectionResetError:\n"
+                   "except (ConnectionResetError, BrokenPipeError):\n"
                    "    sys.stdout.write(repr(b''))\n")
+        accounts = [[]] + ([["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]]
+                           if other_account else [])
 
         def script(caller, _proc):
             # The port is known the moment the runner starts: connect to it
             # before DOSBox does.
             port = self.bridge_port()
-            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-                s.sendall(b"intruder")
-                try:
-                    refused.append(s.recv(100))  # closed: the end, nothing sent
-                except ConnectionResetError:  # closed with what it sent unread
-                    refused.append(b"")
-            if other_account:
-                p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534",
-                                    "--clear-groups", sys.executable, "-c", connect, str(port)],
+            for account in accounts:
+                p = subprocess.run(account + [sys.executable, "-c", connect, str(port)],
                                    stdout=subprocess.PIPE, timeout=30)
                 refused.append(ast.literal_eval(p.stdout.decode()))
             caller.expect(GREETING)

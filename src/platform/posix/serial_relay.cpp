@@ -223,7 +223,7 @@ int Relay::refusal_timeout() const {
 void Relay::accept_all() {
   peers_.look_at_runner();
   accept_batch();
-  if (burst_ >= storm_refusals) {
+  if (listener_ >= 0 && burst_ >= storm_refusals) {
     paused_until_ = monotonic_ms() + storm_pause_ms;
     paused_ = true;
     burst_ = 0;
