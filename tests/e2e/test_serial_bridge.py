@@ -414,8 +414,8 @@ class Flood(SerialRound):
     FLOODERS = 12
     SECONDS = 8
     # DOSBox through a wrapper that waits before it becomes DOSBox (exec),
-    # so that the flood is in full swing when DOSBox connects.
-    TEMPLATE = 'sh -c "sleep 2; exec \\"$0\\" \\"$@\\"" ' + SERIAL_TEMPLATE
+    # so that the flood is in full swing for seconds when DOSBox connects.
+    TEMPLATE = 'sh -c "sleep 4; exec \\"$0\\" \\"$@\\"" ' + SERIAL_TEMPLATE
 
     def test_flood_from_another_account_keeps_the_runner_in(self):
         if os.geteuid() != 0 or shutil.which("setpriv") is None:
@@ -434,6 +434,9 @@ class Flood(SerialRound):
                 f.stdin.write(f"{port}\n".encode())
                 f.stdin.close()
             caller.expect(GREETING, timeout=self.SECONDS)
+            # Until DOSBox got in, the flood was on the port all along.
+            measured.update(until_in=time.monotonic() - started,
+                            cpu_until_in=cpu_seconds(proc.pid) - cpu_before)
             made = [int(f.stdout.read() or 0) for f in flooders]
             measured.update(length=time.monotonic() - started,
                             cpu=cpu_seconds(proc.pid) - cpu_before, made=sum(made))

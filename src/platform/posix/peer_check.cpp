@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,11 +177,18 @@ void PeerCheck::read_runner() {
       n > 0 && status_fs_uid(std::string_view(buf, static_cast<std::size_t>(n)), runner_uid_);
 }
 
-RelayRefusal PeerCheck::check(const sockaddr_in& peer, std::uint16_t port) {
+RelayRefusal PeerCheck::check(int fd, const sockaddr_in& peer, std::uint16_t port) {
   RelayRefusal verdict;
   verdict.port = ntohs(peer.sin_port);
   if (peer.sin_family != AF_INET || (ntohl(peer.sin_addr.s_addr) >> 24) != 127) {
     verdict.why = PeerRefusal::not_loopback;
+    return verdict;
+  }
+  // A connection whose other end has closed before it sent anything is no
+  // one's to relay: refused without asking the system whose it was.
+  char first;
+  if (::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+    verdict.why = PeerRefusal::closed;
     return verdict;
   }
   // The connecting socket: its own end is the peer, its other end ours.

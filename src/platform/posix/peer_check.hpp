@@ -29,11 +29,11 @@ class PeerCheck {
   // Before a batch of connections: the runner's uid is read again when
   // one of them needs it.
   void look_at_runner() { runner_read_ = false; }
-  // The verdict on a connection accepted from peer on the listener's port
-  // (host order): none when its other end is a socket of the runner's uid
+  // The verdict on a connection accepted as fd from peer on the listener's
+  // port (host order), whose other end has not closed already: none when its other end is a socket of the runner's uid
   // held by the runner or a process descended from it. refusal.port is the
   // connection's own port.
-  RelayRefusal check(const sockaddr_in& peer, std::uint16_t port);
+  RelayRefusal check(int fd, const sockaddr_in& peer, std::uint16_t port);
 
  private:
   pid_t runner_;

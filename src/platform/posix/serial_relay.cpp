@@ -31,15 +31,21 @@ constexpr int refusals_told = 4;
 constexpr int accepts_per_wakeup = SOMAXCONN;
 // A storm: this many refused within storm_ms. Once the backlog is empty,
 // the port is then left alone until its backlog is full (looked at every
-// storm_look_ms), or for storm_pause_ms at most: the flood fills it, and
-// the system makes the flood's further connections wait (one that finds
-// the backlog full is tried again by its system a second later), while the
-// relay empties it at once and then has the port free for the runner's
-// connection, rather than working for each of the flood's as it comes.
+// storm_look_ms, then storm_full_ms more), or for storm_pause_ms at most:
+// the flood fills it, and the system holds back each flooding process's
+// next connection (one that finds the backlog full is tried again by its
+// system a second later), while the relay then empties the backlog at once
+// and has it free for the runner's connection, rather than working for
+// each of the flood's as it comes. The runner's connection waits in the
+// backlog a second at most.
+
 constexpr int storm_refusals = 256;
 constexpr long storm_ms = 100;
-constexpr long storm_pause_ms = 250;
+constexpr long storm_pause_ms = 1000;
 constexpr int storm_look_ms = 10;
+// A full backlog is left full a moment longer, so that every process of the
+// flood has had a connection held back, before it is emptied.
+constexpr long storm_full_ms = 20;
 
 // Whether the listener's backlog is full (Linux: TCP_INFO of a listener
 // gives its backlog and the backlog's size).
@@ -177,6 +183,7 @@ class Relay {
   int burst_ = 0;
   long paused_until_ = 0;  // the port is not looked at before then, in a storm
   bool paused_ = false;
+  bool full_seen_ = false;  // in this pause
   bool hang_up_ = false;
   bool input_over_ = false;
   Pending to_game_;
@@ -226,6 +233,7 @@ void Relay::accept_all() {
   if (listener_ >= 0 && burst_ >= storm_refusals) {
     paused_until_ = monotonic_ms() + storm_pause_ms;
     paused_ = true;
+    full_seen_ = false;
     burst_ = 0;
   }
 }
@@ -239,7 +247,7 @@ void Relay::accept_batch() {
     if (fd < 0 && errno == EINTR) continue;
     if (fd < 0) return;  // EAGAIN: the backlog is empty
     const RelayRefusal verdict = size == sizeof peer
-                                     ? peers_.check(peer, port_)
+                                     ? peers_.check(fd, peer, port_)
                                      : RelayRefusal{0, PeerRefusal::not_loopback, 0, 0};
     if (verdict.why != PeerRefusal::none) {
       // Reset rather than closed in turn: the least work for a refusal,
@@ -324,7 +332,12 @@ void Relay::run() {
     const bool connected = connection_ >= 0;
     p[wakeup] = {ends_.wakeup, POLLIN, 0};
     p[runner] = {pidfd_, POLLIN, 0};
-    if (paused_ && (monotonic_ms() >= paused_until_ || backlog_full(listener_))) paused_ = false;
+    if (paused_ && !full_seen_ && backlog_full(listener_)) {
+      full_seen_ = true;
+      const long soon = monotonic_ms() + storm_full_ms;
+      if (soon < paused_until_) paused_until_ = soon;
+    }
+    if (paused_ && monotonic_ms() >= paused_until_) paused_ = false;
     p[listener] = {paused_ ? -1 : listener_, POLLIN, 0};
     p[connection] = {
         connection_,
