@@ -13,7 +13,8 @@
 #            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
-#            sources and wine (wine32 needs the i386 architecture, added first)
+#            sources, wine (wine32 needs the i386 architecture, added first)
+#            and the locale sources (locales)
 set -eu
 what=${1:-test}
 missing=""
@@ -76,6 +77,9 @@ if [ "$what" = windows ] || [ "$what" = test ]; then
   [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
   have_cmd wine || need wine
   [ -x /usr/lib/wine/wine64 ] || need wine64
+  # The locale sources for a ja_JP.UTF-8 locale made by a test (LOCPATH):
+  # wine then gives a program the ANSI code page 932.
+  [ -f /usr/share/i18n/locales/ja_JP ] || need locales
   if [ ! -x /usr/lib/wine/wine ]; then
     need wine32:i386
     dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || foreign_i386=yes

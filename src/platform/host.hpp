@@ -303,6 +303,30 @@ class Host {
     (void)program;
     return {};
   }
+  // Whether socket (a DOOR32.SYS line 2, a handle in decimal) names a
+  // socket that this process holds, for a runner's {socket}: none, or why
+  // not (Windows: getsockopt SO_TYPE fails on it). A host that hands a
+  // runner no such handle answers none.
+  virtual HostError check_socket(std::string_view socket) {
+    (void)socket;
+    return {};
+  }
+  // The characters of a runner's {tail} (after mask_runner_tail) that this
+  // host's way of handing a runner its words would change, made '_' in
+  // place, for a runner that is not a batch file. None on a host that hands
+  // the words as they stand (POSIX). Windows: '"' (the runner's C runtime
+  // would end a word there), and each character that the system's ANSI
+  // code page does not carry back unchanged or carries as a '\' or '"'
+  // byte (an ANSI runner gets its command line in that code page); those
+  // are counted in the answer, with the code page.
+  struct TailFit {
+    std::size_t changed = 0;  // characters of the second kind made '_'
+    unsigned code_page = 0;
+  };
+  virtual TailFit fit_runner_tail(char* tail) {
+    (void)tail;
+    return {};
+  }
   // may_execute's answer; when that is none, refused when the file's first
   // bytes are not those of a program this host starts (POSIX: an ELF header
   // "\x7f" "ELF" or "#!"; Windows: "MZ"). Reads, starts nothing.

@@ -8,6 +8,8 @@
 
 namespace zentu {
 
+// clang-format 14 reads the attribute of an enum as the start of a list.
+// clang-format off
 enum class [[nodiscard]] Stop : unsigned char {
   none,            // the run goes on (at the end: the normal end)
   long_usage,      // the long usage text; exit code 1
@@ -21,6 +23,7 @@ enum class [[nodiscard]] Stop : unsigned char {
   check_sound,     // the set-up report found nothing wrong: the restore, exit code 0
   check_problems,  // the set-up report named a problem: the restore, exit code 1
 };
+// clang-format on
 
 // What a run was asked to do and could not, while it went on or stopped
 // through the restore. Any step (or what it calls) adds the kind it met; a

@@ -35,7 +35,8 @@ class Win32Host final : public DriveHost {
   // more than one entry's name (a stream "NAME:S", a path, a wildcard, a
   // character Windows refuses) names no entry.
   bool place_as_given(const HostDirectory& dir, const char* name, Place& out) override;
-  // ERROR_INVALID_NAME for a name that is_windows_file_name refuses.
+  // ERROR_INVALID_NAME for a name that is_windows_file_name refuses, and
+  // device_name_error() for a device's name (is_device_name).
   HostError check_name(std::string_view name) override;
 
   // Host paths given by the sysop (drives.cpp): "C:\\LOGS\\x.log",
@@ -70,8 +71,16 @@ class Win32Host final : public DriveHost {
   HostError may_append(const Place& place) override;
   HostError may_replace(const Place& place) override;
 
-  // Processes (processes.cpp).
+  // Processes (processes.cpp). may_execute includes trusted_program.
   HostError may_execute(const Place& program) override;
+  // The program and every folder from its volume's root to it judged by
+  // their security descriptors (file_trust.hpp); program_trust.cpp.
+  HostError trusted_program(const Place& program) override;
+  // getsockopt SO_TYPE on the handle, Winsock started first (door_socket.hpp).
+  HostError check_socket(std::string_view socket) override;
+  // '"' as '_', and each character that the ANSI code page (GetACP) does not
+  // carry back as itself, or carries as a '\' or '"' byte, counted.
+  TailFit fit_runner_tail(char* tail) override;
   HostError may_start(const Place& program) override;
   // A .bat or .cmd file starts as
   // "SYSTEM\cmd.exe" /d /v:off /s /c ""PATH" TAIL": no AutoRun, no delayed
@@ -145,6 +154,20 @@ class Win32Host final : public DriveHost {
   // The running account's SID, for the ownership rule; nullptr when the
   // token cannot tell it.
   PSID self_sid();
+  // A component that made a program untrusted, for error_text: the code
+  // of a HostError::untrusted is its slot (the oldest is reused).
+  struct TrustFailure {
+    char component[host_path_size] = {};  // host spelling
+    unsigned char why = 0;                // an AclDistrust
+    alignas(8) unsigned char who[SECURITY_MAX_SID_SIZE] = {};
+    bool who_known = false;
+    ACCESS_MASK rights = 0;
+  };
+  static constexpr int distrust_slots = 4;
+  // Judges the component open as h at wide path; none, or untrusted with
+  // its slot filled in.
+  HostError judge_component(HANDLE h, const wchar_t* path, bool file_folder_or_file);
+  void distrust_text(const TrustFailure& failure, char* out, std::size_t size);
   // The token's default owner of new files, nullptr when it cannot be told.
   PSID owner_sid();
   // Leftover temporary files in the held directory dir (at the wide path
@@ -167,6 +190,8 @@ class Win32Host final : public DriveHost {
   static HostError write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
+  TrustFailure distrusts_[distrust_slots];
+  int next_distrust_ = 0;
   bool default_map_ = false;
   bool self_known_ = false;
   alignas(8) unsigned char self_[SECURITY_MAX_SID_SIZE] = {};
