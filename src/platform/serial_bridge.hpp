@@ -1,6 +1,6 @@
 // The serial bridge: the caller's connection joined to an emulator's serial
 // port over a loopback TCP connection. The host listens on a port the system
-// chooses, writes the emulator's configuration naming it, and, while the
+// chooses, makes the emulator's configuration naming it, and, while the
 // runner runs, relays the caller's standard input and output to the one
 // connection it accepts; what happened is told back in a RelayReport.
 #pragma once
@@ -93,9 +93,13 @@ class RelayWatch {
 struct SerialBridge {
   bool open = false;
   std::uint16_t port = 0;
-  char config_path[host_path_size] = {};  // the emulator configuration written
-  RelayReport relay;                      // filled by the start
-  RelayWatch* watch = nullptr;            // told the relay's events, when set
+  // The emulator configuration's name for the runner (POSIX:
+  // /proc/self/fd/N, N the descriptor it inherits).
+  char config_path[host_path_size] = {};
+  // A caller's CR NUL goes to the game as CR (ZENTU_SERIAL_CRNUL=1).
+  bool cr_nul = false;
+  RelayReport relay;            // filled by the start
+  RelayWatch* watch = nullptr;  // told the relay's events, when set
 };
 
 }  // namespace zentu
