@@ -672,13 +672,7 @@ class AnotherAccount(SerialRound):
         events = self.game_events()
         self.assertNotIn(AS_ROOT_LOGGED, events, "started as another account")
         self.assertIn("game: serial bridge on 127.0.0.1 port ", "\n".join(events))
-        refused_by_uid = [e for e in events if e.endswith(
-            "refused: its socket belongs to another account (uid 65534)")]
-        if refused_by_uid and not accepted:
-            # DOSBox read the port from the configuration and connected; the
-            # peer check of this tree takes only the running user's sockets.
-            self.skipTest("the peer check refuses the runner's connection by its uid (the check "
-                          "by the runner's process tree, whatever its account, is to come)")
+        # The peer check takes the runner's own uid, not zentu's.
         self.assertTrue(accepted, events)
         self.assertEqual(run.code, 0, run.stderr)
         self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"n" + KEY)
