@@ -254,11 +254,20 @@ TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
     }
     EXPECT_TRUE(report_.accepted);
     EXPECT_EQ(report_.refused, 40u) << ::testing::PrintToString(watch.events);
-    const std::string refused =
+    // This process's sockets are the runner's uid's, or, once the runner
+    // has become another account, another uid's.
+    const std::string theirs =
         "refused " + std::to_string(static_cast<int>(PeerRefusal::not_the_runners));
-    EXPECT_EQ(watch.events, (std::vector<std::string>{
-                                refused, refused, refused, refused, "more 36",
-                                "accepted " + std::to_string(report_.accepted_port), "ended"}));
+    const std::string other_uid =
+        "refused " + std::to_string(static_cast<int>(PeerRefusal::other_user));
+    ASSERT_EQ(watch.events.size(), 7u) << ::testing::PrintToString(watch.events);
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_TRUE(watch.events[i] == theirs ||
+                  (how == Runner::echo_as_nobody && watch.events[i] == other_uid))
+          << watch.events[i];
+    EXPECT_EQ(std::vector<std::string>(watch.events.begin() + 4, watch.events.end()),
+              (std::vector<std::string>{
+                  "more 36", "accepted " + std::to_string(report_.accepted_port), "ended"}));
     EXPECT_EQ(report_.to_game, 1u);    // nothing of the strangers' reached the game
     EXPECT_EQ(report_.to_caller, 5u);  // "rqbye"
   }
