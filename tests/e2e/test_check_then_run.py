@@ -26,7 +26,8 @@ import bulletin_expect as be
 import harness
 from harness import E2ETest, door_sys
 
-SEEDS = list(range(1, 61))
+# Fewer under wine, where each run takes longer.
+SEEDS = list(range(1, 31 if harness.WINE else 61))
 
 LOG_TEXT = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d zentu\[\d+\] (.*)$")
 
