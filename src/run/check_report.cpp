@@ -363,23 +363,14 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
   }
 }
 
-// Why the current directory is not reached as the run reaches files in it
-// (a link it does not follow on the way); none when it is.
-HostError refused_here(Host& host) {
-  HostDirectory here;
-  if (!host.find_directory("", here)) return {};
-  const HostError why = host.may_write_directory(here);
-  return why.kind == HostError::untrusted ? why : HostError{};
-}
-
 // The game's line, its candidates and whether it can be started, as the
 // launch would find them (check_game_launch: nothing started).
 void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& runner) {
   CommandTail tail;
   const std::size_t n = build_command_tail(args, tail);
-  LaunchReport report = check_game_launch(host, args, runner);
+  const LaunchReport report = check_game_launch(host, args, runner);
   // The words as passed: a batch file's from its masked tail.
-  const bool batch = report.result == LaunchReport::can_start && report.batch;
+  const bool batch = report.tail_fits && report.result == LaunchReport::can_start && report.batch;
   ProgramArgv argv;
   const bool fits =
       split_tail(batch ? std::string_view(report.batch_tail) : std::string_view(tail, n), "", argv);
@@ -389,18 +380,8 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
     r.text("\n");
   }
   r.text("game: ").quoted(args.path).text("\n");
-  if (report.result == LaunchReport::tail_too_long) {
-    // The candidates all the same, as they would be with a tail that fits.
-    HostDirectory here;
-    if (host.find_directory("", here))
-      report = launch_program(host, args.path, "", here, runner, LaunchMode::check);
-  }
-  // Behind a link the run does not follow nothing is told, not even what
-  // is missing there.
-  const HostError behind = refused_here(host);
   for (std::size_t i = 0; i < report.looked_count; ++i) {
-    CandidateLook look = report.looked[i];
-    if (behind.failed() && look.why.kind == HostError::missing) look.why = behind;
+    const CandidateLook& look = report.looked[i];
     const bool chosen = report.result == LaunchReport::can_start &&
                         std::string_view(look.path) == report.program.path;
     candidate_line(host, r, look, chosen);

@@ -115,6 +115,9 @@ struct LaunchReport {
     can_start,          // a check: program (through the runner when set) would be started
   };
   Result result = no_program;
+  // A check of a tail over command_tail_limit: the candidates are looked at
+  // as with a tail that fits, and result is theirs.
+  bool tail_fits = true;
   Place program;  // the candidate chosen, when one was
   ProgramKind program_kind = ProgramKind::other;
   // The candidate chosen is a batch file (Host::is_batch_file), started with

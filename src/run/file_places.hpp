@@ -15,6 +15,16 @@ inline bool place_to_read(Host& host, const char* name, Place& out) {
   return host.find_directory("", here) && host.find_entry(here, name, EntryKind::any, out);
 }
 
+// Why the current directory is not reached as the run reaches files in it
+// (a link it does not follow on the way); none when it is. A check tells
+// nothing behind such a link, not even what is missing there.
+inline HostError refused_link_here(Host& host) {
+  HostDirectory here;
+  if (!host.find_directory("", here)) return {};
+  const HostError why = host.may_write_directory(here);
+  return why.kind == HostError::untrusted ? why : HostError{};
+}
+
 // The entry found, else the name as given, for a file written there.
 inline bool place_to_write(Host& host, const char* name, Place& out) {
   HostDirectory here;

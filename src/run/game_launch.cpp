@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "run/file_places.hpp"
+
 namespace zentu {
 
 std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail) {
@@ -46,7 +48,20 @@ LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting
 }
 
 LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner) {
-  return launch_game_as(host, args, runner, LaunchMode::check, nullptr);
+  LaunchReport report = launch_game_as(host, args, runner, LaunchMode::check, nullptr);
+  if (report.result == LaunchReport::tail_too_long) {
+    // The candidates all the same, as they would be with a tail that fits.
+    HostDirectory here;
+    if (host.find_directory("", here))
+      report = launch_program(host, args.path, "", here, runner, LaunchMode::check);
+    report.tail_fits = false;
+  }
+  // Behind a link the run does not follow nothing is told, not even what
+  // is missing there.
+  if (const HostError behind = refused_link_here(host); behind.failed())
+    for (std::size_t i = 0; i < report.looked_count; ++i)
+      if (report.looked[i].why.kind == HostError::missing) report.looked[i].why = behind;
+  return report;
 }
 
 }  // namespace zentu

@@ -24,7 +24,10 @@ std::size_t build_command_tail(const LaunchArgs& args, CommandTail& tail);
 // says. watch, when given, is told the moment the game (or its runner) runs.
 LaunchReport launch_game(Host& host, const LaunchArgs& args, const RunnerSetting& runner,
                          LaunchWatch* watch = nullptr);
-// The same launch as a check: what would be started, nothing started.
+// The same launch as a check: what would be started, nothing started. A
+// tail too long still has its candidates looked at (tail_fits false); a
+// candidate missing behind a link the run does not follow is told as that
+// link's refusal.
 LaunchReport check_game_launch(Host& host, const LaunchArgs& args, const RunnerSetting& runner);
 
 }  // namespace zentu

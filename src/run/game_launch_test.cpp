@@ -110,5 +110,34 @@ TEST(LaunchGame, AHandleTheHostRefusesIsNoSocketForTheRunner) {
   }
 }
 
+TEST(LaunchGame, ACheckOfATailTooLongStillLooksAtTheCandidates) {
+  FakeRun f;
+  f.host.add_program("/c/KDV/KDV.EXE");
+  ASSERT_TRUE(save_location(f.host, f.location));
+  ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
+  LaunchArgs a;
+  set(a.path, "C:\\KDV\\KDV");
+  // Both sides of the limit: a tail of 125 fits, one of 126 does not.
+  for (const std::size_t length : {command_tail_limit, command_tail_limit + 1}) {
+    // Seven values, each after a blank: the time makes up the rest.
+    set(a.first, std::string(first_chars, 'f'));
+    set(a.last, std::string(last_chars, 'l'));
+    set(a.extra, std::string(extra_chars, 'x'));
+    set(a.time, std::string(length - 7 - first_chars - last_chars - extra_chars, '1'));
+    ASSERT_EQ(tail_of(a).size(), length);
+    const bool fits = length <= command_tail_limit;
+    EXPECT_EQ(launch_game(f.host, a, {}).result == LaunchReport::tail_too_long, !fits);
+    const LaunchReport checked = check_game_launch(f.host, a, {});
+    EXPECT_EQ(checked.tail_fits, fits) << length;
+    EXPECT_EQ(checked.result, LaunchReport::can_start) << length;
+    EXPECT_EQ(std::string(checked.program.path), "/c/KDV/KDV.EXE") << length;
+    // A check looks at every candidate: KDV.com and KDV missing, KDV.exe chosen.
+    ASSERT_EQ(checked.looked_count, 3u) << length;
+    EXPECT_EQ(checked.looked[0].why.kind, HostError::missing);
+    EXPECT_FALSE(checked.looked[1].why.failed());
+    EXPECT_EQ(checked.looked[2].why.kind, HostError::missing);
+  }
+}
+
 }  // namespace
 }  // namespace zentu

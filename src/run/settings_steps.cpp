@@ -1,4 +1,5 @@
 // Reading the two configuration files of the game's directory.
+#include "run/file_places.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
 
@@ -22,14 +23,10 @@ void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport
   report = SourceReport{};
   if (mode == ResolveMode::check) {
     // Nothing behind a link that the run does not follow is told.
-    HostDirectory here;
-    if (host.find_directory("", here)) {
-      const HostError why = host.may_write_directory(here);
-      if (why.kind == HostError::untrusted) {
-        report.behind_refused_link = true;
-        report.error = why;
-        return;
-      }
+    if (const HostError why = refused_link_here(host); why.failed()) {
+      report.behind_refused_link = true;
+      report.error = why;
+      return;
     }
   }
   report.found = place_to_read(host, name, report.place);
