@@ -73,14 +73,13 @@ DropFields read_drop_fields(TextReader& in, const DropLayout& layout) {
     // DOOR32.SYS: line 2, the handle, is the baud group's first read.
     char handle[drop_line_limit];
     char line[drop_line_limit];
-    f.baud.complete = in.read_cut_line(handle, layout.baud.limits[0]) != 0 &&
-                      in.read_cut_line(line, layout.baud.limits[1]) != 0;
+    const bool handle_read = in.read_cut_line(handle, layout.baud.limits[0]) != 0;
+    if (handle_read) copy_until(handle, f.handle_read, '\n');
+    f.baud.complete = handle_read && in.read_cut_line(line, layout.baud.limits[1]) != 0;
     if (f.baud.complete) {
       copy_until(line, f.baud.read, '\n');
       cut_to_field(f.baud.passed, f.baud.read);
-      char handle_text[drop_line_limit];
-      copy_until(handle, handle_text, '\n');
-      door32_socket(f.port.read, handle_text, f.socket);
+      door32_socket(f.port.read, f.handle_read, f.socket);
     }
   } else {
     take_line(in, layout.baud, f.baud);

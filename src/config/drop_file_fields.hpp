@@ -80,6 +80,9 @@ struct DropFields {
   // ("2") and line 2 is a number from 1 to 20 digits, else "". Never a
   // game argument: only a runner's {socket} takes it.
   char socket[socket_chars + 1] = {};
+  // DOOR32.SYS: line 2 as read (the handle), without its line end; "" when
+  // it was not read.
+  char handle_read[drop_line_limit] = {};
 };
 
 // The handle of a DOOR32.SYS telnet connection, from its comm type line and

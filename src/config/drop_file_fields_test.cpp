@@ -266,5 +266,28 @@ TEST(Door32Socket, ReadFromLineTwoOfADoor32SysOnly) {
   EXPECT_STREQ(read_bytes("COM2:\r\n2\r\n8\r\n1\r\n", DropFileKind::door_sys).socket, "");
 }
 
+TEST(Door32Sys, LineTwoIsKeptAsRead) {
+  struct Case {
+    const char* bytes;
+    std::string handle_read;
+  } cases[] = {
+      {"2\r\n756\r\n38400\r\n", "756"},
+      {"0\r\n-1\r\n38400\r\n", "-1"},
+      {"2\r\nabc\r\n", "abc"},  // baud missing: line 2 read all the same
+      {"2\r\n", ""},            // no line 2
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(read_bytes(c.bytes, DropFileKind::door32_sys).handle_read, c.handle_read) << c.bytes;
+  // Both sides of its read's limit of 50: 49 characters kept, a 50th cut.
+  for (const std::size_t n : {49u, 50u}) {
+    const std::string line2(n, '7');
+    EXPECT_EQ(read_bytes("2\r\n" + line2 + "\r\n38400\r\n", DropFileKind::door32_sys).handle_read,
+              std::string(49, '7'))
+        << n;
+  }
+  EXPECT_STREQ(read_bytes("COM2:\r\n2\r\n8\r\n1\r\n", DropFileKind::door_sys).handle_read, "");
+}
+
 }  // namespace
 }  // namespace zentu

@@ -112,27 +112,6 @@ void drives(Host& host, Report& r) {
   r.text("\n");
 }
 
-// A line of the drop file, read as the intake reads it, without its line
-// end ("" past the end).
-std::string_view next_line(TextReader& reader, char (&buf)[drop_line_limit]) {
-  std::size_t n = reader.read_cut_line(buf, sizeof buf);
-  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
-  return std::string_view(buf, n);
-}
-
-// Line 2 of the drop file read (a DOOR32.SYS: the socket handle), "" when
-// it cannot be read again.
-std::string_view door32_handle_line(Host& host, const CallerReport& c,
-                                    char (&line)[drop_line_limit]) {
-  SourceFile file(host);
-  if (!file.open_at(c.file)) return {};
-  char first[drop_line_limit];
-  next_line(file.reader, first);
-  const std::string_view second = next_line(file.reader, line);
-  file.close();
-  return second;
-}
-
 template <std::size_t C>
 void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* passed) {
   r.text(name).text(" ").quoted(passed);
@@ -200,8 +179,7 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
   } else if (std::string_view(c.fields.port.read) != "2") {
     r.text(", no socket (comm type not 2)\n");
   } else {
-    char second[drop_line_limit];
-    r.text(", no socket (line 2 ").quoted(door32_handle_line(host, c, second)).text(")\n");
+    r.text(", no socket (line 2 ").quoted(c.fields.handle_read).text(")\n");
   }
   if (c.socket_error.failed())
     r.text("  ")
@@ -220,14 +198,13 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
 // problem (another kind of file read by mistake); the warnings its kind's
 // row asks for (drop_file_kinds): a socket handle line that is no number,
 // a local logon's port 0, a time left of more than a day.
-void drop_file_content(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
+void drop_file_content(Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (!first_line_fits(c.kind, c.fields.port.read))
     r.problem().with([&](LogLine& l) { first_line_mismatch(l, c); }).text("\n");
   const DropFileKindRow* kind = drop_file_kind(c.kind);
   if (kind == nullptr) return;
   if (kind->warnings & handle_not_a_number) {
-    char second[drop_line_limit];
-    const std::string_view line2 = door32_handle_line(host, c, second);
+    const std::string_view line2 = c.fields.handle_read;
     if (handle_line_not_a_number(line2)) {
       r.text("WARNING: ").value(c.file.path).text(" is read as ").text(kind->name);
       r.text(", but its line 2 ").quoted(line2).text(" is not a number\n");
@@ -584,7 +561,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   const int positional = positional_count(options, argc);
   const bool no_drop_file = caller_stop == Stop::long_usage && positional >= 1;
   caller(host, r, c, args, no_drop_file);
-  if (c.form == CallerReport::drop_file) drop_file_content(host, r, c, args);
+  if (c.form == CallerReport::drop_file) drop_file_content(r, c, args);
   if (door32_name_of(host.environment(door32_name_setting)).bad)
     r.text("WARNING: ")
         .with([&](LogLine& l) { bad_door32_name(l, host.environment(door32_name_setting)); })
