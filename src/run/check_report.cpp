@@ -381,34 +381,27 @@ void game(Host& host, Report& r, const LaunchArgs& args, const RunnerSetting& ru
   }
 }
 
-// An output's path as a check resolves it (resolve_output).
-struct PathLine {
-  const char* path = nullptr;
-  bool entered = false;
-  OutputPlace at;
-};
-
 // Two outputs on one file: the second one written replaces the first (or
 // the note is appended to a bulletin). Names are found case-blind, so case
 // does not tell files apart.
-void same_file_warnings(Report& r, const PathLine (&lines)[output_count]) {
+void same_file_warnings(Report& r, const OutputPlace (&lines)[output_count]) {
   for (const ConfigLine& a : config_lines) {
     const OutputRow* one = output_on_line(a.line);
     if (one == nullptr) continue;
-    const PathLine& first = lines[static_cast<int>(one->output)];
-    if (first.at.off || !first.entered || first.at.unnamed.failed()) continue;
+    const OutputPlace& first = lines[static_cast<int>(one->output)];
+    if (first.off || !first.entered || first.unnamed.failed()) continue;
     for (const ConfigLine& b : config_lines) {
       const OutputRow* other = b.line > a.line ? output_on_line(b.line) : nullptr;
       if (other == nullptr) continue;
-      const PathLine& second = lines[static_cast<int>(other->output)];
-      if (second.at.off || !second.entered || second.at.unnamed.failed()) continue;
-      if (!same_ignoring_case(first.at.place.path, second.at.place.path)) continue;
+      const OutputPlace& second = lines[static_cast<int>(other->output)];
+      if (second.off || !second.entered || second.unnamed.failed()) continue;
+      if (!same_ignoring_case(first.place.path, second.place.path)) continue;
       r.text("WARNING: zentu.cfg lines ")
           .number(a.line)
           .text(" and ")
           .number(b.line)
           .text(" name the same file ")
-          .value(first.at.place.path)
+          .value(first.place.path)
           .text("\n");
     }
   }
@@ -416,20 +409,8 @@ void same_file_warnings(Report& r, const PathLine (&lines)[output_count]) {
 
 void config_report(Host& host, Report& r, Location& location, const LaunchArgs& args,
                    const InterfaceConfig& c) {
-  // Each path resolved in the run's order, as if every source were fresh:
-  // the run is back in the game's directory for each standings file.
-  PathLine lines[output_count];
-  const char* source = output_rows[0].source;
-  for (const OutputRow& row : output_rows) {
-    if (row.source[0] != '\0' && std::strcmp(row.source, source) != 0) {
-      enter_location(host, location, args.path);
-      source = row.source;
-    }
-    PathLine& line = lines[static_cast<int>(row.output)];
-    line.path = output_path(c, row.output);
-    line.entered = resolve_output(host, location, line.path, output_appended(row.output),
-                                  ResolveMode::check, line.at) != Stop::bad_path;
-  }
+  OutputPlace lines[output_count];
+  check_outputs(host, location, args.path, c, lines);
 
   for (const ConfigLine& line : config_lines) {
     const int n = line.line;
@@ -444,21 +425,21 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
       continue;
     }
     const Output o = row->output;
-    const PathLine& line_of = lines[static_cast<int>(o)];
-    const OutputPlace& p = line_of.at;
-    r.text(": ").quoted(line_of.path);
+    const OutputPlace& p = lines[static_cast<int>(o)];
+    const char* const path = output_path(c, o);
+    r.text(": ").quoted(path);
     if (p.off) {
       r.text(", switched off\n");
       continue;
     }
-    if (!line_of.entered) {
+    if (!p.entered) {
       r.text(" -> directory cannot be entered\n");
       r.problem()
           .text(output_name(o))
           .text(" (zentu.cfg line ")
           .number(n)
           .text("): directory of ")
-          .quoted(line_of.path)
+          .quoted(path)
           .text(" cannot be entered")
           .with([&](LogLine& l) { trouble_detail(l, host, p.trouble); })
           .text("\n");

@@ -1,6 +1,8 @@
 // Resolving an output's place.
 #include "run/output_place.hpp"
 
+#include <cstring>
+
 #include "config/interface_config.hpp"
 #include "run/file_places.hpp"
 
@@ -54,10 +56,29 @@ Stop resolve_output(Host& host, Location& location, const char* path, bool appen
   }
   // A check tells a directory it cannot read as one not entered.
   if (mode == ResolveMode::check && !host.find_directory("", out.directory)) return Stop::bad_path;
+  out.entered = true;
   out.unnamed = place_output(host, path_file_name(path), location.bare_file_name, out.place);
   if (out.unnamed.failed()) return Stop::quiet;
   if (mode == ResolveMode::check) check_place(host, location, appended, out);
   return Stop::none;
+}
+
+void check_outputs(Host& host, Location& location, const char* game_path,
+                   const InterfaceConfig& config, OutputPlace (&out)[output_count]) {
+  const char* source = output_rows[0].source;
+  for (const OutputRow& row : output_rows) {
+    if (row.source[0] != '\0' && std::strcmp(row.source, source) != 0) {
+      // As write_standings does (the game's directory was entered before
+      // the check came here: a failure leaves the location where it is).
+      enter_location(host, location, game_path);
+      source = row.source;
+    }
+    // A check goes on past an output the run would stop at: its place
+    // tells why (off, entered, unnamed).
+    go_on_without(resolve_output(host, location, output_path(config, row.output),
+                                 output_appended(row.output), ResolveMode::check,
+                                 out[static_cast<int>(row.output)]));
+  }
 }
 
 }  // namespace zentu

@@ -8,13 +8,15 @@
 
 #include "platform/host.hpp"
 #include "run/location.hpp"
+#include "run/outputs.hpp"
 #include "run/resolve_mode.hpp"
 #include "run/stop.hpp"
 
 namespace zentu {
 
 struct OutputPlace {
-  bool off = false;  // the path switches the output off
+  bool off = false;      // the path switches the output off
+  bool entered = false;  // its location was entered
   // Stop::bad_path: why the path's location cannot be entered.
   EnterTrouble trouble;
   // Stop::quiet: why the host cannot give the file that name; place then
@@ -41,5 +43,11 @@ struct OutputPlace {
 // file cannot be given its name.
 Stop resolve_output(Host& host, Location& location, const char* path, bool appended,
                     ResolveMode mode, OutputPlace& out);
+
+// Every output of config resolved as a check, in the run's order and as if
+// every source were fresh: the run is back in the game's directory
+// (game_path) for each standings file.
+void check_outputs(Host& host, Location& location, const char* game_path,
+                   const InterfaceConfig& config, OutputPlace (&out)[output_count]);
 
 }  // namespace zentu

@@ -26,6 +26,10 @@ enum class [[nodiscard]] Stop : unsigned char {
 };
 // clang-format on
 
+// A stop the caller goes on without, on purpose: the call says why (as
+// go_on_without for a HostError).
+inline void go_on_without(Stop) {}
+
 // What a run was asked to do and could not, while it went on or stopped
 // through the restore. Any step (or what it calls) adds the kind it met; a
 // run that would end with code 0 ends with code 4 when one was added, and
