@@ -4,16 +4,16 @@ sound never makes the run fail.
 Each seed of a fixed list builds a sandbox at random: zentu.cfg missing or
 with each output's path kept, switched off, in a missing directory, on an
 unmapped drive, with a directory in place of its file or (run as an
-ordinary account) in a directory that may not be written; each source
-fresh, stale, missing or a directory; the caller's data on the command
-line, in a DOOR.SYS or a DOOR32.SYS (line 1 fitting its kind or not); the
-game there or not. --check runs first, then the run with the
-same arguments and environment. Where the check says "result: sound", the
-run must end with exit status 0 and log no failure: no game not started,
-no zentu.cfg not read, no output failed or not appended, no stop, no
-restore that failed. Disk full and changes between the two runs are left
-out. A generator that made only sound or only unsound set-ups would test
-nothing: both kinds must come up.
+ordinary account) in a directory that may not be written; the game there,
+missing, or in a directory that is not there; each source fresh, stale,
+missing or a directory; the caller's data on the command line, in a
+DOOR.SYS or a DOOR32.SYS (line 1 fitting its kind or not). --check runs
+first, then the run with the same arguments and environment. Where the
+check says "result: sound", the run must end with exit status 0 and log no
+failure: no game not started, no zentu.cfg not read, no output failed or
+not appended, no stop, no restore that failed. Disk full and changes
+between the two runs are left out. A generator that made only sound or only
+unsound set-ups would test nothing: both kinds must come up.
 """
 import os
 import random
@@ -71,7 +71,7 @@ class CheckThenRun(E2ETest):
         unsound = ["missing directory", "unmapped drive", "directory"]
         if as_user is not None:
             unsound.append("unwritable directory")
-        parts = {"game": (["there"], ["missing"]), "zentu.cfg": (["there"], ["missing"]),
+        parts = {"game": (["there"], ["missing", "directory missing"]), "zentu.cfg": (["there"], ["missing"]),
                  "form": (["command line", "DOOR.SYS", "DOOR32.SYS"],
                           ["DOOR.SYS line 1", "DOOR32.SYS line 1"])}
         for line in OUTPUT_FILES:
@@ -133,6 +133,8 @@ class CheckThenRun(E2ETest):
             for rel in ("c/BBS/BULL", "c/BBS/TEXT", "log"):
                 if os.path.isdir(os.path.join(sb.root, rel)):
                     os.chmod(os.path.join(sb.root, rel), 0o777)
+        if chosen["game"] == "directory missing":
+            args[0] = "C:\\NOWHERE\\KDV"
         return args, chosen
 
     def run_as(self, args, prefix, log):
