@@ -172,6 +172,16 @@ void FakeHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
   out[sizeof out - 1] = '\0';
 }
 
+void FakeHost::local_time_iso(Seconds when, char (&out)[iso_time_size]) {
+  const int h = static_cast<int>((when / 3600) % 24);
+  const int m = static_cast<int>((when / 60) % 60);
+  const int s = static_cast<int>(when % 60);
+  char text[64];
+  std::snprintf(text, sizeof text, "2026-01-05T%02d:%02d:%02d+00:00", h, m, s);
+  std::memcpy(out, text, sizeof out - 1);
+  out[sizeof out - 1] = '\0';
+}
+
 Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {
   int h = next_handle_++;
   open_[h] = Open{path, {}, 0, mode};

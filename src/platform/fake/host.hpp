@@ -122,6 +122,7 @@ class FakeHost final : public DriveHost {
   const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
   long process_id() override { return pid; }
   bool privileged() override { return admin; }

@@ -73,6 +73,7 @@ class PosixHost final : public DriveHost {
   // Clock and console (posix_clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
 
   // The process (posix_process_info.cpp).

@@ -91,6 +91,7 @@ class Win32Host final : public DriveHost {
   // Clock and console (win32_clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
 
   // The process (win32_process_info.cpp).
