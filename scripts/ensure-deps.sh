@@ -10,7 +10,9 @@
 #            system's clang-format (Debian 12's is 14, Debian 13's is 19,
 #            which formats the tree the same) (make format-check)
 #   test     all of the above but clang-format, and GoogleTest, clang with
-#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
+#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test),
+#            python3-html5lib and chromium (the web pages read as a browser
+#            reads them)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
 #            sources and wine (wine32 needs the i386 architecture, added first)
@@ -67,6 +69,10 @@ if [ "$what" = test ]; then
   # The power cut on a loop-mounted ext4 image (the shutdown ioctl).
   have_cmd xfs_io || need xfsprogs
   have_cmd mkfs.ext4 || need e2fsprogs
+  # The web pages: parsed by html5lib (Debian's, which the tests also find
+  # from another python3 of the same version) and rendered by chromium.
+  [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need python3-html5lib
+  have_cmd chromium || need chromium
 fi
 
 foreign_i386=""
