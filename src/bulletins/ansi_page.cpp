@@ -153,11 +153,15 @@ void AnsiPage::line_end() {
   // The longest line: every cell in its own span and its widest character.
   constexpr std::size_t span_size = 24 + 7;
   char* at = out_->reserve(static_cast<std::size_t>(page_columns) * (span_size + 8) + 8);
+  const int used = used_;
+  // The line is over whether or not the page takes it.
+  used_ = 0;
+  column_ = 0;
   if (at == nullptr) return;
   const ShownBytes& shown = shown_bytes();
   std::size_t n = 0;
   std::uint8_t open = default_colours;
-  for (int i = 0; i < used_; ++i) {
+  for (int i = 0; i < used; ++i) {
     const Cell& c = cells_[i];
     if (c.colours != open) {
       if (open != default_colours) {
@@ -177,8 +181,6 @@ void AnsiPage::line_end() {
   }
   at[n++] = '\n';
   out_->commit(n);
-  used_ = 0;
-  column_ = 0;
 }
 
 void AnsiPage::put_byte(unsigned char c) {
