@@ -57,6 +57,7 @@ inline constexpr OptionHelp setting_help[] = {
     {"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"},
     {"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"},
     {"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"},
+    {"ZENTU_WEB=DIR             write web pages and JSON of the bulletins to DIR\n"},
     {"TMPDIR=DIR                where the serial bridge makes its private directory\n"},
 };
 

@@ -214,6 +214,7 @@ class Options(Wiring):
             b"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"
             b"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"
             b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"
+            b"ZENTU_WEB=DIR             write web pages and JSON of the bulletins to DIR\n"
             b"TMPDIR=DIR                where the serial bridge makes its private directory\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
