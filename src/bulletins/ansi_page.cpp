@@ -27,6 +27,7 @@ constexpr std::string_view head_end =
     "body{margin:0;background:#000}\n"
     "pre{margin:0;padding:1em;font-family:\"DejaVu Sans Mono\",\"Courier New\",monospace;"
     "line-height:1.15;color:#aaa;background:#000}\n"
+    "pre i{font-style:normal}\n"
     ".f0{color:#000}.f1{color:#a00}.f2{color:#0a0}.f3{color:#a50}"
     ".f4{color:#00a}.f5{color:#a0a}.f6{color:#0aa}.f7{color:#aaa}\n"
     ".f8{color:#555}.f9{color:#f55}.f10{color:#5f5}.f11{color:#ff5}"
@@ -71,8 +72,9 @@ const ShownBytes& shown_bytes() {
   return table;
 }
 
-// "<span class=\"fN bM\">" for colours other than the default.
-std::size_t span_start(std::uint8_t colours, char* out) {
+// "<i class=fN>" or "<i class=\"fN bM\">" for colours other than the
+// default: the shortest markup, since a long listing's page is mostly it.
+std::size_t make_span_start(std::uint8_t colours, char* out) {
   const unsigned fg = colours & 15u;
   const unsigned bg = colours >> 4;
   std::size_t n = 0;
@@ -80,15 +82,35 @@ std::size_t span_start(std::uint8_t colours, char* out) {
     std::memcpy(out + n, s.data(), s.size());
     n += s.size();
   };
-  put("<span class=\"f");
+  put(bg != 0 ? "<i class=\"f" : "<i class=f");
   if (fg >= 10) out[n++] = '1';
   out[n++] = static_cast<char>('0' + fg % 10);
   if (bg != 0) {
     put(" b");
     out[n++] = static_cast<char>('0' + bg);
+    out[n++] = '"';
   }
-  put("\">");
+  out[n++] = '>';
   return n;
+}
+
+struct SpanStart {
+  char text[24];
+  std::uint8_t size;
+};
+struct SpanStarts {
+  SpanStart of[256];
+};
+
+const SpanStarts& span_starts() {
+  static const SpanStarts table = [] {
+    SpanStarts t{};
+    for (int c = 0; c < 128; ++c)
+      t.of[c].size =
+          static_cast<std::uint8_t>(make_span_start(static_cast<std::uint8_t>(c), t.of[c].text));
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
@@ -117,7 +139,10 @@ std::size_t page_character(unsigned char byte, char (&out)[4]) {
   return 3;
 }
 
-AnsiPage::AnsiPage() { shown_bytes(); }
+AnsiPage::AnsiPage() {
+  shown_bytes();
+  span_starts();
+}
 
 void AnsiPage::put(std::string_view text) { out_->put_bytes(text); }
 
@@ -140,6 +165,86 @@ void AnsiPage::begin(TextWriter& out, std::string_view system_name, std::string_
   if (!system_name.empty()) put(" - ");
   put(shows);
   put(head_end);
+  read_blank_row();
+}
+
+void AnsiPage::read_blank_row() {
+  // The row as it follows another row (or the table rule): the colours
+  // one row leaves are the ones the next starts with.
+  row_.ready = false;
+  const std::string_view blank = ansi_row_version.row_template.substr(
+      0, ansi_row_version.row_template.size() - 1);  // without its line end
+  const RowColumns& at = ansi_row_version.columns;
+  for (int pass = 0; pass < 2; ++pass) {
+    used_ = 0;
+    column_ = 0;
+    state_ = State::text;
+    if (pass == 1) {
+      row_.foreground = foreground_;
+      row_.background = background_;
+      row_.bright = bright_;
+    }
+    for (std::size_t i = 0; i < blank.size(); ++i) {
+      Field* field = i == at.position ? &row_.position
+                     : i == at.name   ? &row_.name
+                     : i == at.points ? &row_.points
+                     : i == at.title  ? &row_.title
+                                      : nullptr;
+      if (field != nullptr) {
+        field->cell = column_;
+        field->width = 0;
+        while (i + static_cast<std::size_t>(field->width) < blank.size() &&
+               blank[i + static_cast<std::size_t>(field->width)] == ' ')
+          ++field->width;
+      }
+      write(blank.data() + i, 1);
+    }
+  }
+  std::memcpy(row_.cells, cells_, sizeof cells_);
+  row_.used = used_;
+  row_.ready = state_ == State::text && foreground_ == row_.foreground &&
+               background_ == row_.background && bright_ == row_.bright;
+  // The page starts as a terminal does.
+  used_ = 0;
+  column_ = 0;
+  foreground_ = 7;
+  background_ = 0;
+  bright_ = false;
+}
+
+bool AnsiPage::put_row(std::string_view title, std::string_view name, std::string_view points,
+                       const PositionDigits& position) {
+  const int digits = static_cast<int>(position.count);
+  const int growth = digits > static_cast<int>(position_chars) ? digits - 3 : 0;
+  if (out_ == nullptr || !row_.ready || state_ != State::text || used_ != 0 || column_ != 0 ||
+      foreground_ != row_.foreground || background_ != row_.background || bright_ != row_.bright ||
+      row_.used + growth > page_columns ||
+      name.size() > static_cast<std::size_t>(row_.name.width) ||
+      points.size() > static_cast<std::size_t>(row_.points.width) ||
+      title.size() > static_cast<std::size_t>(row_.title.width))
+    return false;
+  // The blank row, moved right behind the position's field by its growth.
+  const int after = row_.position.cell + static_cast<int>(position_chars);
+  std::memcpy(cells_, row_.cells, sizeof(Cell) * static_cast<std::size_t>(after));
+  std::memcpy(cells_ + after + growth, row_.cells + after,
+              sizeof(Cell) * static_cast<std::size_t>(row_.used - after));
+  const std::uint8_t position_colours = row_.cells[row_.position.cell].colours;
+  for (int i = 0; i < digits; ++i)
+    cells_[row_.position.cell + i] = {static_cast<std::uint8_t>(position.digits[i]),
+                                      position_colours};
+  const auto put_text = [&](const Field& field, std::string_view text) {
+    Cell* c = cells_ + field.cell + growth;
+    for (const char b : text) {
+      c->byte = static_cast<std::uint8_t>(shown_byte(b));
+      ++c;
+    }
+  };
+  put_text(row_.name, name);
+  put_text(row_.title, title);
+  put_text(row_.points, points);
+  used_ = row_.used + growth;
+  line_end();
+  return !out_->failed();
 }
 
 void AnsiPage::end() {
@@ -159,16 +264,21 @@ void AnsiPage::line_end() {
   column_ = 0;
   if (at == nullptr) return;
   const ShownBytes& shown = shown_bytes();
+  const SpanStarts& spans = span_starts();
   std::size_t n = 0;
   std::uint8_t open = default_colours;
   for (int i = 0; i < used; ++i) {
     const Cell& c = cells_[i];
     if (c.colours != open) {
       if (open != default_colours) {
-        std::memcpy(at + n, "</span>", 7);
-        n += 7;
+        std::memcpy(at + n, "</i>", 4);
+        n += 4;
       }
-      if (c.colours != default_colours) n += span_start(c.colours, at + n);
+      if (c.colours != default_colours) {
+        const SpanStart& span = spans.of[c.colours];
+        std::memcpy(at + n, span.text, sizeof span.text);
+        n += span.size;
+      }
       open = c.colours;
     }
     const ShownByte& s = shown.of[c.byte];
@@ -176,8 +286,8 @@ void AnsiPage::line_end() {
     n += s.size;
   }
   if (open != default_colours) {
-    std::memcpy(at + n, "</span>", 7);
-    n += 7;
+    std::memcpy(at + n, "</i>", 4);
+    n += 4;
   }
   at[n++] = '\n';
   out_->commit(n);
@@ -226,9 +336,24 @@ void AnsiPage::sequence_ends(unsigned char final_byte) {
 bool AnsiPage::write(const char* buf, std::size_t size) {
   if (out_ == nullptr) return true;
   for (std::size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(buf[i]);
+    auto c = static_cast<unsigned char>(buf[i]);
     switch (state_) {
       case State::text:
+        // Most bytes are a cell each: taken in one run up to the next
+        // control byte.
+        if (c >= 0x20) {
+          const auto colours =
+              static_cast<std::uint8_t>((foreground_ + (bright_ ? 8 : 0)) | (background_ << 4));
+          for (;;) {
+            if (column_ >= page_columns) line_end();
+            for (; used_ < column_; ++used_) cells_[used_] = {' ', default_colours};
+            cells_[column_++] = {c, colours};
+            if (used_ < column_) used_ = column_;
+            if (i + 1 == size || static_cast<unsigned char>(buf[i + 1]) < 0x20) break;
+            c = static_cast<unsigned char>(buf[++i]);
+          }
+          continue;
+        }
         break;
       case State::escape:
         if (c == '[') {

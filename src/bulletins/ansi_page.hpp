@@ -13,15 +13,17 @@
 // U+2302; an ESC that starts no sequence and every other byte below 32 is
 // shown as "?", as the bulletins show a control byte of a game's text.
 //
-// Classes: f0 to f7 the foregrounds of SGR 30 to 37, f8 to f15 the same
-// made bright (SGR 1), b0 to b7 the backgrounds of SGR 40 to 47; a cell of
-// grey on black (f7 b0) stands in no span.
+// Classes of <i> elements (upright, in the page's style): f0 to f7 the
+// foregrounds of SGR 30 to 37, f8 to f15 the same made bright (SGR 1), b0
+// to b7 the backgrounds of SGR 40 to 47; a cell of grey on black (f7 b0)
+// stands in no element.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "bulletins/standings.hpp"
 #include "text/byte_stream.hpp"
 #include "text/dos_text_writer.hpp"
 
@@ -40,6 +42,15 @@ class AnsiPage final : public ByteSink {
   bool write(const char* buf, std::size_t size) override;
   // The last line, the </pre> and the end of the page.
   void end();
+  // A standings row of the ANSI version as the terminal shows it, made
+  // from the cells of the blank row (read by the terminal at begin) with
+  // the texts put in, without reading the row's bytes: the same cells as
+  // write_ansi_row's bytes give. False, and nothing written, where that
+  // does not hold (a line begun, other colours than the row starts with,
+  // a text longer than its field, a row that would wrap): the caller then
+  // writes the row's bytes.
+  bool put_row(std::string_view title, std::string_view name, std::string_view points,
+               const PositionDigits& position);
 
  private:
   enum class State : std::uint8_t { text, escape, sequence };
@@ -64,6 +75,23 @@ class AnsiPage final : public ByteSink {
   int column_ = 0;
   int used_ = 0;  // cells shown in this line: up to the last one written
   Cell cells_[page_columns] = {};
+
+  // The blank ANSI row as the terminal shows it, and the cell and the
+  // width of each of its fields; the colours it starts and ends with.
+  void read_blank_row();
+  struct Field {
+    int cell = 0;
+    int width = 0;
+  };
+  struct BlankRow {
+    bool ready = false;
+    Cell cells[page_columns] = {};
+    int used = 0;
+    Field position, name, points, title;
+    std::uint8_t foreground = 0, background = 0;
+    bool bright = false;
+  };
+  BlankRow row_;
 };
 
 // The UTF-8 of a code page 437 byte as a page or a document shows it: 0x7F

@@ -39,16 +39,16 @@ TEST(AnsiPage, ShowsTheCellsOfTheTerminalInSpansOfTheirColours) {
     std::string bytes;
     std::string shown;
   } cases[] = {
-      {"default colours stand in no span", "plain\r\n", "plain\n"},
+      {"default colours stand in no element", "plain\r\n", "plain\n"},
       {"foreground, then bright", "\x1b[0;31mA\x1b[1mB\r\n",
-       "<span class=\"f1\">A</span><span class=\"f9\">B</span>\n"},
-      {"a background", "\x1b[1;41mX\x1b[0mY\r\n", "<span class=\"f15 b1\">X</span>Y\n"},
+       "<i class=f1>A</i><i class=f9>B</i>\n"},
+      {"a background", "\x1b[1;41mX\x1b[0mY\r\n", "<i class=\"f15 b1\">X</i>Y\n"},
       {"colours last across lines until reset", "\x1b[36mA\r\nB\x1b[0m\r\n",
-       "<span class=\"f6\">A</span>\n<span class=\"f6\">B</span>\n"},
+       "<i class=f6>A</i>\n<i class=f6>B</i>\n"},
       {"39 and 49 and 22 give the defaults back", "\x1b[1;32;44mA\x1b[39;49;22mB\r\n",
-       "<span class=\"f10 b4\">A</span>B\n"},
+       "<i class=\"f10 b4\">A</i>B\n"},
       {"cells passed over are blanks on the default background", "\x1b[1;41mX\x1b[2CY\r\n",
-       "<span class=\"f15 b1\">X</span>  <span class=\"f15 b1\">Y</span>\n"},
+       "<i class=\"f15 b1\">X</i>  <i class=\"f15 b1\">Y</i>\n"},
       {"a move without a number is one cell", "A\x1b[CB\r\n", "A B\n"},
       {"a move stops at the last cell", "\x1b[200Cz\r\n", std::string(79, ' ') + "z\n"},
       {"characters HTML reads are escaped", "<a href=\"x\">&amp;\r\n",
@@ -71,6 +71,58 @@ TEST(AnsiPage, ShowsTheCellsOfTheTerminalInSpansOfTheirColours) {
     EXPECT_EQ(pre_of(c.bytes), c.shown);
     // The same, whatever pieces the bytes come in.
     EXPECT_EQ(pre_of(c.bytes, 1), c.shown);
+  }
+}
+
+// The ANSI bytes of a row, as the bulletin holds them.
+std::string ansi_row_bytes(std::string_view title, std::string_view name, std::string_view points,
+                           std::uint32_t position) {
+  StringSink sink;
+  auto out = std::make_unique<TextWriter>();
+  out->attach(sink);
+  write_ansi_row(*out, title, name, points, position);
+  out->flush();
+  return sink.bytes;
+}
+
+TEST(AnsiPage, RowsFromTheBlankRowAreTheCellsOfTheirBytes) {
+  const std::string title = "Five Star General" + std::string(7, ' ');
+  const struct {
+    std::uint32_t position;
+    std::string name;
+    std::string points;
+    bool made;  // by put_row, or left to the bytes
+  } cases[] = {
+      {1, "Ann", "190", true},
+      {999, "", "", true},
+      {1000, std::string(23, 'N'), "-32768", true},
+      {12345678, "<&>\x81\x7f\x01\x1b[31m", "1\t2", true},  // 80 cells
+      {123456789, "Wraps", "1", false},                     // 81 cells: the terminal wraps
+      {5, std::string(24, 'L'), "1", false},                // longer than its field
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    // After the table rule, as in a listing.
+    const std::string rule = "\x1b[0;31m\xc4\xb4\r\n";
+    const std::string bytes = rule + ansi_row_bytes(title, c.name, c.points, c.position);
+    StringSink sink;
+    auto out = std::make_unique<TextWriter>();
+    out->attach(sink);
+    AnsiPage page;
+    page.begin(*out, "Board", "x");
+    page.write(rule.data(), rule.size());
+    PositionDigits digits;
+    set_position(digits, c.position);
+    EXPECT_EQ(page.put_row(title, c.name, c.points, digits), c.made);
+    if (!c.made) {
+      const std::string row = ansi_row_bytes(title, c.name, c.points, c.position);
+      page.write(row.data(), row.size());
+    }
+    page.end();
+    out->flush();
+    const std::string& html = sink.bytes;
+    const std::size_t start = html.find("<pre>\n") + 6;
+    EXPECT_EQ(html.substr(start, html.find("</pre>") - start), pre_of(bytes));
   }
 }
 

@@ -89,9 +89,11 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
     set_position(digits, position);
     write_ansi_row(out.ansi.writer(), t, record.name_text(), record.points_text(), digits);
     write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), digits);
-    write_ansi_row(web_pair.ansi(), t, record.name_text(), record.points_text(), digits);
-    write_listing_row(web_pair.document(), position == 1, position, record.name_text(),
-                      record.points_text(), points, t);
+    if (web_pair.is_live()) {
+      web_pair.row(t, record.name_text(), record.points_text(), digits);
+      write_listing_row(web_pair.document(), position == 1, position, record.name_text(),
+                        record.points_text(), points, t);
+    }
     ++position;
   }
   finish_bulletin(out.ansi, ansi_frame_version, values);

@@ -53,6 +53,15 @@ void WebPair::open(const FrameValues& values, const UpdatedStamp& stamp) {
   }
 }
 
+void WebPair::row(std::string_view title, std::string_view name, std::string_view points,
+                  const PositionDigits& position) {
+  if (!page_.is_live()) return;
+  // What the header left in ansi() reaches the page first.
+  ansi_.flush();
+  if (!terminal_.put_row(title, name, points, position))
+    write_ansi_row(ansi_, title, name, points, position);
+}
+
 void WebPair::finish() {
   if (page_.is_open()) {
     ansi_.flush();

@@ -68,6 +68,11 @@ class WebPair {
   void open(const FrameValues& values, const UpdatedStamp& stamp);
   TextWriter& ansi() { return ansi_; }
   TextWriter& document() { return document_.writer(); }
+  // A standings row for the page: made by the page's terminal from the
+  // blank row where it can, else written to ansi() as the ANSI bulletin's
+  // row is.
+  void row(std::string_view title, std::string_view name, std::string_view points,
+           const PositionDigits& position);
   // Whether any of it still reaches its file.
   bool is_live() const { return page_.is_live() || document_.is_live(); }
   // The page's end written and both finished (the document's end is the

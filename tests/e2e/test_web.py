@@ -107,7 +107,7 @@ def row_of(cells):
 
 def page_cells(tc, html):
     """The cells of the page's <pre> as an HTML5 parser reads them, each
-    span's classes turned into colours by the page's own style sheet."""
+    element's classes turned into colours by the page's own style sheet."""
     doc = html5lib.parse(html, treebuilder="etree", namespaceHTMLElements=False)
     style = doc.find(".//style").text
     colours = {}
@@ -120,7 +120,7 @@ def page_cells(tc, html):
     pre = doc.find(".//pre")
     pieces = [(pre.text or "", base)]
     for span in pre:
-        tc.assertEqual(span.tag, "span")
+        tc.assertEqual(span.tag, "i")
         fg, bg = base
         for cls in span.get("class", "").split():
             if cls.startswith("f"):
