@@ -11,11 +11,13 @@
 #            which formats the tree the same) (make format-check)
 #   test     all of the above but clang-format, and GoogleTest, clang with
 #            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test),
-#            python3-html5lib and chromium (the web pages read as a browser
-#            reads them)
+#            acl (setfacl, for the access-ACL cases)
+#            logrotate (the shipped rotation), python3-html5lib and
+#            chromium (the web pages read as a browser reads them)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
-#            sources and wine (wine32 needs the i386 architecture, added first)
+#            sources, wine (wine32 needs the i386 architecture, added first)
+#            and the locale sources (locales)
 set -eu
 what=${1:-test}
 missing=""
@@ -69,6 +71,10 @@ if [ "$what" = test ]; then
   # The power cut on a loop-mounted ext4 image (the shutdown ioctl).
   have_cmd xfs_io || need xfsprogs
   have_cmd mkfs.ext4 || need e2fsprogs
+  # Files given access and default ACLs (setfacl).
+  have_cmd setfacl || need acl
+  # The shipped log rotation (ctest -R check.logrotate).
+  have_cmd logrotate || need logrotate
   # The web pages: parsed by html5lib (Debian's, which the tests also find
   # from another python3 of the same version) and rendered by chromium.
   [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need python3-html5lib
@@ -82,6 +88,9 @@ if [ "$what" = windows ] || [ "$what" = test ]; then
   [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
   have_cmd wine || need wine
   [ -x /usr/lib/wine/wine64 ] || need wine64
+  # The locale sources for a ja_JP.UTF-8 locale made by a test (LOCPATH):
+  # wine then gives a program the ANSI code page 932.
+  [ -f /usr/share/i18n/locales/ja_JP ] || need locales
   if [ ! -x /usr/lib/wine/wine ]; then
     need wine32:i386
     dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || foreign_i386=yes

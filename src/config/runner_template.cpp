@@ -99,6 +99,8 @@ const char* runner_problem_text(RunnerProblem problem) {
       return "the runner command is longer than 16383 bytes";
     case RunnerProblem::no_socket:
       return "{socket} without a caller's socket (DOOR32.SYS with comm type 2)";
+    case RunnerProblem::socket_refused:
+      return "{socket}: the handle on DOOR32.SYS line 2 is no socket of this process";
   }
   return "";
 }

@@ -45,7 +45,7 @@ inline constexpr std::size_t iso_time_size = 26;
 
 // Why a host call failed, for a log line: a kind every host can tell, and the
 // host's own code (errno on POSIX, GetLastError on Windows; 0 when none).
-struct HostError {
+struct [[nodiscard]] HostError {
   enum Kind : std::uint8_t {
     none,            // it did not fail
     missing,         // no such entry (or a directory on the way is missing)
@@ -63,6 +63,10 @@ struct HostError {
   int code = 0;
   bool failed() const { return kind != none; }
 };
+
+// A host result the caller goes on without, on purpose: the call says why.
+// Results are [[nodiscard]]; this is the one way to drop one.
+inline void go_on_without(const HostError&) {}
 
 // A host directory, absolute, in the host's own spelling ("/srv/bbs",
 // "C:\BBS"). Made by the host; the run only hands it back.
@@ -92,7 +96,7 @@ struct Place {
 enum class EntryKind : std::uint8_t { any, file, directory };
 
 // An open file, or no_file and why not.
-struct Opened {
+struct [[nodiscard]] Opened {
   FileHandle file = no_file;
   HostError error;
 };
@@ -295,6 +299,42 @@ class Host {
     (void)program;
     return {};
   }
+  // HostError::none when the directory that the environment variable
+  // names, and every directory from the host's root down to it, pass
+  // trusted_program's rule, and so do its subdirectory sub and every file in
+  // that when it is there: what a program reads from there is as much the
+  // program as its own file. untrusted naming the component and the remedy
+  // otherwise (the variable too, when it is unset or names no absolute
+  // directory). A host without such a test answers none.
+  virtual HostError trusted_setting_directory(const char* variable, const char* sub) {
+    (void)variable;
+    (void)sub;
+    return {};
+  }
+  // Whether socket (a DOOR32.SYS line 2, a handle in decimal) names a
+  // socket that this process holds, for a runner's {socket}: none, or why
+  // not (Windows: getsockopt SO_TYPE fails on it). A host that hands a
+  // runner no such handle answers none.
+  virtual HostError check_socket(std::string_view socket) {
+    (void)socket;
+    return {};
+  }
+  // The characters of a runner's {tail} (after mask_runner_tail) that this
+  // host's way of handing a runner its words would change, made '_' in
+  // place, for a runner that is not a batch file. None on a host that hands
+  // the words as they stand (POSIX). Windows: '"' (the runner's C runtime
+  // would end a word there), and each character that the system's ANSI
+  // code page does not carry back unchanged or carries as a '\' or '"'
+  // byte (an ANSI runner gets its command line in that code page); those
+  // are counted in the answer, with the code page.
+  struct TailFit {
+    std::size_t changed = 0;  // characters of the second kind made '_'
+    unsigned code_page = 0;
+  };
+  virtual TailFit fit_runner_tail(char* tail) {
+    (void)tail;
+    return {};
+  }
   // may_execute's answer; when that is none, refused when the file's first
   // bytes are not those of a program this host starts (POSIX: an ELF header
   // "\x7f" "ELF" or "#!"; Windows: "MZ"). Reads, starts nothing.
@@ -328,13 +368,14 @@ class Host {
   virtual Opened hold_program(const Place& program) = 0;
   // The serial bridge for the next start (serial_bridge.hpp): listens on a
   // loopback port the system chooses and writes the emulator's
-  // configuration naming it into a new private directory; out.open when it
-  // did, else why not. The files go at close_serial_bridge or on a
-  // run-ending signal.
+  // configuration naming it where no other account can change it (POSIX: a
+  // sealed memory file the runner inherits, named by out.config_path);
+  // out.open when it did, else why not.
   virtual HostError open_serial_bridge(SerialBridge& out) = 0;
-  // Stops listening and removes the configuration and its directory.
+  // Stops listening and lets the configuration go.
   virtual void close_serial_bridge(SerialBridge& bridge) = 0;
-  // Whether a loopback port can be listened on; listens, writes nothing.
+  // Whether a loopback port can be listened on and the configuration made;
+  // writes no file.
   virtual HostError check_serial_bridge() = 0;
   // Why this host has no serial bridge at all, as a sentence part, or
   // nullptr when it has one.
@@ -366,6 +407,13 @@ class Host {
   virtual void local_time_iso(Seconds when, char (&out)[iso_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
+  // Waits at most milliseconds in all before the process exits: first until
+  // what was written to standard output has been taken (where the host can
+  // tell: a terminal's or a socket's output queue, a pipe's unread bytes),
+  // then for the rest of the time. It ends early only when the reader has
+  // gone (a hang-up, a closed pipe; on POSIX SIGHUP too, which then does not
+  // end the process).
+  virtual void linger(unsigned milliseconds) = 0;
 
   // The process and its rights, for the log and the set-up report.
 
@@ -380,6 +428,24 @@ class Host {
   // The set-up report's warning, without its "WARNING: ", for a privileged
   // process under the default map, in the host's own words.
   virtual const char* privileged_default_map_warning() = 0;
+  // The rules of the POSIX host that this host does not apply (owners, mode
+  // bits and POSIX access ACLs, a script's "#!" interpreter, PATH entries
+  // through /proc, pseudo file systems, HOME for -userconf), as a sentence
+  // part for the set-up report, or nullptr when it applies them.
+  virtual const char* posix_rules_absent() { return nullptr; }
+  // The warning, without its "WARNING: ", that a runner started with argv
+  // (count words, argv[0] its program) runs with the administrator's rights
+  // and how to start it as another account; nullptr when it does not, or
+  // where the host has no such warning (Windows).
+  virtual const char* privileged_runner_warning(const char* const* argv, std::size_t count) = 0;
+  // Whether error says that a program (or a directory on its way) is
+  // untrusted only because another account owns it while this process runs
+  // as the administrator, so that the door's own account (owner, group
+  // given) may trust it; false where the host cannot tell.
+  virtual bool owned_by_another_account(const HostError& /*error*/, unsigned long& /*owner*/,
+                                        unsigned long& /*group*/) {
+    return false;
+  }
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

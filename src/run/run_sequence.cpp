@@ -3,6 +3,7 @@
 
 #include "run/check_report.hpp"
 #include "run/game_launch.hpp"
+#include "run/run_end.hpp"
 #include "run/run_events.hpp"
 #include "run/steps.hpp"
 #include "run/usage_text.hpp"
@@ -108,7 +109,7 @@ Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog&
     EnterTrouble trouble;
     explain_location(host, location, args.path, trouble);
     log_game_directory(log, host, args, trouble);
-    return Stop::bad_path;
+    return Stop::game_path;
   }
   GameStartLog start(log, host, args);
   const LaunchReport launch = launch_game(host, args, runner, &start);

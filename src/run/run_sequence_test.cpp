@@ -120,6 +120,18 @@ TEST(RunSequence, MissingConfigurationEndsTheRunQuietly) {
   EXPECT_EQ(g.host.working(), "/c/BBS/NODE1");
 }
 
+TEST(RunSequence, UntrustedConfigurationIsNotObeyed) {
+  // The game has run; nothing zentu.cfg names is written.
+  WholeRun f;
+  f.host.untrusted.insert("/c/KDV/ZENTU.CFG");
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 4);
+  EXPECT_EQ(f.host.launches.size(), 1u);
+  for (const char* p :
+       {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS", "/c/BBS/NOTE.TXT"})
+    EXPECT_FALSE(f.host.has_file(p)) << p;
+  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
+}
+
 TEST(RunSequence, GameThatDeletesTheStartingDirectory) {
   WholeRun f;
   f.host.on_launch = [](FakeHost& h) { h.remove_dir("/c/BBS/NODE1"); };
@@ -148,6 +160,31 @@ TEST(RunSequence, StartOutsideEveryDriveFindsTheDropFileThereAndReturns) {
   EXPECT_EQ(host.working(), "/xtrn/kdv");
   EXPECT_EQ(host.current_drive(), 0);
   EXPECT_EQ(host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
+}
+
+TEST(RunSequence, ADoor32HandleThatIsNoSocketIsLoggedAndNotUsed) {
+  for (const bool socket : {true, false}) {
+    FakeHost host;
+    host.map(3, "/c");
+    host.add_dir("/c/KDV");
+    host.add_dir("/c/NODE");
+    host.add_program("/c/KDV/KDV.EXE");
+    host.add_file("/c/KDV/ZENTU.CFG", config);
+    host.add_dir("/c/BULL");
+    host.add_dir("/c/BBS");
+    host.add_file("/c/NODE/DOOR32.SYS", "2\n77\n38400\nBBS\n1\nKim Park\nkim\n1\n59\n");
+    if (!socket) host.not_sockets.insert("77");
+    host.start(3, "NODE");
+    const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C"};
+    EXPECT_EQ(run_zentu(host, 3, argv, "/c/zentu.log"), 0);
+    // The game is started as ever: a socket is never part of its words.
+    ASSERT_EQ(host.launches.size(), 1u);
+    const std::string log = host.file("/c/zentu.log");
+    EXPECT_NE(log.find(" socket \"77\""), std::string::npos) << log;
+    const std::string refusal =
+        "caller: socket 77 of DOOR32.SYS line 2 is not used, it is no socket of this process: ";
+    EXPECT_EQ(log.find(refusal) != std::string::npos, !socket) << log;
+  }
 }
 
 TEST(RunSequence, DropFileOptionAndWhichFileIsRead) {
@@ -288,8 +325,9 @@ TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
   for (const OptionHelp& h : option_help) help_rest += h.line;
   // Then one line for each environment variable the program reads.
   const char* const settings[] = {
-      "ZENTU_DRIVES=", "ZENTU_LOG=", "ZENTU_RUNNER=", "ZENTU_RUNNER_LOG=", "ZENTU_WEB=",
-      "TMPDIR="};
+      "ZENTU_DRIVES=", "ZENTU_LOG=",          "ZENTU_RUNNER=",     "ZENTU_RUNNER_LOG=",
+      "ZENTU_LINGER=", "ZENTU_SERIAL_CRNUL=", "ZENTU_DOOR32_NAME=",
+      "ZENTU_WEB="};
   ASSERT_EQ(std::size(setting_help), std::size(settings));
   for (std::size_t i = 0; i < std::size(settings); ++i) {
     EXPECT_EQ(setting_help[i].line.find(settings[i]), 0u) << settings[i];

@@ -9,11 +9,12 @@
 #include "config/interface_config.hpp"
 #include "config/launch_args.hpp"
 #include "config/options.hpp"
+#include "config/standings_file.hpp"
 #include "platform/host.hpp"
 #include "run/freshness.hpp"
 #include "run/location.hpp"
 #include "run/outputs.hpp"
-#include "run/run_end.hpp"
+#include "run/stop.hpp"
 
 namespace zentu {
 
@@ -37,6 +38,8 @@ struct CallerReport {
   DropFileKind kind = DropFileKind::none;
   bool both_present = false;
   DropFields fields;
+  // Why the host refused the DOOR32.SYS socket (LaunchArgs::socket_refused).
+  HostError socket_error;
   // Why a usage text is shown.
   enum Usage : unsigned char { no_usage, no_drop_file, drop_file_unopened, too_few_arguments };
   Usage usage = no_usage;
@@ -88,6 +91,10 @@ struct OutputReport {
   std::size_t bytes = 0;
   Seconds age = 0;
   HostError error;
+  // A standings bulletin: where its listing was cut (both of the source's
+  // bulletins tell it; the log says it once).
+  ListingCut cut = ListingCut::none;
+  std::uint32_t cut_record = 0;
 };
 
 // Whether what became of an output is a failure of the run: not opened,

@@ -35,6 +35,9 @@ HOLD_FILE = os.environ.get("ZENTU_HOLD_FILE", "")
 # A Windows program that hands a program a handle as a BBS hands a door its
 # socket, and writes through one (pass_handle give|write ...).
 PASS_HANDLE = os.environ.get("ZENTU_PASS_HANDLE", "")
+# A Windows runner that tells the words (split as an ANSI program on code
+# page 932 splits them) and the handles it got (runner_probe words|parent-handle|inherited ...).
+RUNNER_PROBE = os.environ.get("ZENTU_RUNNER_PROBE", "")
 WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"
@@ -78,6 +81,11 @@ CLOCK_REALTIME_COARSE = 5
 
 # Leave ZENTU_DRIVES out of the environment altogether (Sandbox.run drives=).
 UNSET = object()
+
+# A run that shows a usage text or an incorrect game path waits ZENTU_LINGER
+# seconds before it exits; the suite's runs, and the programs they start, do
+# not wait unless a test sets it (test_linger.py).
+os.environ["ZENTU_LINGER"] = "0"
 
 
 def start_second():
@@ -143,6 +151,14 @@ def wine_env():
             subprocess.run(["wineboot", "-i"], env=full, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=True, timeout=300)
+            # The server that made the prefix holds its registry in memory
+            # and writes it when it ends, a few seconds after its last
+            # program. Until then a server started for the prefix would load
+            # a registry not yet (or half) written, and every program of it
+            # would see a system without drives: wait for that end.
+            subprocess.run(["wineserver", "-w"], env=full, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=300)
         # A second server for the prefix sees the first one and leaves.
         subprocess.Popen(["wineserver", "-p"], env=full, stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

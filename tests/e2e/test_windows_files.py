@@ -102,6 +102,30 @@ class NamesWindowsReadsAsAnother(WindowsFiles):
                 self.assertNoTempFiles(board)
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_device_names_refused_before_any_open(self):
+        # Names that some Windows opens as a device (a node's serial port):
+        # refused by name, so that nothing is opened or made, with the
+        # reason. "\u00b2" is code page 437's 0xFD, a superscript 2.
+        reason = (b"A device's name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to "
+                  b"LPT9, COM or LPT with a superscript digit), which Windows opens as the device")
+        for name in ("COM0.TXT", "lpt0", "COM\u00b2", "LPT\u00b2.ANS", "CONOUT$", "conin$.txt"):
+            with self.subTest(name):
+                board = self.new_board(line_6="C:\\BBS\\BULL\\" + name)
+                board.all_sources()
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code in (0, 4), run.stdout, run.stderr),
+                                 (True, BANNER, b""), lines)
+                # As for any name that cannot be opened: the run ends at it.
+                self.assertEqual(board.listing("C", "BBS/BULL"), ["INFO.ANS", "INFO.TXT"])
+                self.assertFalse(board.exists(NOTE))
+                why = self.failed_line(lines, "ranks-plain", 6,
+                                       self.host_spelling(board, "BBS/BULL/" + name))
+                self.assertEqual(why, reason)
+                self.assertNoTempFiles(board)
+                r = board.box.run(["--check"] + be.GAME_ARGS)
+                self.assertIn(b"PROBLEM: ranks-plain (zentu.cfg line 6): ", r.stdout)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_check_shows_the_refused_name(self):
         board = self.new_board(line_6="C:\\BBS\\BULL\\INFO.TXT:evil")
         board.all_sources()
@@ -557,8 +581,9 @@ TINY_COM = b"\xb4\x4c\xcd\x21"  # a DOS .COM: it ends at once
 
 class DoorSocket(WindowsFiles):
     """{socket} in ZENTU_RUNNER: the handle that a BBS gives the door on
-    DOOR32.SYS line 2 for a telnet caller (a file stands in for the socket:
-    wine gives no BBS's socket here), made inheritable for the runner."""
+    DOOR32.SYS line 2 for a telnet caller (a loopback connection stands in
+    for the caller's), used only when it is a socket, and the only handle
+    besides the standard ones that the runner inherits."""
 
     def socket_board(self):
         board = self.new_board()
@@ -566,25 +591,33 @@ class DoorSocket(WindowsFiles):
         board.box.write("C", "KDV/KDV.COM", TINY_COM)  # a DOS program: the runner's
         return board
 
+    def given_socket(self, board, runner, inherit=None):
+        """A run started by pass_handle as a BBS starts a door; (exit code,
+        what arrived through the connection, log lines)."""
+        connection = os.path.join(board.box.root, "connection")
+        door32 = board.box.path("C", "DOOR32.SYS")
+        log = os.path.join(board.box.root, "zentu.log")
+        env = dict(zentu_env(board), ZENTU_LOG=harness.windows_path(log), ZENTU_RUNNER=runner)
+        extra = ["--inherit", harness.windows_path(inherit)] if inherit else []
+        argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "give"] + extra + [
+            harness.windows_path(connection), harness.windows_path(door32),
+            harness.windows_path(harness.BIN),
+            "--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
+        p = subprocess.run(argv, cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        received = b""
+        if os.path.exists(connection):
+            with open(connection, "rb") as f:
+                received = f.read()
+        return p.returncode, received, log_lines(log)
+
     @unittest.skipUnless(harness.WINE and harness.PASS_HANDLE,
                          ONLY_WINDOWS + " (ZENTU_PASS_HANDLE)")
     def test_the_socket_reaches_the_runner_inherited(self):
         board = self.socket_board()
-        connection = os.path.join(board.box.root, "connection")
-        door32 = board.box.path("C", "DOOR32.SYS")
-        log = os.path.join(board.box.root, "zentu.log")
         runner = f'"{harness.windows_path(harness.PASS_HANDLE)}" write {{socket}} "through it"'
-        env = dict(zentu_env(board), ZENTU_LOG=harness.windows_path(log), ZENTU_RUNNER=runner)
-        argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "give",
-                harness.windows_path(connection), harness.windows_path(door32),
-                harness.windows_path(harness.BIN),
-                "--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
-        p = subprocess.run(argv, cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=60)
-        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        with open(connection, "rb") as f:
-            self.assertEqual(f.read(), b"through it\r\n", "the runner wrote through the handle")
-        lines = log_lines(log)
+        code, received, lines = self.given_socket(board, runner)
+        self.assertEqual((code, received), (0, b"through it\r\n"), lines)
         caller = [ln for ln in lines if ln.startswith(b"caller: ")]
         self.assertEqual(len(caller), 1, lines)
         handle = re.search(rb' socket "(\d+)"$', caller[0])
@@ -592,6 +625,62 @@ class DoorSocket(WindowsFiles):
         started = [ln for ln in lines if ln.startswith(b"game: started ")]
         self.assertEqual(len(started), 1, lines)
         self.assertIn(b'"write" "' + handle.group(1) + b'" "through it"', started[0])
+
+    @unittest.skipUnless(harness.WINE and harness.PASS_HANDLE and harness.RUNNER_PROBE,
+                         ONLY_WINDOWS + " (ZENTU_PASS_HANDLE, ZENTU_RUNNER_PROBE)")
+    def test_the_runner_inherits_the_socket_and_its_standard_handles_only(self):
+        # The BBS starts its doors inheriting its handles: a file of its own
+        # reaches zentu, and must go no further.
+        board = self.socket_board()
+        bbs_file = os.path.join(board.box.root, "bbs-node.dat")
+        seen = os.path.join(board.box.root, "inherited")
+        probe = harness.windows_path(harness.RUNNER_PROBE)
+        runner = f'"{probe}" inherited "{harness.windows_path(seen)}" {{socket}}'
+        code, _, lines = self.given_socket(board, runner, inherit=bbs_file)
+        self.assertEqual(code, 0, lines)
+        self.assertEqual(len([ln for ln in lines if ln.startswith(b"game: started runner ")]), 1,
+                         lines)
+        with open(seen, "rb") as f:
+            held = f.read().decode("utf-8").splitlines()
+        # The runner held no file of the sandbox: not the BBS's, not the
+        # log, the drop file or the program zentu held.
+        root = harness.windows_path(board.box.root).lower()
+        self.assertEqual([h for h in held if root in h.lower()], [], held)
+
+    @unittest.skipUnless(harness.WINE and harness.RUNNER_PROBE,
+                         ONLY_WINDOWS + " (ZENTU_RUNNER_PROBE)")
+    def test_a_handle_that_is_no_socket_is_refused(self):
+        # DOOR32.SYS line 2 naming zentu's own log: the number is the one
+        # its log has in a run like this, told by a runner that looks at
+        # zentu's handles.
+        board = self.socket_board()
+        probe = harness.windows_path(harness.RUNNER_PROBE)
+        number = os.path.join(board.box.root, "log-handle")
+        door32 = board.box.path("C", "DOOR32.SYS")
+        lines_32 = ["0", "0", "38400", "Board", "1", "Ann Lee", "Ann", "10", "60", "1", "1"]
+        board.box.write("C", "DOOR32.SYS", be.lines_to_file(lines_32))
+        args = ["--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
+        find = f'"{probe}" parent-handle zentu.log "{harness.windows_path(number)}"'
+        run, lines = self.logged_run(board, args=args, env={"ZENTU_RUNNER": find})
+        with open(number, "rb") as f:
+            log_handle = f.read().strip().decode()
+        self.assertRegex(log_handle, r"^\d+$", lines)
+        seen = os.path.join(board.box.root, "inherited")
+        runner = f'"{probe}" inherited "{harness.windows_path(seen)}" {{socket}}'
+        board.box.write("C", "DOOR32.SYS", be.lines_to_file(["2", log_handle] + lines_32[2:]))
+        run, lines = self.logged_run(board, args=args, env={"ZENTU_RUNNER": runner})
+        self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""), lines)
+        self.assertFalse(os.path.exists(seen), "the runner was started")
+        refusal = (f"caller: socket {log_handle} of DOOR32.SYS line 2 is not used, it is no "
+                   f"socket of this process: ").encode()
+        self.assertEqual(len([ln for ln in lines if ln.startswith(refusal)]), 1, lines)
+        self.assertIn(b"game: not started, ZENTU_RUNNER: {socket}: the handle on DOOR32.SYS "
+                      b"line 2 is no socket of this process", lines)
+        self.assertBulletins(board, run)
+        r = board.box.run(["--check"] + args, env={"ZENTU_RUNNER": runner})
+        self.assertIn(b"  " + refusal, r.stdout)
+        self.assertIn(b"PROBLEM: the game cannot be started: ZENTU_RUNNER: {socket}: the handle "
+                      b"on DOOR32.SYS line 2 is no socket of this process", r.stdout)
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_without_a_socket_the_template_starts_nothing(self):
@@ -617,6 +706,42 @@ class DoorSocket(WindowsFiles):
                 r = board.box.run(["--check"] + args, env={"ZENTU_RUNNER": runner})
                 self.assertIn(b"PROBLEM: the game cannot be started: ZENTU_RUNNER: {socket} "
                               b"without a caller's socket", r.stdout)
+
+
+class TrustedPrograms(WindowsFiles):
+    """A program is started only when no other principal may change it or a
+    folder on its way. Wine shows a file's mode as its access list: a mode
+    that lets every account write gives Everyone write (and, on a folder,
+    delete) rights, which the rule refuses with the reason and the remedy."""
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_game_that_everyone_may_change_is_not_started(self):
+        for label, rel, mode in (("its folder", "KDV", 0o777), ("the program", "KDV/KDV", 0o666)):
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                os.chmod(board.box.path("C", rel), mode)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""), lines)
+                self.assertEqual(board.box.all_records(), [], "the game was started")
+                shown = self.host_spelling(board, rel).encode()
+                why = (b" passed over: not trusted: " + shown + b" lets Everyone (S-1-1-0) "
+                       b"write, add to or delete it (rights 0x")
+                self.assertEqual(len([ln for ln in lines if ln.startswith(b"game: candidate ")
+                                      and why in ln and b"icacls" in ln]), 1, lines)
+                if rel == "KDV":
+                    # zentu.cfg lies in that folder too: it is not obeyed,
+                    # and nothing is written.
+                    config = self.host_spelling(board, "KDV/zentu.cfg").encode()
+                    self.assertEqual(len([ln for ln in lines if ln.startswith(
+                        b"zentu.cfg: " + config + b" refused, not trusted: " + shown +
+                        b" lets Everyone")]), 1, lines)
+                    self.assertEqual(board.listing("C", "BBS/BULL"), [])
+                else:
+                    # The rest of the run goes on as with a missing game.
+                    self.assertBulletins(board, run)
+                r = board.box.run(["--check"] + be.GAME_ARGS)
+                self.assertIn(b"refused, not trusted: " + shown + b" lets Everyone", r.stdout)
 
 
 class CtrlCOutsideTheGame(WindowsFiles):

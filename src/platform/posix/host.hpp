@@ -3,7 +3,7 @@
 // directory, files at resolved places, bulletins replaced whole by rename
 // (data and name synced to the disk on the run's request),
 // and programs started directly (never through a shell) and waited for.
-// The signal handling it relies on (posix_signals.hpp) is installed by main.
+// The signal handling it relies on (signals.hpp) is installed by main.
 #pragma once
 
 #include <sys/types.h>
@@ -32,10 +32,10 @@ class PosixHost final : public DriveHost {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  // Host paths (posix_drives.cpp).
+  // Host paths (drives.cpp).
   bool host_directory(const char* host_path, HostDirectory& out) override;
 
-  // Files and replacements (posix_files.cpp).
+  // Files and replacements (files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
   long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
@@ -56,8 +56,9 @@ class PosixHost final : public DriveHost {
   HostError may_append(const Place& place) override;
   HostError may_replace(const Place& place) override;
 
-  // Processes (posix_processes.cpp).
+  // Processes (processes.cpp).
   HostError trusted_program(const Place& program) override;
+  HostError trusted_setting_directory(const char* variable, const char* sub) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
@@ -70,20 +71,23 @@ class PosixHost final : public DriveHost {
   HostError check_serial_bridge() override;
   const char* environment(const char* name) override;
 
-  // Clock and console (posix_clock.cpp).
+  // Clock and console (clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  void linger(unsigned milliseconds) override;
 
-  // The process (posix_process_info.cpp).
+  // The process (process_info.cpp).
   long process_id() override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
   void error_text(const HostError& error, char* out, std::size_t size) override;
+  bool owned_by_another_account(const HostError& error, unsigned long& owner,
+                                unsigned long& group) override;
 
  protected:
-  // Drives and lookup (posix_drives.cpp).
+  // Drives and lookup (drives.cpp).
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
@@ -135,7 +139,7 @@ class PosixHost final : public DriveHost {
   Synced* synced(dev_t dev, ino_t ino);
   void forget_synced(const HeldPlace& place);
   // The run made the file at place, or name in the directory of key
-  // (posix_drives.cpp).
+  // (drives.cpp).
   void note_created(const Place& place);
   void note_created(const char* key, const char* name);
   static bool key_of(const Place& place, char (&key)[NameCache::directory_size]);
@@ -146,6 +150,13 @@ class PosixHost final : public DriveHost {
   HostError untrusted(const TrustFailure& failure);
   // trusted_program, and (execute) may_execute's test of the file itself.
   HostError check_program(const Place& program, bool execute);
+  // The "#!" interpreter of the executable file name in directory (shown
+  // as path), the depth-th on the way from program, and its own in turn, up
+  // to max_interpreters: each one trusted and executable, named by an
+  // absolute path, and not env. none for a file that is no script (or
+  // cannot be read, so that no interpreter could read it either).
+  HostError check_interpreter(int directory, const char* name, const char* path,
+                              const char* program, int depth);
   void make_account();
 
   // How much of a replacement is written before its writeback starts.
@@ -183,12 +194,11 @@ class PosixHost final : public DriveHost {
   // before it is read.
   char entered_[host_path_size];
   bool default_map_ = false;
-  // The serial bridge while one is open: the listener, and the slots of its
-  // configuration file and directory for the signal handler.
+  // The serial bridge while one is open: the listener, and the sealed
+  // memory file of its configuration (close-on-exec; the runner alone
+  // inherits it).
   int bridge_listener_ = -1;
-  int bridge_file_slot_ = -1;
-  int bridge_dir_slot_ = -1;
-  char bridge_dir_[host_path_size] = {};
+  int bridge_config_ = -1;
   // How long the runner has after a hang-up, and again after SIGTERM.
   int bridge_grace_ms_ = 5000;
 };

@@ -114,11 +114,31 @@ class Win32HostTest : public ::testing::Test {
 };
 
 TEST(Win32Paths, DeviceNames) {
+  // "COM\xfd" is COM and a superscript 2 in code page 437.
   for (const char* name :
-       {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT"})
-    EXPECT_TRUE(is_device_name(name)) << name;
-  for (const char* name : {"CONS", "COM0", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON"})
-    EXPECT_FALSE(is_device_name(name)) << name;
+       {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT", "COM0",
+        "lpt0.ans", "CONIN$", "conout$", "CONOUT$.TXT", "Conin$ .x", "COM\xfd", "lpt\xfd.TXT"})
+    EXPECT_TRUE(is_device_name(std::string_view(name))) << name;
+  for (const char* name : {"CONS", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON", "CONIN",
+                           "CONOUT", "CONIN$$", "COM\xfd\xfd", "COM\xfc", "LPT/", "COMA"})
+    EXPECT_FALSE(is_device_name(std::string_view(name))) << name;
+  // The superscripts 1 and 3 have no byte in code page 437: a UTF-16 name.
+  for (const wchar_t* name : {L"COM\u00B9", L"lpt\u00B3.txt", L"COM\u00B2", L"CONOUT$", L"LPT0"})
+    EXPECT_TRUE(is_device_name(std::wstring_view(name))) << name;
+  for (const wchar_t* name : {L"COM\u2074", L"LPT\u00B9\u00B9", L"COM\u0661", L"CO\u00B9"})
+    EXPECT_FALSE(is_device_name(std::wstring_view(name))) << name;
+}
+
+TEST(Win32Host, DeviceNamesAreRefusedWithTheirReason) {
+  Win32Host host(nullptr);
+  for (const char* name : {"COM0.TXT", "CONOUT$", "lpt\xfd"}) {
+    const HostError why = host.check_name(name);
+    EXPECT_EQ(why.kind, HostError::not_a_file) << name;
+    char text[256];
+    host.error_text(why, text, sizeof text);
+    EXPECT_STREQ(text, device_name_reason) << name;
+  }
+  EXPECT_FALSE(host.check_name("COMX.TXT").failed());
 }
 
 TEST(Win32Paths, LongAbsolutePathsTakeTheExtendedForm) {
