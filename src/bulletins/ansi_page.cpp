@@ -44,31 +44,12 @@ constexpr std::uint8_t default_colours = 7;  // grey on black
 
 // What a page shows for each byte: its UTF-8, with the characters that
 // HTML reads escaped.
-struct ShownByte {
-  char text[8];
-  std::uint8_t size;
-};
-struct ShownBytes {
-  ShownByte of[256];
-};
+const char* html_escape(unsigned char b) {
+  return b == '&' ? "&amp;" : b == '<' ? "&lt;" : b == '>' ? "&gt;" : nullptr;
+}
 
 const ShownBytes& shown_bytes() {
-  static const ShownBytes table = [] {
-    ShownBytes t{};
-    for (int b = 0; b < 256; ++b) {
-      ShownByte& s = t.of[b];
-      const char* escaped = b == '&' ? "&amp;" : b == '<' ? "&lt;" : b == '>' ? "&gt;" : nullptr;
-      if (escaped != nullptr) {
-        s.size = static_cast<std::uint8_t>(std::strlen(escaped));
-        std::memcpy(s.text, escaped, s.size);
-        continue;
-      }
-      char utf8[4];
-      s.size = static_cast<std::uint8_t>(page_character(static_cast<unsigned char>(b), utf8));
-      std::memcpy(s.text, utf8, s.size);
-    }
-    return t;
-  }();
+  static const ShownBytes table = shown_bytes_with(html_escape);
   return table;
 }
 
@@ -114,6 +95,23 @@ const SpanStarts& span_starts() {
 }
 
 }  // namespace
+
+ShownBytes shown_bytes_with(const char* (*escape)(unsigned char byte)) {
+  ShownBytes t{};
+  for (int b = 0; b < 256; ++b) {
+    ShownByte& s = t.of[b];
+    const char* escaped = escape(static_cast<unsigned char>(b));
+    if (escaped != nullptr) {
+      s.size = static_cast<std::uint8_t>(std::strlen(escaped));
+      std::memcpy(s.text, escaped, s.size);
+      continue;
+    }
+    char utf8[4];
+    s.size = static_cast<std::uint8_t>(page_character(static_cast<unsigned char>(b), utf8));
+    std::memcpy(s.text, utf8, s.size);
+  }
+  return t;
+}
 
 std::size_t page_character(unsigned char byte, char (&out)[4]) {
   if (byte == 0x7F) {

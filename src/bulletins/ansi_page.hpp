@@ -99,4 +99,15 @@ class AnsiPage final : public ByteSink {
 // the count.
 std::size_t page_character(unsigned char byte, char (&out)[4]);
 
+// What a page or a document writes for each byte: its escape where
+// escape(byte) names one (up to 7 bytes), else its page_character.
+struct ShownByte {
+  char text[8];
+  std::uint8_t size;
+};
+struct ShownBytes {
+  ShownByte of[256];
+};
+ShownBytes shown_bytes_with(const char* (*escape)(unsigned char byte));
+
 }  // namespace zentu

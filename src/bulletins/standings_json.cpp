@@ -44,36 +44,17 @@ static_assert(sizeof setting_names / sizeof setting_names[0] ==
               sizeof information_fills / sizeof information_fills[0]);
 
 // Each byte of a text as a JSON string holds it.
-struct JsonByte {
-  char text[8];
-  std::uint8_t size;
-};
-struct JsonBytes {
-  JsonByte of[256];
-};
+const char* json_escape(unsigned char b) {
+  return b == '"'    ? "\\\""
+         : b == '\\' ? "\\\\"
+         : b == '<'  ? "\\u003c"
+         : b == '>'  ? "\\u003e"
+         : b == '&'  ? "\\u0026"
+                     : nullptr;
+}
 
-const JsonBytes& json_bytes() {
-  static const JsonBytes table = [] {
-    JsonBytes t{};
-    for (int b = 0; b < 256; ++b) {
-      JsonByte& j = t.of[b];
-      const char* escaped = b == '"'    ? "\\\""
-                            : b == '\\' ? "\\\\"
-                            : b == '<'  ? "\\u003c"
-                            : b == '>'  ? "\\u003e"
-                            : b == '&'  ? "\\u0026"
-                                        : nullptr;
-      if (escaped != nullptr) {
-        j.size = static_cast<std::uint8_t>(std::strlen(escaped));
-        std::memcpy(j.text, escaped, j.size);
-        continue;
-      }
-      char utf8[4];
-      j.size = static_cast<std::uint8_t>(page_character(static_cast<unsigned char>(b), utf8));
-      std::memcpy(j.text, utf8, j.size);
-    }
-    return t;
-  }();
+const ShownBytes& json_bytes() {
+  static const ShownBytes table = shown_bytes_with(json_escape);
   return table;
 }
 
@@ -93,10 +74,10 @@ class Piece {
   }
   // A JSON string of code page 437 bytes, quotes included.
   Piece& string(std::string_view s) {
-    const JsonBytes& t = json_bytes();
+    const ShownBytes& t = json_bytes();
     at_[n_++] = '"';
     for (const char c : s) {
-      const JsonByte& j = t.of[static_cast<unsigned char>(c)];
+      const ShownByte& j = t.of[static_cast<unsigned char>(c)];
       std::memcpy(at_ + n_, j.text, sizeof j.text);
       n_ += j.size;
     }
