@@ -12,13 +12,15 @@ namespace zentu {
 void read_web_setting(Host& host, WebSetting& out) {
   const char* value = host.environment(web_setting);
   if (value == nullptr || value[0] == '\0') return;
-  // The host's next answer may reuse the text's buffer.
-  if (!copy_host_path(value, out.value_copy, sizeof out.value_copy)) {
+  // The host's next answer may reuse the text's buffer. A value too long
+  // for it names no directory: cut, it would name another one.
+  const bool whole = copy_host_path(value, out.value_copy, sizeof out.value_copy);
+  if (!whole) {
     std::memcpy(out.value_copy, value, sizeof out.value_copy - 1);
     out.value_copy[sizeof out.value_copy - 1] = '\0';
   }
   out.value = out.value_copy;
-  out.usable = host.host_directory(out.value, out.dir);
+  out.usable = whole && host.host_directory(out.value, out.dir);
 }
 
 WebPair::WebPair(Host& host, WebOutputs& web, int job)
