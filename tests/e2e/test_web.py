@@ -364,6 +364,24 @@ class WebFiles(unittest.TestCase):
                     self.assertRegex(log, r"web ranks\.json: written ")
                 self.assertIn("exit: code 4", log)
 
+    @unittest.skipIf(harness.WINE, "symbolic links and their owners are POSIX")
+    def test_dir_through_a_link_of_another_account_is_not_followed(self):
+        if os.geteuid() != 0:
+            self.skipTest("giving a link another owner needs root")
+        self.board.config()
+        self.board.all_sources()
+        link = os.path.join(self.box.root, "www-link")
+        os.symlink(self.web, link)
+        os.lchown(link, 65534, 65534)
+        run = self.run_board(link)
+        self.assertEqual(run.code, harness.FAILED, run.stdout)
+        self.assertEqual(os.listdir(self.web), [])
+        self.assertIn("names no directory", self.log_text())
+        # The same link as the running user's is followed.
+        os.lchown(link, 0, 0)
+        self.assertEqual(self.run_board(link).code, 0)
+        self.assertIn("ranks.html", os.listdir(self.web))
+
     @unittest.skipIf(harness.WINE, "file modes are POSIX")
     def test_a_new_file_takes_0666_less_the_umask(self):
         self.board.config()
