@@ -21,10 +21,12 @@ Stop BulletinFile::open(Location& location, const char* path) {
 }
 
 Stop BulletinFile::open_in(const HostDirectory& dir, const char* name) {
-  if (!host_.find_entry(dir, name, EntryKind::any, place_) &&
-      !host_.place_as_given(dir, name, place_)) {
-    error_ = {HostError::too_long, 0};
-    return Stop::quiet;
+  OutputPlace resolved;
+  const Stop stop = resolve_in_directory(host_, dir, name, ResolveMode::run, resolved);
+  place_ = resolved.place;
+  if (stop != Stop::none) {
+    error_ = resolved.unnamed;
+    return stop;
   }
   return open_place(&dir);
 }

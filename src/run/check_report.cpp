@@ -105,7 +105,9 @@ void web_files(Host& host, Report& r) {
     r.problem().text(web_setting).text(" ").value(web.value).text(" names no directory\n");
     return;
   }
-  const HostError writable = host.may_write_directory(web.dir);
+  WebCheck checked;
+  check_web_files(host, web, checked);
+  const HostError& writable = checked.writable;
   r.text(web_setting).text(": ").value(web.dir.path);
   if (writable.failed()) {
     r.text(", directory may not be written\n");
@@ -116,19 +118,16 @@ void web_files(Host& host, Report& r) {
   }
   r.text(", directory writable\n");
   for (int i = 0; i < web_file_count; ++i) {
-    const char* name = web_file_name(i);
-    Place place;
-    const bool exists = host.find_entry(web.dir, name, EntryKind::any, place);
-    if (!exists && !host.place_as_given(web.dir, name, place)) continue;
-    r.text("  ").text(name).text(" -> ").value(place.path);
-    const HostError why = host.may_replace(place);
-    if (!why.failed()) {
-      r.text(exists ? ", file exists\n" : ", no file yet\n");
+    const OutputPlace& file = checked.files[i];
+    if (file.unnamed.failed()) continue;
+    r.text("  ").text(web_file_name(i)).text(" -> ").value(file.place.path);
+    if (!file.refused.failed()) {
+      r.text(file.exists ? ", file exists\n" : ", no file yet\n");
       continue;
     }
     r.text(", cannot be replaced\n");
-    r.problem().text("web file ").value(place.path).text(" cannot be replaced: ");
-    r.with([&](LogLine& l) { reason_text(l, host, why); }).text("\n");
+    r.problem().text("web file ").value(file.place.path).text(" cannot be replaced: ");
+    r.value(file.refused_text).text("\n");
   }
 }
 

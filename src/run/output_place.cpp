@@ -63,6 +63,22 @@ Stop resolve_output(Host& host, Location& location, const char* path, bool appen
   return Stop::none;
 }
 
+Stop resolve_in_directory(Host& host, const HostDirectory& dir, const char* name, ResolveMode mode,
+                          OutputPlace& out) {
+  out = OutputPlace{};
+  out.entered = true;
+  out.exists = host.find_entry(dir, name, EntryKind::any, out.place);
+  if (!out.exists && !host.place_as_given(dir, name, out.place)) {
+    out.unnamed = {HostError::too_long, 0};
+    return Stop::quiet;
+  }
+  if (mode == ResolveMode::run) return Stop::none;
+  out.checked = true;
+  out.refused = host.may_replace(out.place);
+  if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
+  return Stop::none;
+}
+
 void check_outputs(Host& host, Location& location, const char* game_path,
                    const InterfaceConfig& config, OutputPlace (&out)[output_count]) {
   const char* source = output_rows[0].source;

@@ -44,6 +44,14 @@ struct OutputPlace {
 Stop resolve_output(Host& host, Location& location, const char* path, bool appended,
                     ResolveMode mode, OutputPlace& out);
 
+// The resolve half of a file of a directory the run names by host path (a
+// web file of ZENTU_WEB): the entry of name found case-blind, else name as
+// given (Stop::quiet, out.unnamed too_long, when neither); in a check also
+// whether the file is there and why the host would not let the run replace
+// it (out.refused).
+Stop resolve_in_directory(Host& host, const HostDirectory& dir, const char* name, ResolveMode mode,
+                          OutputPlace& out);
+
 // Every output of config resolved as a check, in the run's order and as if
 // every source were fresh: the run is back in the game's directory
 // (game_path) for each standings file.

@@ -26,6 +26,15 @@ void read_web_setting(Host& host, WebSetting& out) {
 WebPair::WebPair(Host& host, WebOutputs& web, int job)
     : host_(host), web_(web), job_(job), page_(host), document_(host) {}
 
+void check_web_files(Host& host, const WebSetting& setting, WebCheck& out) {
+  out.writable = host.may_write_directory(setting.dir);
+  if (out.writable.failed()) return;
+  for (int i = 0; i < web_file_count; ++i)
+    // One that cannot be given its name is told by its place (unnamed).
+    go_on_without(resolve_in_directory(host, setting.dir, web_file_name(i), ResolveMode::check,
+                                       out.files[i]));
+}
+
 void WebPair::open(const FrameValues& values, const UpdatedStamp& stamp) {
   if (!web_.on()) return;
   const WebJob& job = web_jobs[job_];

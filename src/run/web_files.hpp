@@ -10,6 +10,7 @@
 #include "platform/host.hpp"
 #include "run/bulletin_file.hpp"
 #include "run/freshness.hpp"
+#include "run/output_place.hpp"
 #include "run/steps.hpp"
 
 namespace zentu {
@@ -47,6 +48,15 @@ struct WebSetting {
   char value_copy[host_path_size] = {};
 };
 void read_web_setting(Host& host, WebSetting& out);
+
+// --check's resolve half of the web files (setting usable): whether the
+// directory may be written and, when it may, each file's place and whether
+// the run could replace it there (resolve_in_directory), nothing created.
+struct WebCheck {
+  HostError writable;
+  OutputPlace files[web_file_count];
+};
+void check_web_files(Host& host, const WebSetting& setting, WebCheck& out);
 
 // The web files of a run and what became of each.
 struct WebOutputs {

@@ -7,13 +7,15 @@ unmapped drive, with a directory in place of its file or (run as an
 ordinary account) in a directory that may not be written; the game there,
 missing, or in a directory that is not there; each source fresh, stale,
 missing or a directory; the caller's data on the command line, in a
-DOOR.SYS or a DOOR32.SYS (line 1 fitting its kind or not). --check runs
-first, then the run with the same arguments and environment. Where the
-check says "result: sound", the run must end with exit status 0 and log no
-failure: no game not started, no zentu.cfg not read, no output failed or
-not appended, no stop, no restore that failed. Disk full and changes
-between the two runs are left out. A generator that made only sound or only
-unsound set-ups would test nothing: both kinds must come up.
+DOOR.SYS or a DOOR32.SYS (line 1 fitting its kind or not); ZENTU_WEB unset,
+a directory, one that is not there or one with a directory in place of a
+web file. --check runs first, then the run with the same arguments and
+environment. Where the check says "result: sound", the run must end with
+exit status 0 and log no failure: no game not started, no zentu.cfg not
+read, no output failed or not appended, no stop, no restore that failed.
+Disk full and changes between the two runs are left out. A generator that
+made only sound or only unsound set-ups would test nothing: both kinds must
+come up.
 """
 import os
 import random
@@ -33,6 +35,7 @@ LOG_TEXT = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d zentu\[\d+\] (.*)$")
 
 # The log's lines that tell a failure of the run (zentu(1), LOG).
 FAILURE = re.compile(r"^(game: not started|bulletin [a-z-]+: failed|note: failed|"
+                     r"web [a-z.]+: failed|web: ZENTU_WEB .* names no directory|"
                      r"note: not appended|stop: |restore: |usage: |"
                      r"zentu\.cfg: (?!read ))")
 
@@ -76,6 +79,8 @@ class CheckThenRun(E2ETest):
                           ["DOOR.SYS line 1", "DOOR32.SYS line 1"])}
         for line in OUTPUT_FILES:
             parts[f"line {line}"] = (["kept", "kept", "off"], unsound)
+        parts["ZENTU_WEB"] = (["unset", "unset", "directory"],
+                              ["missing directory", "a directory in place of a file"])
         broken = set(rng.sample(sorted(parts), rng.choice([0, 0, 0, 1, 1, 2, 3])))
         chosen = {part: rng.choice(kinds[1] if part in broken else kinds[0])
                   for part, kinds in sorted(parts.items())}
@@ -133,6 +138,17 @@ class CheckThenRun(E2ETest):
             for rel in ("c/BBS/BULL", "c/BBS/TEXT", "log"):
                 if os.path.isdir(os.path.join(sb.root, rel)):
                     os.chmod(os.path.join(sb.root, rel), 0o777)
+        # The web files' directory (ZENTU_WEB), relative to where the run starts.
+        self.web = None
+        if chosen["ZENTU_WEB"] != "unset":
+            self.web = os.path.join(sb.path("C"), "WWW")
+            if chosen["ZENTU_WEB"] != "missing directory":
+                os.mkdir(self.web)
+                if as_user:
+                    os.chmod(self.web, 0o777)
+            if chosen["ZENTU_WEB"] == "a directory in place of a file":
+                os.mkdir(os.path.join(self.web, rng.choice(["info.html", "ranks.json",
+                                                            "fame.html"])))
         if chosen["game"] == "directory missing":
             args[0] = "C:\\NOWHERE\\KDV"
         return args, chosen
@@ -140,6 +156,9 @@ class CheckThenRun(E2ETest):
     def run_as(self, args, prefix, log):
         env = dict(os.environ, **harness.run_env())
         env.update({"ZENTU_DRIVES": self.sb.drive_map(), "ZENTU_LOG": log, "TZ": "UTC"})
+        env.pop("ZENTU_WEB", None)
+        if self.web is not None:
+            env["ZENTU_WEB"] = self.sb.spelled(self.web)
         p = subprocess.run(list(prefix or []) + harness.program_command(args),
                            cwd=self.sb.path("C"), env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=60)
