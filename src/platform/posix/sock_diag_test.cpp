@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +76,13 @@ TEST(SockDiag, ReadsTheEntryOfThatVerySocket) {
   EXPECT_EQ(read_diag_reply(denied.data(), denied.size(), 7, ends, owner, code),
             DiagAnswer::failed);
   EXPECT_EQ(code, EPERM);
+  // A value that is no negated errno is no reason: both sides of the range.
+  for (const int value : {-4095, -4096, 1, INT_MIN}) {
+    error.error = value;
+    const std::vector<unsigned char> odd = answer(NLMSG_ERROR, 7, &error, sizeof error);
+    EXPECT_EQ(read_diag_reply(odd.data(), odd.size(), 7, ends, owner, code), DiagAnswer::failed);
+    EXPECT_EQ(code, value == -4095 ? 4095 : 0) << value;
+  }
   // A length beyond the bytes given.
   std::vector<unsigned char> cut = found;
   cut[0] = 0xff;
