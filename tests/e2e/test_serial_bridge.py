@@ -333,19 +333,26 @@ class Bridge(SerialRound):
         accounts = [[]] + ([["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]]
                            if other_account else [])
 
+        # DOSBox starts once the strangers have been refused, so that they
+        # connect before it does however slow the machine is (the port is
+        # closed once the runner's connection is in).
+        gate = os.path.join(self.board.box.root, "go")
+        template = ('sh -c "while [ ! -e \\"$0\\" ]; do sleep 0.05; done; exec dosbox \\"$@\\"" '
+                    f"{gate} " + SERIAL_TEMPLATE[len("dosbox "):])
+
         def script(caller, proc):
-            # The configuration is made before the runner starts: connect
-            # to its port before DOSBox does.
             _text, port = configuration_of(proc.pid)
             for account in accounts:
                 p = subprocess.run(account + [sys.executable, "-c", connect, str(port)],
-                                   stdout=subprocess.PIPE, timeout=30)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+                self.assertTrue(p.stdout, p.stderr)
                 refused.append(ast.literal_eval(p.stdout.decode()))
+            open(gate, "w").close()
             caller.expect(GREETING)
             caller.send(b"x" + KEY)
             caller.expect(GREETING + b"x" + KEY)
 
-        run = self.play(script)
+        run = self.play(script, template=template)
         self.assertCleanEnd(run)
         self.assertEqual(refused, [b""] * (2 if other_account else 1))
         self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"x" + KEY)
