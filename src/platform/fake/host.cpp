@@ -75,6 +75,10 @@ std::vector<std::string> FakeHost::names_in(const std::string& path) const {
   return names;
 }
 
+bool FakeHost::name_too_long(const Place& place) {
+  return place.name().size() + 1 > host_name_size;
+}
+
 bool FakeHost::in_directory(const Place& place) const {
   return dirs_.count(parent_of(place.path)) != 0;
 }
@@ -213,6 +217,7 @@ Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {
 }
 
 Opened FakeHost::open_read(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   if (files_.count(place.path) == 0) return {no_file, {HostError::missing, 0}};
   if (unreadable.count(place.path)) return {no_file, {HostError::denied, 13}};
@@ -248,6 +253,7 @@ const char* FakeHost::environment(const char* name) {
 }
 
 Opened FakeHost::open_append(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   if (!in_directory(place)) return {no_file, {HostError::missing, 2}};
   if (!files_.count(place.path)) created_as[place.path] = "shared";
@@ -256,6 +262,7 @@ Opened FakeHost::open_append(const Place& place) {
 }
 
 Opened FakeHost::open_log(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   const std::string path = place.path;
   const std::string dir = path.substr(0, path.rfind('/'));
@@ -295,12 +302,14 @@ void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
 }
 
 HostError FakeHost::may_append(const Place& place) {
+  if (name_too_long(place)) return {HostError::too_long, 36};
   if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
   if (!in_directory(place)) return {HostError::missing, 2};
   return {};
 }
 
 HostError FakeHost::may_replace(const Place& place) {
+  if (name_too_long(place)) return {HostError::too_long, 36};
   if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
   if (!in_directory(place)) return {HostError::missing, 2};
   if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
@@ -315,6 +324,7 @@ HostError FakeHost::may_start(const Place& program) {
 }
 
 Opened FakeHost::open_replacement(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   if (!in_directory(place)) return {no_file, {HostError::missing, 2}};
   if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))

@@ -163,6 +163,8 @@ class FakeHost final : public DriveHost {
   Opened opened(const std::string& path, decltype(Open::mode) mode);
   // Whether the directory of place is there.
   bool in_directory(const Place& place) const;
+  // Whether the name of place is longer than any host's entry can be.
+  static bool name_too_long(const Place& place);
   std::map<std::string, File> files_;
   std::map<std::string, bool> dirs_;
   std::map<int, Open> open_;
