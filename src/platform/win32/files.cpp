@@ -353,6 +353,8 @@ Opened Win32Host::open_log(const Place& place) {
 
 HostError Win32Host::may_append(const Place& place) {
   if (is_device_name(place.name())) return kind_only(HostError::not_a_file);
+  // A name that the opens cannot hold (hold_place_directory) opens nowhere.
+  if (place.name().size() + 1 > host_name_size) return kind_only(HostError::too_long);
   wchar_t path[wide_path_size];
   if (!wide_place(place, path)) return kind_only(HostError::too_long);
   const DWORD attributes = GetFileAttributesW(path);
