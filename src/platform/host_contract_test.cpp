@@ -65,7 +65,8 @@ TEST_P(HostContract, EntriesAreFoundByTheirNameIgnoringAsciiCase) {
       {"kdv.cfg", EntryKind::any, "Kdv.Cfg"},  {"KDV.CFG", EntryKind::directory, nullptr},
       {"SUB", EntryKind::directory, "Sub"},    {"sub", EntryKind::any, "Sub"},
       {"SUB", EntryKind::file, nullptr},       {"KDV.CF", EntryKind::any, nullptr},
-      {"KDV.CFGX", EntryKind::any, nullptr},   {"*.CFG", EntryKind::any, nullptr},
+      {"KDV.CFGX", EntryKind::any, nullptr},   {"KDV.CFG.", EntryKind::any, nullptr},
+      {"KDV.CFG ", EntryKind::any, nullptr},   {"*.CFG", EntryKind::any, nullptr},
       {"KDV?CFG", EntryKind::any, nullptr},    {"", EntryKind::any, nullptr},
       {".", EntryKind::directory, nullptr},    {"..", EntryKind::directory, nullptr},
       {"Sub/", EntryKind::any, nullptr},       {"GAMES/Kdv.Cfg", EntryKind::any, nullptr},
@@ -200,6 +201,40 @@ TEST_P(HostContract, EachOpenTellsWhyAPlaceDoesNotOpen) {
   // the appends created their names.
   EXPECT_EQ(tree().names("GAMES"), (Names{"Kdv.Cfg", "NEW1", "NEW2", "Sub"}));
   EXPECT_EQ(tree().file("GAMES/Kdv.Cfg"), "x");
+}
+
+TEST_P(HostContract, ANameOfTheLongestLengthIsAFileAndALongerOneIsTooLong) {
+  tree().add_dir("GAMES");
+  const HostDirectory games = directory_of(host(), "C:\\GAMES");
+  const std::string longest(host_name_size - 1, 'n');
+  Place place;
+  ASSERT_TRUE(host().place_as_given(games, longest.c_str(), place));
+  const Opened a = host().open_append(place);
+  ASSERT_NE(a.file, no_file) << kind_text(a.error.kind);
+  EXPECT_FALSE(host().write(a.file, "one", 3).failed());
+  host().close(a.file);
+  EXPECT_FALSE(host().may_replace(place).failed());
+  const Opened r = host().open_replacement(place);
+  ASSERT_NE(r.file, no_file) << kind_text(r.error.kind);
+  EXPECT_FALSE(host().write(r.file, "two", 3).failed());
+  ASSERT_TRUE(host().commit_replacement(r.file));
+  EXPECT_EQ(tree().file("GAMES/" + longest), "two");
+  Place found;
+  ASSERT_TRUE(
+      host().find_entry(games, std::string(longest.size(), 'N').c_str(), EntryKind::file, found));
+  EXPECT_EQ(found.name(), longest);
+  // One longer names no file: nothing opens, nothing is made.
+  const std::string longer = longest + "n";
+  Place beyond;
+  ASSERT_TRUE(host().place_as_given(games, longer.c_str(), beyond));
+  EXPECT_FALSE(host().find_entry(games, longer.c_str(), EntryKind::any, found));
+  EXPECT_KIND(host().open_read(beyond).error, HostError::too_long);
+  EXPECT_KIND(host().open_append(beyond).error, HostError::too_long);
+  EXPECT_KIND(host().open_log(beyond).error, HostError::too_long);
+  EXPECT_KIND(host().open_replacement(beyond).error, HostError::too_long);
+  EXPECT_KIND(host().may_append(beyond), HostError::too_long);
+  EXPECT_KIND(host().may_replace(beyond), HostError::too_long);
+  EXPECT_EQ(tree().names("GAMES"), (Names{longest}));
 }
 
 TEST_P(HostContract, AppendingAddsToTheFileFoundOrCreatesTheNameAsGiven) {
@@ -348,7 +383,7 @@ TEST_P(HostContract, ACommandIsTheFirstProgramOfItsNameOnTheSearchPath) {
   tree().add_recorder("BIN3", "REC", 0);                              // the one
   tree().add_recorder("BIN4", "REC", 0);                              // after it
   const std::string data = tree().add_not_a_program("BIN4", "DATA");  // may be executed
-  const std::vector<std::string> entries = {"BIN1", "", "@BIN2", "@NONE", "@BIN3", "@BIN4"};
+  const std::vector<std::string> entries = {"BIN1", "", "@BIN2", "@NONE", "@BIN3/", "@BIN4"};
   tree().set_search_path(&entries);
   Place found;
   ASSERT_TRUE(host().find_command("REC", found));
@@ -375,7 +410,7 @@ struct Started {
 };
 
 TEST_P(HostContract, AProgramRunsInTheDirectoryGivenWithItsWordsAndTellsItsStatus) {
-  tree().add_dir("GAMES");
+  tree().add_dir("Games");
   char before[host_path_size];
   ASSERT_TRUE(host().current_directory(before, sizeof before));
   for (const int status : {0, 7, 255}) {
@@ -398,7 +433,7 @@ TEST_P(HostContract, AProgramRunsInTheDirectoryGivenWithItsWordsAndTellsItsStatu
     EXPECT_EQ(ended.value, status);
     EXPECT_KIND(ended.error, HostError::none);
     EXPECT_EQ(started.calls, 1) << status;
-    EXPECT_EQ(tree().record("GAMES"), "GAMES\nONE TWO\n") << status;
+    EXPECT_EQ(tree().record("Games"), "Games\nONE TWO\n") << status;
     EXPECT_EQ(tree().record("BIN"), "<missing>") << status;
     char after[host_path_size];
     ASSERT_TRUE(host().current_directory(after, sizeof after));
