@@ -490,6 +490,7 @@ class FakeTree final : public ContractTree {
     host_.on_launch = [](FakeHost& h) { current_->play(h.launches.back()); };
   }
   ~FakeTree() override { current_ = nullptr; }
+  bool made() const { return true; }
   Host& host() override { return host_; }
   void add_dir(const std::string& rel) override { host_.add_dir(host_path(rel)); }
   void add_file(const std::string& rel, const std::string& bytes) override {
@@ -527,11 +528,7 @@ class FakeTree final : public ContractTree {
   void set_search_path(const std::vector<std::string>* entries) override {
     host_.environment_values.erase("PATH");
     if (entries == nullptr) return;
-    std::string path;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-      const std::string& e = (*entries)[i];
-      path += (i > 0 ? ":" : "") + (e.rfind('@', 0) == 0 ? host_path(e.substr(1)) : e);
-    }
+    const std::string path = search_path_text(*entries, ':');
     host_.environment_values["PATH"] = path;
   }
 
@@ -554,10 +551,8 @@ class FakeTree final : public ContractTree {
   std::map<std::string, int> recorders_;
 };
 
-std::unique_ptr<ContractTree> make_fake_tree() { return std::make_unique<FakeTree>(); }
-
 INSTANTIATE_TEST_SUITE_P(Fake, HostContract,
-                         ::testing::Values(ContractHost{"fake", make_fake_tree}),
+                         ::testing::Values(ContractHost{"fake", make_contract_tree<FakeTree>}),
                          contract_host_name);
 
 }  // namespace

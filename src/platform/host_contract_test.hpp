@@ -63,6 +63,19 @@ class ContractTree {
   // separator, an entry "@rel" as the host path of rel, any other as it
   // stands; nullptr leaves the path unset.
   virtual void set_search_path(const std::vector<std::string>* entries) = 0;
+
+ protected:
+  // The entries of a search path joined by separator, as set_search_path
+  // takes them.
+  std::string search_path_text(const std::vector<std::string>& entries, char separator) {
+    std::string text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0) text += separator;
+      const std::string& e = entries[i];
+      text += e.rfind('@', 0) == 0 ? host_path(e.substr(1)) : e;
+    }
+    return text;
+  }
 };
 
 struct ContractHost {
@@ -85,6 +98,14 @@ class HostContract : public ::testing::TestWithParam<ContractHost> {
  private:
   std::unique_ptr<ContractTree> tree_;
 };
+
+// A host's tree for the suite: Tree, or none when it could not be made.
+template <typename Tree>
+std::unique_ptr<ContractTree> make_contract_tree() {
+  auto tree = std::make_unique<Tree>();
+  if (!tree->made()) return nullptr;
+  return tree;
+}
 
 // The name of an instantiation's cases: the host's.
 inline std::string contract_host_name(const ::testing::TestParamInfo<ContractHost>& info) {

@@ -108,11 +108,7 @@ class PosixTree final : public ContractTree {
       ::unsetenv("PATH");
       return;
     }
-    std::string path;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-      const std::string& e = (*entries)[i];
-      path += (i > 0 ? ":" : "") + (e.rfind('@', 0) == 0 ? host_path(e.substr(1)) : e);
-    }
+    const std::string path = search_path_text(*entries, ':');
     ::setenv("PATH", path.c_str(), 1);
   }
 
@@ -131,14 +127,8 @@ class PosixTree final : public ContractTree {
   std::unique_ptr<PosixHost> host_;
 };
 
-std::unique_ptr<ContractTree> make_posix_tree() {
-  auto tree = std::make_unique<PosixTree>();
-  if (!tree->made()) return nullptr;
-  return tree;
-}
-
 INSTANTIATE_TEST_SUITE_P(Posix, HostContract,
-                         ::testing::Values(ContractHost{"posix", make_posix_tree}),
+                         ::testing::Values(ContractHost{"posix", make_contract_tree<PosixTree>}),
                          contract_host_name);
 
 }  // namespace

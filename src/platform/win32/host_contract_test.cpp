@@ -138,11 +138,7 @@ class Win32Tree final : public ContractTree {
       SetEnvironmentVariableW(L"PATH", nullptr);
       return;
     }
-    std::string path;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-      const std::string& e = (*entries)[i];
-      path += (i > 0 ? ";" : "") + (e.rfind('@', 0) == 0 ? host_path(e.substr(1)) : e);
-    }
+    const std::string path = search_path_text(*entries, ';');
     SetEnvironmentVariableW(L"PATH", wide(path).c_str());
     SetEnvironmentVariableW(L"PATHEXT", L".COM;.EXE;.CMD");
   }
@@ -182,14 +178,8 @@ class Win32Tree final : public ContractTree {
   std::unique_ptr<Win32Host> host_;
 };
 
-std::unique_ptr<ContractTree> make_win32_tree() {
-  auto tree = std::make_unique<Win32Tree>();
-  if (!tree->made()) return nullptr;
-  return tree;
-}
-
 INSTANTIATE_TEST_SUITE_P(Win32, HostContract,
-                         ::testing::Values(ContractHost{"win32", make_win32_tree}),
+                         ::testing::Values(ContractHost{"win32", make_contract_tree<Win32Tree>}),
                          contract_host_name);
 
 }  // namespace
