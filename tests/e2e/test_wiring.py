@@ -763,16 +763,16 @@ class Check(Wiring):
             # Read as DOOR.SYS, line 1 gives no port and the 11 lines no time,
             # while line 10 gives a name: both passed as 0.
             ("door32.sys.cap", wwiv, "DOOR.SYS", "",
-             ['PROBLEM: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM and '
-              'a digit',
-              'WARNING: {f}: empty port, time passed as "0", so that the later values keep '
-              'their places']),
+             ['WARNING: {f}: empty port, time passed as "0", so that the later values keep '
+              'their places',
+              'PROBLEM: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM and '
+              'a digit']),
             ("tribbs.sys", tribbs, "DOOR.SYS", "",
              ['PROBLEM: {f} is read as DOOR.SYS, but its line 1 "1" does not start with COM and '
               'a digit']),
             ("door32.sys", "COM1:\nx\n", "DOOR32.SYS", ", no socket (comm type not 2)",
-             ['PROBLEM: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
-              'WARNING: {f}: empty baud passed as "0", so that the later values keep their places',
+             ['WARNING: {f}: empty baud passed as "0", so that the later values keep their places',
+              'PROBLEM: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
               'WARNING: {f} is read as DOOR32.SYS, but its line 2 "x" is not a number']),
             # A Synchronet local logon; a telnet one whose BBS names no handle.
             ("door32.sys", door32("0", "-1"), "DOOR32.SYS", ", no socket (comm type not 2)",

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/host_path.hpp"
-#include "platform/posix/directory_reader.hpp"
 #include "platform/posix/child_start.hpp"
+#include "platform/posix/directory_reader.hpp"
 #include "platform/posix/host.hpp"
 #include "platform/posix/script_interpreter.hpp"
 #include "platform/posix/serial_relay.hpp"
