@@ -259,16 +259,17 @@ TEST_P(HostContract, ALogLineStartsOnALineOfItsOwn) {
   } cases[] = {{nullptr, "line\r\n"},         {"", "line\r\n"},     {"x\r\n", "x\r\nline\r\n"},
                {"x\n", "x\nline\r\n"},        {"x", "x\nline\r\n"}, {"x\r", "x\r\nline\r\n"},
                {"x\r\ny", "x\r\ny\nline\r\n"}};
-  int n = 0;
-  for (const Case& c : cases) {
-    const std::string name = "LOG" + std::to_string(n++);
-    if (c.before != nullptr) tree().add_file("GAMES/" + name, c.before);
-    tree().add_dir("GAMES");
+  tree().add_dir("GAMES");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].before != nullptr)
+      tree().add_file("GAMES/LOG" + std::to_string(i), cases[i].before);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "LOG" + std::to_string(i);
     const Opened log = host().open_log(place_of(host(), "C:\\GAMES", name.c_str()));
     ASSERT_NE(log.file, no_file) << name;
     EXPECT_FALSE(host().append_line(log.file, "line\r\n", 6).failed()) << name;
     host().close(log.file);
-    EXPECT_EQ(tree().file("GAMES/" + name), c.after) << name;
+    EXPECT_EQ(tree().file("GAMES/" + name), cases[i].after) << name;
   }
 }
 
@@ -410,12 +411,17 @@ struct Started {
 };
 
 TEST_P(HostContract, AProgramRunsInTheDirectoryGivenWithItsWordsAndTellsItsStatus) {
-  tree().add_dir("Games");
+  tree().add_file("Games/Run.Log", "first\r\n");
+  const int statuses[] = {0, 7, 255};
+  for (const int status : statuses)
+    tree().add_recorder("BIN", "REC" + std::to_string(status), status);
   char before[host_path_size];
   ASSERT_TRUE(host().current_directory(before, sizeof before));
-  for (const int status : {0, 7, 255}) {
+  // Its output goes to the file given, after what is there.
+  const Opened output = host().open_append(place_of(host(), "C:\\GAMES", "RUN.LOG"));
+  ASSERT_NE(output.file, no_file);
+  for (const int status : statuses) {
     const std::string base = "REC" + std::to_string(status);
-    tree().add_recorder("BIN", base, status);
     const Place program = place_of(host(), "C:\\BIN", tree().program_name(base).c_str());
     EXPECT_KIND(host().may_execute(program), HostError::none);
     EXPECT_KIND(host().may_start(program), HostError::none);
@@ -426,6 +432,7 @@ TEST_P(HostContract, AProgramRunsInTheDirectoryGivenWithItsWordsAndTellsItsStatu
     request.argv = argv;
     request.directory = &games;
     request.tail = " ONE TWO";
+    request.output = output.file;
     request.started = Started::note;
     request.started_context = &started;
     const Ended ended = host().start_and_wait(request);
@@ -439,6 +446,11 @@ TEST_P(HostContract, AProgramRunsInTheDirectoryGivenWithItsWordsAndTellsItsStatu
     ASSERT_TRUE(host().current_directory(after, sizeof after));
     EXPECT_STREQ(after, before);  // this process stays where it was
   }
+  host().close(output.file);
+  std::string log;
+  for (const char c : tree().file("Games/Run.Log"))
+    if (c != '\r') log += c;  // the program's own line ends
+  EXPECT_EQ(log, "first\nout\nout\nout\n");
 }
 
 TEST_P(HostContract, WhatIsNoProgramIsNotStarted) {
@@ -543,6 +555,7 @@ class FakeTree final : public ContractTree {
     for (std::size_t i = 1; i < launch.argv.size(); ++i)
       words += (i > 1 ? " " : "") + launch.argv[i];
     host_.add_file(launch.dir + "/RECORD.TXT", relative(launch.dir) + "\n" + words + "\n");
+    if (launch.output != no_file) go_on_without(host_.write(launch.output, "out\n", 4));
     host_.exit_status = it->second;
   }
 

@@ -6,7 +6,9 @@
 // Each host gives a ContractTree: a tree that it alone uses, with drive C:
 // mapped onto the tree's root and the host started there. The cases set the
 // tree up and read it back through the tree, never through the host under
-// test. A host's tree is made in its own folder's host_contract_test.cpp,
+// test, and set up what the host is to find before they ask it: a host may
+// keep what it learnt of the tree until it starts a program (the POSIX
+// host's walks and names). A host's tree is made in its own folder's host_contract_test.cpp,
 // which instantiates the suite with it (the fake's in the suite's own file).
 #pragma once
 
@@ -49,7 +51,8 @@ class ContractTree {
   // The name of a program called base on this host (Windows: base.CMD).
   virtual std::string program_name(const std::string& base) = 0;
   // A program base in the directory rel that, started, writes RECORD.TXT in
-  // its working directory and exits with status: what record() reads back.
+  // its working directory (what record() reads back), writes the line
+  // "out" to its standard output and exits with status.
   virtual void add_recorder(const std::string& rel, const std::string& base, int status) = 0;
   // A file named as a program base in the directory rel, that may be
   // executed, whose first bytes are no program's; answers its name

@@ -90,7 +90,8 @@ class PosixTree final : public ContractTree {
   std::string program_name(const std::string& base) override { return base; }
   void add_recorder(const std::string& rel, const std::string& base, int status) override {
     put(rel + "/" + base,
-        "#!/bin/sh\n{ pwd -P; echo \"$*\"; } > RECORD.TXT\nexit " + std::to_string(status) + "\n",
+        "#!/bin/sh\n{ pwd -P; echo \"$*\"; } > RECORD.TXT\necho out\nexit " +
+            std::to_string(status) + "\n",
         0755);
   }
   std::string add_not_a_program(const std::string& rel, const std::string& base) override {

@@ -117,7 +117,7 @@ class Win32Tree final : public ContractTree {
   std::string program_name(const std::string& base) override { return base + ".CMD"; }
   void add_recorder(const std::string& rel, const std::string& base, int status) override {
     add_file(rel + "/" + program_name(base),
-             "@echo off\r\ncd> RECORD.TXT\r\necho %*>> RECORD.TXT\r\nexit /b " +
+             "@echo off\r\ncd> RECORD.TXT\r\necho %*>> RECORD.TXT\r\necho out\r\nexit /b " +
                  std::to_string(status) + "\r\n");
   }
   std::string add_not_a_program(const std::string& rel, const std::string& base) override {
