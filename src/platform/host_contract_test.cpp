@@ -259,17 +259,24 @@ TEST_P(HostContract, ALogLineStartsOnALineOfItsOwn) {
   } cases[] = {{nullptr, "line\r\n"},         {"", "line\r\n"},     {"x\r\n", "x\r\nline\r\n"},
                {"x\n", "x\nline\r\n"},        {"x", "x\nline\r\n"}, {"x\r", "x\r\nline\r\n"},
                {"x\r\ny", "x\r\ny\nline\r\n"}};
+  // Each case under both waits for the log's lock, which no one holds here.
+  const LogWait waits[] = {LogWait::briefly, LogWait::never};
+  auto name_of = [](std::size_t c, std::size_t w) {
+    return "LOG" + std::to_string(c) + "." + std::to_string(w);
+  };
   tree().add_dir("GAMES");
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    if (cases[i].before != nullptr)
-      tree().add_file("GAMES/LOG" + std::to_string(i), cases[i].before);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string name = "LOG" + std::to_string(i);
-    const Opened log = host().open_log(place_of(host(), "C:\\GAMES", name.c_str()));
-    ASSERT_NE(log.file, no_file) << name;
-    EXPECT_FALSE(host().append_line(log.file, "line\r\n", 6).failed()) << name;
-    host().close(log.file);
-    EXPECT_EQ(tree().file("GAMES/" + name), cases[i].after) << name;
+  for (std::size_t c = 0; c < std::size(cases); ++c)
+    for (std::size_t w = 0; w < std::size(waits); ++w)
+      if (cases[c].before != nullptr) tree().add_file("GAMES/" + name_of(c, w), cases[c].before);
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    for (std::size_t w = 0; w < std::size(waits); ++w) {
+      const std::string name = name_of(c, w);
+      const Opened log = host().open_log(place_of(host(), "C:\\GAMES", name.c_str()));
+      ASSERT_NE(log.file, no_file) << name;
+      EXPECT_FALSE(host().append_line(log.file, "line\r\n", 6, waits[w]).failed()) << name;
+      host().close(log.file);
+      EXPECT_EQ(tree().file("GAMES/" + name), cases[c].after) << name;
+    }
   }
 }
 
