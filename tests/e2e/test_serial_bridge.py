@@ -530,12 +530,16 @@ class GeneratedConfiguration(harness.E2ETest):
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
 class RunnerThatStays(SerialRound):
     """A runner that keeps its connection and does not end at the hang-up
-    (a script in DOSBox's place): after 5 seconds it gets SIGTERM."""
+    (a script in DOSBox's place, with a process of its own as a wrapper's
+    emulator would be): after 5 seconds they get SIGTERM."""
 
     def test_runner_gets_sigterm_after_its_grace(self):
         script = os.path.join(self.board.box.root, "stays.py")
+        child_pid = os.path.join(self.board.box.root, "child.pid")
         with open(script, "w") as f:
-            f.write("import socket, sys, time\n"
+            f.write("import socket, subprocess, sys, time\n"
+                    "child = subprocess.Popen([sys.executable, '-c', 'import time; time.sleep(60)'])\n"
+                    f"open({child_pid!r}, 'w').write(str(child.pid))\n"
                     "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
                     "s.sendall(b'ready')\n"
                     "time.sleep(60)\n")
@@ -557,6 +561,23 @@ class RunnerThatStays(SerialRound):
             "to the caller, the terminal in raw mode and restored",
             "game: the runner did not end within 5 s of the hang-up: SIGTERM sent",
             "game: ended by signal 15"])
+        # The runner's own process went with it (its group got the signal).
+        with open(child_pid) as f:
+            pid = int(f.read())
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and process_alive(pid):
+            time.sleep(0.05)
+        self.assertFalse(process_alive(pid), "the runner's child outlived the hang-up")
+
+
+
+def process_alive(pid):
+    """Whether pid names a process that has not ended (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 NOBODY = 65534
