@@ -133,7 +133,7 @@ windows-test:
 format-check:
 	@sh scripts/ensure-deps.sh format
 	find src tests demo bench \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) \
-		-print0 | sort -z | xargs -0 clang-format-14 --dry-run --Werror
+		-print0 | sort -z | xargs -0 $$(command -v clang-format-14 || command -v clang-format) --dry-run --Werror
 
 bench:
 	sh bench/run.sh

@@ -36,6 +36,12 @@ set(ZENTU_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build/native CACHE PATH
     "The Linux build that the Windows build's output is compared with")
 set(ZENTU_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(ZENTU_WINE_ENV "ZENTU_WINE=1;ZENTU_WINEPREFIX=${ZENTU_WINEPREFIX}")
+# The sandboxes of the end-to-end tests: a directory only this account may
+# write, not /tmp. Wine shows a mode 1777 directory as one that every
+# principal may add to and delete from (there is no sticky bit on Windows),
+# so that the trust rule would refuse every program and zentu.cfg below it.
+set(ZENTU_E2E_TMP ${CMAKE_BINARY_DIR}/e2e-tmp)
+file(MAKE_DIRECTORY ${ZENTU_E2E_TMP})
 
 add_test(NAME wine.prefix
   COMMAND ${Python3_EXECUTABLE} -B -c "import harness; harness.wine_env()"
@@ -61,6 +67,6 @@ foreach(case IN LISTS ZENTU_E2E_CASES)
     COMMAND ${Python3_EXECUTABLE} -B -m unittest -v ${case_name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(${test_name} PROPERTIES
-    ENVIRONMENT "${ZENTU_WINE_ENV};ZENTU_BIN=$<TARGET_FILE:zentu>;ZENTU_STANDIN=$<TARGET_FILE:standin_game>;ZENTU_DUD=$<TARGET_FILE:dud_game>;ZENTU_CONSOLE_EVENT=$<TARGET_FILE:console_event>;ZENTU_HOLD_FILE=$<TARGET_FILE:hold_file>;ZENTU_PASS_HANDLE=$<TARGET_FILE:pass_handle>;ZENTU_NATIVE_BIN=${ZENTU_NATIVE_BUILD}/zentu;ZENTU_NATIVE_STANDIN=${ZENTU_NATIVE_BUILD}/standin_game"
+    ENVIRONMENT "${ZENTU_WINE_ENV};ZENTU_BIN=$<TARGET_FILE:zentu>;ZENTU_STANDIN=$<TARGET_FILE:standin_game>;ZENTU_DUD=$<TARGET_FILE:dud_game>;ZENTU_CONSOLE_EVENT=$<TARGET_FILE:console_event>;ZENTU_HOLD_FILE=$<TARGET_FILE:hold_file>;ZENTU_PASS_HANDLE=$<TARGET_FILE:pass_handle>;ZENTU_RUNNER_PROBE=$<TARGET_FILE:runner_probe>;TMPDIR=${ZENTU_E2E_TMP};ZENTU_NATIVE_BIN=${ZENTU_NATIVE_BUILD}/zentu;ZENTU_NATIVE_STANDIN=${ZENTU_NATIVE_BUILD}/standin_game"
     FIXTURES_REQUIRED wine LABELS e2e TIMEOUT 900)
 endforeach()

@@ -6,12 +6,15 @@
 #   demo     cmake, g++, make, python3
 #   package  and dpkg-dev, fakeroot, lintian (make package, make package-check),
 #            and on x86 g++-multilib: the package holds zentu286
-#   format   clang-format-14 (make format-check)
-#   test     all of the above but clang-format-14, and GoogleTest, clang with
+#   format   clang-format: clang-format-14 where it is installed, else the
+#            system's clang-format (Debian 12's is 14, Debian 13's is 19,
+#            which formats the tree the same) (make format-check)
+#   test     all of the above but clang-format, and GoogleTest, clang with
 #            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
-#            sources and wine (wine32 needs the i386 architecture, added first)
+#            sources, wine (wine32 needs the i386 architecture, added first)
+#            and the locale sources (locales)
 set -eu
 what=${1:-test}
 missing=""
@@ -33,7 +36,7 @@ need_package_tools() {
 }
 
 if [ "$what" = format ]; then
-  have_cmd clang-format-14 || need clang-format-14
+  have_cmd clang-format-14 || have_cmd clang-format || need clang-format
 else
   have_cmd cmake || need cmake
   have_cmd g++ || need g++
@@ -74,6 +77,9 @@ if [ "$what" = windows ] || [ "$what" = test ]; then
   [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
   have_cmd wine || need wine
   [ -x /usr/lib/wine/wine64 ] || need wine64
+  # The locale sources for a ja_JP.UTF-8 locale made by a test (LOCPATH):
+  # wine then gives a program the ANSI code page 932.
+  [ -f /usr/share/i18n/locales/ja_JP ] || need locales
   if [ ! -x /usr/lib/wine/wine ]; then
     need wine32:i386
     dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || foreign_i386=yes

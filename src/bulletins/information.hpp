@@ -35,9 +35,11 @@ struct InformationFill {
 
 // One version of the body: its template lines and which column of a fill
 // is its own.
+using InformationColumn = std::uint16_t InformationFill::*;
+
 struct InformationVersion {
   const std::string_view* lines;  // information_line_count lines
-  std::uint16_t InformationFill::*column;
+  InformationColumn column;
 };
 inline constexpr InformationVersion ansi_information_version{ansi_information_body,
                                                              &InformationFill::ansi_column};

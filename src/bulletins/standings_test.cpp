@@ -68,8 +68,9 @@ std::string row(const RowVersion& v, std::string_view title, std::string_view na
 }
 
 // The fields of each version: where a text is shown and how wide its place is.
+using RowColumn = std::size_t RowColumns::*;
 struct Field {
-  std::size_t RowColumns::*column;
+  RowColumn column;
   std::size_t width;
 };
 constexpr Field fields[] = {{&RowColumns::position, position_chars},

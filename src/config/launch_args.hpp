@@ -20,6 +20,9 @@ struct LaunchArgs {
   // The caller's DOOR32.SYS telnet socket handle ("" for none): for a
   // runner's {socket}, never part of the game's command line.
   char socket[socket_chars + 1] = {};
+  // The host refused socket as no socket of this process (Host::check_socket):
+  // {socket} then names none.
+  bool socket_refused = false;
 };
 
 // Fields from arguments 1 to 8, each cut to its field; arguments that are

@@ -33,9 +33,11 @@ class Appender {
   bool full_ = false;
 };
 
+using RunnerPlace = std::string_view RunnerPlaces::*;
+
 struct Placeholder {
   std::string_view name;
-  std::string_view RunnerPlaces::*value;
+  RunnerPlace value;
 };
 
 constexpr Placeholder placeholders[] = {
@@ -97,6 +99,8 @@ const char* runner_problem_text(RunnerProblem problem) {
       return "the runner command is longer than 16383 bytes";
     case RunnerProblem::no_socket:
       return "{socket} without a caller's socket (DOOR32.SYS with comm type 2)";
+    case RunnerProblem::socket_refused:
+      return "{socket}: the handle on DOOR32.SYS line 2 is no socket of this process";
   }
   return "";
 }

@@ -34,6 +34,7 @@ enum class RunnerProblem : std::uint8_t {
   template_too_long,  // the words do not fit in runner_template_size
   command_too_long,   // the words with the values put in do not fit
   no_socket,          // {socket} in a word, and the caller has no socket
+  socket_refused,     // {socket} in a word, and the caller's handle is no socket
 };
 
 // What is wrong, as a short text for the log and the check mode; "" for none.

@@ -70,7 +70,8 @@ TEST(DriveHost, ExplainDirectoryNamesTheHostDirectoryTried) {
     EXPECT_EQ(e.kind, c.why) << c.dos_path;
   }
   char small[4];
-  host.explain_directory("C:\\BBS\\GONE", small, sizeof small);
+  const HostError e = host.explain_directory("C:\\BBS\\GONE", small, sizeof small);
+  EXPECT_EQ(e.kind, HostError::missing);
   EXPECT_STREQ(small, "") << "a host path that does not fit is not cut";
 }
 

@@ -42,7 +42,7 @@ inline constexpr std::size_t local_time_size = 25;
 
 // Why a host call failed, for a log line: a kind every host can tell, and the
 // host's own code (errno on POSIX, GetLastError on Windows; 0 when none).
-struct HostError {
+struct [[nodiscard]] HostError {
   enum Kind : std::uint8_t {
     none,            // it did not fail
     missing,         // no such entry (or a directory on the way is missing)
@@ -60,6 +60,10 @@ struct HostError {
   int code = 0;
   bool failed() const { return kind != none; }
 };
+
+// A host result the caller goes on without, on purpose: the call says why.
+// Results are [[nodiscard]]; this is the one way to drop one.
+inline void go_on_without(const HostError&) {}
 
 // A host directory, absolute, in the host's own spelling ("/srv/bbs",
 // "C:\BBS"). Made by the host; the run only hands it back.
@@ -89,7 +93,7 @@ struct Place {
 enum class EntryKind : std::uint8_t { any, file, directory };
 
 // An open file, or no_file and why not.
-struct Opened {
+struct [[nodiscard]] Opened {
   FileHandle file = no_file;
   HostError error;
 };
@@ -290,6 +294,30 @@ class Host {
   // may_execute includes it.
   virtual HostError trusted_program(const Place& program) {
     (void)program;
+    return {};
+  }
+  // Whether socket (a DOOR32.SYS line 2, a handle in decimal) names a
+  // socket that this process holds, for a runner's {socket}: none, or why
+  // not (Windows: getsockopt SO_TYPE fails on it). A host that hands a
+  // runner no such handle answers none.
+  virtual HostError check_socket(std::string_view socket) {
+    (void)socket;
+    return {};
+  }
+  // The characters of a runner's {tail} (after mask_runner_tail) that this
+  // host's way of handing a runner its words would change, made '_' in
+  // place, for a runner that is not a batch file. None on a host that hands
+  // the words as they stand (POSIX). Windows: '"' (the runner's C runtime
+  // would end a word there), and each character that the system's ANSI
+  // code page does not carry back unchanged or carries as a '\' or '"'
+  // byte (an ANSI runner gets its command line in that code page); those
+  // are counted in the answer, with the code page.
+  struct TailFit {
+    std::size_t changed = 0;  // characters of the second kind made '_'
+    unsigned code_page = 0;
+  };
+  virtual TailFit fit_runner_tail(char* tail) {
+    (void)tail;
     return {};
   }
   // may_execute's answer; when that is none, refused when the file's first

@@ -9,7 +9,7 @@
 #include "platform/host.hpp"
 #include "run/host_file.hpp"
 #include "run/location.hpp"
-#include "run/run_end.hpp"
+#include "run/stop.hpp"
 #include "text/dos_text_writer.hpp"
 
 namespace zentu {

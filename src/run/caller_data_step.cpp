@@ -96,6 +96,11 @@ Stop take_caller_data(Host& host, const Options& options, int argc, const char* 
   r.fields = read_drop_fields(file.reader, layout_of(r.kind));
   args = intake_drop_fields(r.fields, pos_argc, pos);
   r.form = CallerReport::drop_file;
+  // A handle is taken for the caller's connection only when it is one.
+  if (args.socket[0] != '\0') {
+    r.socket_error = host.check_socket(args.socket);
+    args.socket_refused = r.socket_error.failed();
+  }
   return Stop::none;
 }
 

@@ -162,6 +162,10 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
         .text("\n");
   else
     r.text("\n");
+  if (c.socket_error.failed())
+    r.text("  ")
+        .with([&](LogLine& l) { socket_refusal(l, host, args, c.socket_error); })
+        .text("\n");
 }
 
 // A line of the drop file without its line end ("" past the end).
@@ -268,6 +272,10 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
       r.text(report.runner_batch ? "    runner, a batch file:" : "    runner:");
       for (std::size_t i = 0; i < argv.count; ++i) r.text(" ").quoted_value(argv.argv[i]);
       r.text("\n");
+      if (report.runner_tail_fit.changed > 0)
+        r.text("    runner's {tail}: ")
+            .with([&](LogLine& l) { tail_fit_note(l, report.runner_tail_fit); })
+            .text("\n");
       if (!report.serial) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {

@@ -188,6 +188,8 @@ bool runner_words(Host& host, const HostDirectory& working_directory, const Runn
       runner.socket};
   RunnerCommand words;
   report.runner_problem = build_runner_command(template_words, places, words);
+  if (report.runner_problem == RunnerProblem::no_socket && runner.socket_refused)
+    report.runner_problem = RunnerProblem::socket_refused;
   if (report.runner_problem != RunnerProblem::none) {
     report.result = LaunchReport::bad_runner;
     return false;
@@ -219,9 +221,13 @@ bool prepare_runner(Host& host, const HostDirectory& working_directory, const Ru
                     std::string_view tail, LaunchMode mode, LaunchReport& report, Place& program) {
   report.through_runner = true;
   mask_runner_tail(tail, report.runner_tail, sizeof report.runner_tail);
+  // Fit for the way the host hands the runner its words; a batch file's
+  // tail is masked for its interpreter instead.
+  report.runner_tail_fit = host.fit_runner_tail(report.runner_tail);
   if (!runner_words(host, working_directory, runner, report.runner_tail, mode, report, program))
     return false;
   if (host.is_batch_file(program)) {
+    report.runner_tail_fit = {};
     report.runner_batch = true;
     std::memcpy(report.runner_tail, tail.data(), tail.size());
     report.runner_tail[tail.size()] = '\0';

@@ -58,8 +58,11 @@ struct RunnerSetting {
   bool log_placed = false;        // log_place holds the file log names
   Place log_place;
   // The caller's socket handle for {socket} ("" for none): the launch of
-  // the game sets it from the caller's data.
+  // the game sets it from the caller's data. socket_refused: the caller's
+  // data named one that the host refused (Host::check_socket), so that
+  // {socket} names none.
   std::string_view socket;
+  bool socket_refused = false;
 };
 // Both, from the host's environment; the log's host path resolved as the
 // host resolves a sysop's host paths, so before the run enters any drive.
@@ -136,6 +139,9 @@ struct LaunchReport {
   // is a batch file (runner_batch), mask_batch_tail's.
   char runner_tail[runner_tail_size] = {};
   bool runner_batch = false;
+  // What the host's fit of the tail changed (Host::fit_runner_tail): the
+  // characters its ANSI code page would not carry, made '_'.
+  Host::TailFit runner_tail_fit;
   HostError runner_log_error;
   // The serial bridge, when the template asks for it ({serial}, {port}):
   // in a start the bridge as opened and its relay's report (closed again

@@ -568,6 +568,33 @@ TEST(LaunchProgram, RunnerThatIsABatchFile) {
   }
 }
 
+TEST(LaunchProgram, TheHostFitsARunnersTailUnlessTheRunnerIsABatchFile) {
+  // Byte 0x9D (U+00A5) is what the host's code page would change.
+  const std::string tail = " Ann \x9d x";
+  for (const LaunchMode mode : {LaunchMode::start, LaunchMode::check}) {
+    WindowsRun f;
+    f.host.tail_unfit = "\x9d";
+    f.host.tail_code_page = 932;
+    f.host.add_file("/c/KDV/KDV.COM", dos_image);
+    const LaunchReport r = launch_program(f.host, "C:\\KDV\\KDV", tail, here_of(f.host),
+                                          f.setting("emu \"{program}{tail}\""), mode);
+    EXPECT_EQ(std::string(r.runner_tail), " Ann _ x");
+    EXPECT_EQ(r.runner_tail_fit.changed, 1u);
+    EXPECT_EQ(r.runner_tail_fit.code_page, 932u);
+    ASSERT_EQ(r.runner_argv.count, 2u);
+    EXPECT_STREQ(r.runner_argv.argv[1], "KDV.COM Ann _ x");
+  }
+  // A batch file runner's tail is masked for its interpreter instead.
+  WindowsRun f;
+  f.host.tail_unfit = "\x9d";
+  f.host.add_file("/c/KDV/KDV.COM", dos_image);
+  f.host.add_program("/usr/bin/emu.bat");
+  const LaunchReport r = f.launch_kdv(f.setting("emu.bat \"{program}{tail}\""), tail);
+  ASSERT_EQ(r.result, LaunchReport::started);
+  EXPECT_EQ(std::string(r.runner_tail), tail);
+  EXPECT_EQ(r.runner_tail_fit.changed, 0u);
+}
+
 TEST(LaunchProgram, ProgramThatCannotBeHeldIsNotStarted) {
   // Another process has it open for writing.
   WindowsRun f;

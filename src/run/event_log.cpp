@@ -58,7 +58,7 @@ void EventLog::write() {
   if (!on()) return;
   const std::string_view line = line_.finish();
   // A failed write is dropped: the run goes on as without a log.
-  host_->append_line(file_, line.data(), line.size());
+  go_on_without(host_->append_line(file_, line.data(), line.size()));
 }
 
 void EventLog::close() {

@@ -32,7 +32,8 @@ LaunchReport launch_game_as(Host& host, const LaunchArgs& args, const RunnerSett
     return report;
   }
   RunnerSetting with_socket = runner;
-  with_socket.socket = args.socket;
+  with_socket.socket = args.socket_refused ? "" : args.socket;
+  with_socket.socket_refused = args.socket_refused;
   return launch_program(host, args.path, std::string_view(tail, length), here, with_socket, mode,
                         watch);
 }

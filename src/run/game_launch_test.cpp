@@ -81,5 +81,34 @@ TEST(LaunchGame, RunnerFromTheEnvironmentAndACheckThatStartsNothing) {
             (std::vector<std::string>{"/usr/bin/emu", "C:\\KDV\\KDV.COM /C    Bob_X  "}));
 }
 
+TEST(LaunchGame, AHandleTheHostRefusesIsNoSocketForTheRunner) {
+  FakeRun f;
+  f.host.add_file("/c/KDV/KDV.COM", std::string("\xb4\x4c\xcd\x21"));
+  f.host.add_program("/usr/bin/emu");
+  f.host.environment_values["PATH"] = "/usr/bin";
+  f.host.environment_values["ZENTU_RUNNER"] = "emu -socket {socket} {program}";
+  const RunnerSetting runner = runner_setting_of(f.host);
+  ASSERT_TRUE(save_location(f.host, f.location));
+  ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
+  LaunchArgs a;
+  set(a.path, "C:\\KDV\\KDV");
+  std::memcpy(a.socket, "68", 3);
+  for (const bool refused : {false, true}) {
+    a.socket_refused = refused;
+    f.host.launches.clear();
+    const LaunchReport r = launch_game(f.host, a, runner);
+    if (!refused) {
+      EXPECT_EQ(r.result, LaunchReport::started);
+      ASSERT_EQ(f.host.launches.size(), 1u);
+      EXPECT_EQ(f.host.launches[0].argv,
+                (std::vector<std::string>{"/usr/bin/emu", "-socket", "68", "KDV.COM"}));
+      continue;
+    }
+    EXPECT_EQ(r.result, LaunchReport::bad_runner);
+    EXPECT_EQ(r.runner_problem, RunnerProblem::socket_refused);
+    EXPECT_TRUE(f.host.launches.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zentu

@@ -21,12 +21,15 @@ enum class Output : unsigned char {
 };
 inline constexpr int output_count = 7;
 
+// Where an output's path is kept in zentu.cfg's values.
+using ConfigPath = FieldText<config_path_chars> InterfaceConfig::*;
+
 struct OutputRow {
   Output output;
   const char* name;    // in the log and the report
   int config_line;     // of its path in zentu.cfg
   const char* source;  // the file it is built from; "" for the note
-  FieldText<config_path_chars> InterfaceConfig::*path;
+  ConfigPath path;
 };
 
 inline constexpr OutputRow output_rows[output_count] = {

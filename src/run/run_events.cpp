@@ -147,6 +147,26 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
   if (args.socket[0] != '\0') l->text(" socket ").quoted(args.socket);
   log.write();
+  if (r.socket_error.failed()) {
+    l = log.begin();
+    socket_refusal(*l, host, args, r.socket_error);
+    log.write();
+  }
+}
+
+LogLine& socket_refusal(LogLine& line, Host& host, const LaunchArgs& args, const HostError& why) {
+  return reason(line.text("caller: socket ")
+                    .text(args.socket)
+                    .text(" of DOOR32.SYS line 2 is not used, it is no socket of this process: "),
+                host, why);
+}
+
+LogLine& tail_fit_note(LogLine& line, const Host::TailFit& fit) {
+  return line.number(static_cast<long long>(fit.changed))
+      .text(fit.changed == 1 ? " character" : " characters")
+      .text(" of the caller's made _ for the runner's command line: the ANSI code page ")
+      .number(fit.code_page)
+      .text(" does not carry them as they are");
 }
 
 void log_usage_option(EventLog& log, const Options& options) {
@@ -313,6 +333,11 @@ void GameStartLog::started(const LaunchReport& report) {
         .text(", through ZENTU_RUNNER");
     log_.write();
     const RunnerCommand& argv = report.runner_argv;
+    if (report.runner_tail_fit.changed > 0) {
+      l = log_.begin();
+      tail_fit_note(l->text("game: runner's {tail}: "), report.runner_tail_fit);
+      log_.write();
+    }
     l = log_.begin();
     l->text("game: started runner ")
         .value(argv.argv[0])

@@ -19,6 +19,13 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
 // "usage: " and the report's "PROBLEM: ".
 void usage_reason(LogLine& line, Host& host, const CallerReport& report);
 
+// Why the DOOR32.SYS socket is not used: the log's "caller: socket N of
+// DOOR32.SYS line 2 is not used, ..." and the report's line.
+LogLine& socket_refusal(LogLine& line, Host& host, const LaunchArgs& args, const HostError& why);
+// How many characters of the caller's the host's fit of a runner's {tail}
+// made '_', and for which code page (LaunchReport::runner_tail_fit).
+LogLine& tail_fit_note(LogLine& line, const Host::TailFit& fit);
+
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);
 void log_usage_option(EventLog& log, const Options& options);

@@ -3,6 +3,7 @@
 
 #include "run/check_report.hpp"
 #include "run/game_launch.hpp"
+#include "run/run_end.hpp"
 #include "run/run_events.hpp"
 #include "run/steps.hpp"
 #include "run/usage_text.hpp"

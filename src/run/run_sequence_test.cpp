@@ -150,6 +150,31 @@ TEST(RunSequence, StartOutsideEveryDriveFindsTheDropFileThereAndReturns) {
   EXPECT_EQ(host.file("/c/BBS/NOTE.TXT"), "Back.\r\n");
 }
 
+TEST(RunSequence, ADoor32HandleThatIsNoSocketIsLoggedAndNotUsed) {
+  for (const bool socket : {true, false}) {
+    FakeHost host;
+    host.map(3, "/c");
+    host.add_dir("/c/KDV");
+    host.add_dir("/c/NODE");
+    host.add_program("/c/KDV/KDV.EXE");
+    host.add_file("/c/KDV/ZENTU.CFG", config);
+    host.add_dir("/c/BULL");
+    host.add_dir("/c/BBS");
+    host.add_file("/c/NODE/DOOR32.SYS", "2\n77\n38400\nBBS\n1\nKim Park\nkim\n1\n59\n");
+    if (!socket) host.not_sockets.insert("77");
+    host.start(3, "NODE");
+    const char* argv[] = {"zentu", "C:\\KDV\\KDV", "/C"};
+    EXPECT_EQ(run_zentu(host, 3, argv, "/c/zentu.log"), 0);
+    // The game is started as ever: a socket is never part of its words.
+    ASSERT_EQ(host.launches.size(), 1u);
+    const std::string log = host.file("/c/zentu.log");
+    EXPECT_NE(log.find(" socket \"77\""), std::string::npos) << log;
+    const std::string refusal =
+        "caller: socket 77 of DOOR32.SYS line 2 is not used, it is no socket of this process: ";
+    EXPECT_EQ(log.find(refusal) != std::string::npos, !socket) << log;
+  }
+}
+
 TEST(RunSequence, DropFileOptionAndWhichFileIsRead) {
   const std::string door_sys = "COM1:\r\n1\r\n2\r\n3\r\n2400\r\n";
   const std::string door32 = "0\n0\n9600\nBBS\n1\nKim Park\nkim\n1\n59\n";

@@ -13,7 +13,7 @@
 #include "run/freshness.hpp"
 #include "run/location.hpp"
 #include "run/outputs.hpp"
-#include "run/run_end.hpp"
+#include "run/stop.hpp"
 
 namespace zentu {
 
@@ -37,6 +37,8 @@ struct CallerReport {
   DropFileKind kind = DropFileKind::none;
   bool both_present = false;
   DropFields fields;
+  // Why the host refused the DOOR32.SYS socket (LaunchArgs::socket_refused).
+  HostError socket_error;
   // Why a usage text is shown.
   enum Usage : unsigned char { no_usage, no_drop_file, drop_file_unopened, too_few_arguments };
   Usage usage = no_usage;

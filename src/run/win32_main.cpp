@@ -28,6 +28,11 @@ constexpr bool same_name(const wchar_t* wide, const char* narrow) {
 int wmain(int argc, wchar_t** wargv) {
   static_assert(same_name(drive_map_setting_wide, zentu::drive_map_setting));
   static_assert(same_name(log_setting_wide, zentu::log_setting));
+  // DLLs only from the system's own directory: none from the game's folder,
+  // the current directory or PATH, for this process (ws2_32's providers
+  // included); the programs it starts choose their own.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");
   zentu::install_console_event_handling();
   // In static storage: nothing of the run is allocated.
   static zentu::Cp437Arguments arguments;

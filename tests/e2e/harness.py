@@ -35,6 +35,9 @@ HOLD_FILE = os.environ.get("ZENTU_HOLD_FILE", "")
 # A Windows program that hands a program a handle as a BBS hands a door its
 # socket, and writes through one (pass_handle give|write ...).
 PASS_HANDLE = os.environ.get("ZENTU_PASS_HANDLE", "")
+# A Windows runner that tells the words (split as an ANSI program on code
+# page 932 splits them) and the handles it got (runner_probe words|parent-handle|inherited ...).
+RUNNER_PROBE = os.environ.get("ZENTU_RUNNER_PROBE", "")
 WINE = os.environ.get("ZENTU_WINE", "") == "1"
 
 BANNER = (b"Zentu v2.03 - BBS Interface Package for Kardovance\n"

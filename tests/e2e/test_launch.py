@@ -3,6 +3,7 @@ the length of its command tail, a run without "zentu.cfg", and on Windows a
 batch file as the game or the runner (cmd.exe reads its command line)."""
 import os
 import re
+import subprocess
 import unittest
 
 import harness
@@ -333,6 +334,83 @@ class BatchFile(Launch):
         self.assertIn(f'PROBLEM: the game cannot be started: the runner "{shown(runner)}": Holds %, '
                       "! or a double quote, which a batch file's command line cannot carry",
                       r.stdout.decode("latin-1").splitlines())
+
+
+def japanese_locale(root):
+    """LOCPATH for a ja_JP.UTF-8 locale made below root, or None: wine takes
+    the ANSI code page of a program (932 for it) from the locale."""
+    where = os.path.join(root, "locale")
+    os.makedirs(where, exist_ok=True)
+    try:
+        subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                        os.path.join(where, "ja_JP.UTF-8")],
+                       capture_output=True, timeout=120, check=True)
+    except (OSError, subprocess.SubprocessError):
+        return None
+    return where
+
+
+@unittest.skipUnless(harness.WINE and harness.RUNNER_PROBE,
+                     "an ANSI runner's command line in code page 932: the Windows build's, under "
+                     "wine (ZENTU_RUNNER_PROBE)")
+class AnsiRunner(Launch):
+    """A runner that is an ANSI program (DOSBox is one) gets its command
+    line in the system's ANSI code page. On code page 932 U+00A5 YEN SIGN
+    (code page 437's 0x9D) becomes a backslash, which before a quote
+    escapes it: a caller's name could end the runner's word and add
+    options. The stand-in runner splits its command line as such a program
+    does on code page 932, whatever code page wine gives zentu."""
+
+    NAME = "Ann \u00a5\" -conf C:\\UPLOADS\\EVIL.CNF"
+
+    def setUp(self):
+        super().setUp()
+        self.sb.write("C", "KDV/KDV.COM", TINY_COM)  # a DOS program: the runner's
+        self.sb.write("C", "BBS/NODE1/DOOR.SYS", door_sys({10: self.NAME}))
+        self.words = os.path.join(self.sb.root, "words")
+        self.log = os.path.join(self.sb.root, "zentu.log")
+        self.env = {
+            "ZENTU_LOG": harness.windows_path(self.log),
+            "ZENTU_RUNNER": f'"{harness.windows_path(harness.RUNNER_PROBE)}" words '
+                            f'"{harness.windows_path(self.words)}" -c "{{program}}{{tail}}"'}
+
+    def runner_words(self, env):
+        if os.path.exists(self.words):
+            os.remove(self.words)
+        r = self.zentu(["C:\\KDV\\KDV", "/C"], cwd=START, env=env)
+        self.assertEqual(r.stdout, BANNER)
+        with open(self.words, "rb") as f:
+            return f.read().decode("latin-1").split("\r\n")[:-1]
+
+    def assertOneWord(self, words, name_shown):
+        # "-c" and the program with its whole tail: the caller's name added
+        # no word of its own.
+        self.assertEqual(len(words), 2, words)
+        self.assertEqual(words[0], "-c")
+        self.assertTrue(words[1].startswith("KDV.COM /C "), words)
+        self.assertTrue(words[1].rstrip(" ").endswith(" C:\\UPLOADS\\EVIL.CNF"), words)
+        self.assertIn(name_shown, words[1])
+
+    def test_a_quote_in_the_tail_ends_no_word(self):
+        # Wine's default code page here is 1252, which has U+00A5: only the
+        # quote is masked, and the stand-in's code page 932 makes U+00A5 a
+        # backslash that now escapes nothing.
+        words = self.runner_words(self.env)
+        self.assertOneWord(words, "Ann \\_ ")
+        self.assertFalse([e for e in log_events(self.log) if "ANSI code page" in e])
+
+    def test_characters_the_ansi_code_page_would_change_are_masked(self):
+        locale = japanese_locale(self.sb.root)
+        if locale is None:
+            self.skipTest("no ja_JP locale could be made (localedef and its sources)")
+        env = dict(self.env, LOCPATH=locale, LC_ALL="ja_JP.UTF-8")
+        words = self.runner_words(env)
+        self.assertOneWord(words, "Ann __ ")
+        note = ("1 character of the caller's made _ for the runner's command line: the ANSI code "
+                "page 932 does not carry them as they are")
+        self.assertIn("game: runner's {tail}: " + note, log_events(self.log))
+        r = self.zentu(["--check", "C:\\KDV\\KDV", "/C"], cwd=START, env=env)
+        self.assertIn("    runner's {tail}: " + note, r.stdout.decode("latin-1").splitlines())
 
 
 if __name__ == "__main__":

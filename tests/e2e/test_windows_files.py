@@ -1,8 +1,9 @@
 """The Windows host's file handling, against what a Windows sysop and a
 hostile local account can set up: names that Windows reads as another file
 (a stream, a final dot), outputs that name one file, files that another
-program holds open, links and junctions, leftover temporary files, roots past
-260 characters and drive maps in every spelling Windows takes.
+program holds open, links and junctions (one that flips while runs go on),
+hard links, leftover temporary files, roots past 260 characters and drive
+maps in every spelling Windows takes.
 
 Most cases are the Windows build's under wine; those that hold on every
 host (the --check warning of outputs on one file) run everywhere.
@@ -10,6 +11,7 @@ host (the --check warning of outputs on one file) run everywhere.
 import os
 import re
 import subprocess
+import threading
 import time
 import unittest
 
@@ -20,6 +22,7 @@ from test_reliability import (BULLETINS, NOTE, NOTE_LINE, Reliability, drain, te
                               zentu_env)
 
 ONLY_WINDOWS = "Windows names, links and sharing: the Windows build's, under wine"
+NOBODY = 65534
 
 
 def log_lines(path):
@@ -55,6 +58,15 @@ class WindowsFiles(Reliability):
         """The Windows host path the log shows for rel below drive C:."""
         return harness.windows_path(board.box.path("C", "")).replace("\\", "/") + "/" + rel
 
+    def outside(self, board, rel, data=None):
+        """A directory (or, with data, a file) outside every drive."""
+        p = os.path.join(board.box.root, "outside", rel)
+        os.makedirs(p if data is None else os.path.dirname(p), exist_ok=True)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
+
 
 class NamesWindowsReadsAsAnother(WindowsFiles):
     """A name is judged as the path gives it, before the cut to a DOS name:
@@ -88,6 +100,30 @@ class NamesWindowsReadsAsAnother(WindowsFiles):
                                        self.host_spelling(board, shown))
                 self.assertNotIn(why, (b"", b"Name too long", b"Failed"))
                 self.assertNoTempFiles(board)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_device_names_refused_before_any_open(self):
+        # Names that some Windows opens as a device (a node's serial port):
+        # refused by name, so that nothing is opened or made, with the
+        # reason. "\u00b2" is code page 437's 0xFD, a superscript 2.
+        reason = (b"A device's name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to "
+                  b"LPT9, COM or LPT with a superscript digit), which Windows opens as the device")
+        for name in ("COM0.TXT", "lpt0", "COM\u00b2", "LPT\u00b2.ANS", "CONOUT$", "conin$.txt"):
+            with self.subTest(name):
+                board = self.new_board(line_6="C:\\BBS\\BULL\\" + name)
+                board.all_sources()
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code in (0, 4), run.stdout, run.stderr),
+                                 (True, BANNER, b""), lines)
+                # As for any name that cannot be opened: the run ends at it.
+                self.assertEqual(board.listing("C", "BBS/BULL"), ["INFO.ANS", "INFO.TXT"])
+                self.assertFalse(board.exists(NOTE))
+                why = self.failed_line(lines, "ranks-plain", 6,
+                                       self.host_spelling(board, "BBS/BULL/" + name))
+                self.assertEqual(why, reason)
+                self.assertNoTempFiles(board)
+                r = board.box.run(["--check"] + be.GAME_ARGS)
+                self.assertIn(b"PROBLEM: ranks-plain (zentu.cfg line 6): ", r.stdout)
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_check_shows_the_refused_name(self):
@@ -130,12 +166,11 @@ class LinksOnTheWay(WindowsFiles):
     drive. (Wine runs every program as one account and makes no junctions:
     the ownership rule is the Win32 host's unit test's.)"""
 
-    def outside(self, board, rel, data=None):
-        p = os.path.join(board.box.root, "outside", rel)
-        os.makedirs(p if data is None else os.path.dirname(p), exist_ok=True)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
+    def linked_directory(self, board, rel, target):
+        """The directory rel of drive C: made a host link to target; its path."""
+        p = board.box.path("C", rel)
+        os.rmdir(p)
+        os.symlink(target, p)
         return p
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
@@ -143,9 +178,7 @@ class LinksOnTheWay(WindowsFiles):
         board = self.new_board()
         board.all_sources()
         target = self.outside(board, "BULL")
-        bull = board.box.path("C", "BBS/BULL")
-        os.rmdir(bull)
-        os.symlink(target, bull)
+        self.linked_directory(board, "BBS/BULL", target)
         run, lines = self.logged_run(board)
         self.assertEqual((run.code in (0, 4), run.stdout, run.stderr), (True, BANNER, b""))
         self.assertEqual(os.listdir(target), [])
@@ -179,14 +212,76 @@ class LinksOnTheWay(WindowsFiles):
         self.assertNotIn(why, (b"", b"Failed"))
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_refused_note_makes_nothing_behind_its_link(self):
+        cases = (
+            # label, the link made: its place and where it leads below outside/
+            ("its directory links outside", "BBS/TEXT", "TEXT"),
+            ("it links to a missing file outside", NOTE, "TEXT/DOOR.TXT"),
+        )
+        for label, rel, leads_to in cases:
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                target = self.outside(board, "TEXT")
+                p = board.box.path("C", rel)
+                if os.path.isdir(p):
+                    os.rmdir(p)
+                os.symlink(os.path.join(board.box.root, "outside", leads_to), p)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""))
+                self.assertBulletins(board, run)
+                self.assertEqual(os.listdir(target), [], "nothing is made behind the link")
+                why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+                self.assertNotIn(why, (b"", b"Failed"))
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_directory_link_that_flips_while_runs_go_on(self):
+        # The bulletins' directory flips between a link to a directory on
+        # drive C: and one to a directory outside the drives while runs go
+        # on: each bulletin goes into the directory that was checked, and
+        # so does its temporary, or the directory is refused; nothing ever
+        # lands outside, and no temporary is left.
+        runs = 8
+        board = self.new_board()
+        inside = board.box.mkdir("C", "REAL/BULL")
+        outside = self.outside(board, "BULL")
+        bull = self.linked_directory(board, "BBS/BULL", inside)
+        stop = threading.Event()
+        flips = [0]
+
+        def flip():
+            spare = bull + ".flip"
+            deadline = time.monotonic() + runs * 60
+            while not stop.is_set() and flips[0] < 10_000_000 and time.monotonic() < deadline:
+                os.symlink(outside if flips[0] % 2 == 0 else inside, spare)
+                os.replace(spare, bull)
+                flips[0] += 1
+
+        flipper = threading.Thread(target=flip, daemon=True)
+        flipper.start()
+        try:
+            for n in range(runs):
+                board.all_sources()
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code in (0, 4), run.stdout, run.stderr),
+                                 (True, BANNER, b""), f"run {n}: {lines}")
+                self.assertEqual(os.listdir(outside), [], f"run {n}: {lines}")
+        finally:
+            stop.set()
+            flipper.join(timeout=30)
+        self.assertFalse(flipper.is_alive())
+        self.assertGreater(flips[0], runs, "the link flipped while the runs went on")
+        self.assertEqual(temp_files(board.box.root), [])
+        bulletins = {os.path.basename(be.DEFAULT_FILES[o]) for o in BULLETINS}
+        self.assertLessEqual(set(os.listdir(inside)), bulletins)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_links_inside_the_drives_are_followed_and_kept(self):
         # A directory link and a file link, both to places on drive C:.
         board = self.new_board()
         board.all_sources()
         real = board.box.mkdir("C", "REAL/TEXT")
-        text = board.box.path("C", "BBS/TEXT")
-        os.rmdir(text)
-        os.symlink(real, text)
+        self.linked_directory(board, "BBS/TEXT", real)
         board.box.write("C", "REAL/RANKS.TXT", b"old ranks\r\n")
         ranks = board.box.path("C", be.DEFAULT_FILES["ranks_plain"])
         os.symlink("../../REAL/RANKS.TXT", ranks)
@@ -202,6 +297,70 @@ class LinksOnTheWay(WindowsFiles):
         self.skipTest("wine 8 makes no junction (its CreateSymbolicLinkW reports success and "
                       "creates nothing): a junction is judged as the host links above are, by "
                       "its reparse point's tag and owner")
+
+
+class HardLinks(WindowsFiles):
+    """A file with more than one hard link is opened only when no other
+    account can have made the link: the file is the running account's and
+    the directory it was found in lets no other account add an entry. Wine
+    counts a host file's hard links, tells a file of another host user as
+    owned by S-1-5-7 (Anonymous), and a directory every host user may write
+    (mode 0777) as one that grants Everyone write."""
+
+    SECRET = b"never appended to\r\n"
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_hard_linked_note_is_appended_to_only_when_no_other_account_made_the_link(self):
+        cases = (
+            # label, mode of the note's directory, owner of the file, appended
+            ("the account's file, a directory only it may write", 0o755, None, True),
+            ("the account's file, a directory every account may write", 0o777, None, False),
+            ("another account's file", 0o755, NOBODY, False),
+        )
+        for label, mode, owner, appended in cases:
+            with self.subTest(label):
+                if owner is not None and os.geteuid() != 0:
+                    self.skipTest("a file of another account is made by root")
+                board = self.new_board()
+                board.all_sources()
+                secret = self.outside(board, "SECRET.TXT", self.SECRET)
+                if owner is not None:
+                    os.chown(secret, owner, owner)
+                os.link(secret, board.box.path("C", NOTE))
+                os.chmod(board.box.path("C", "BBS/TEXT"), mode)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr),
+                                 (0 if appended else 4, BANNER, b""), lines)
+                self.assertBulletins(board, run)
+                with open(secret, "rb") as f:
+                    self.assertEqual(f.read(), self.SECRET + (NOTE_LINE if appended else b""))
+                r = board.box.run(["--check"] + be.GAME_ARGS)
+                refused = (" -> " + self.host_spelling(board, NOTE)
+                           + ", refused: Too many links").encode()
+                if appended:
+                    self.assertNotIn(refused, r.stdout)
+                    continue
+                why = self.failed_line(lines, "note", 4, self.host_spelling(board, NOTE))
+                self.assertTrue(why.startswith(b"Too many links"), why)
+                self.assertIn(refused, r.stdout)
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    @unittest.skipUnless(os.geteuid() == 0, "a file of another account is made by root")
+    def test_another_accounts_hard_linked_standings_are_not_read(self):
+        board = self.new_board()
+        board.all_sources()
+        ranks = board.box.path("C", "KDV/winners.kdv")
+        secret = self.outside(board, "RANKS", be.lines_to_file(["999", "Secret Player"]).encode())
+        os.chown(secret, NOBODY, NOBODY)
+        os.remove(ranks)
+        os.link(secret, ranks)
+        run, lines = self.logged_run(board)
+        self.assertEqual((run.code, run.stdout, run.stderr), (0, BANNER, b""), lines)
+        self.assertEqual(board.listing("C", "BBS/BULL"),
+                         ["FAME.ANS", "FAME.TXT", "INFO.ANS", "INFO.TXT"])
+        head = f"bulletin ranks-plain: source {self.host_spelling(board, 'KDV/winners.kdv')} " \
+               "cannot be opened: Too many links"
+        self.assertTrue([ln for ln in lines if ln.startswith(head.encode())], lines)
 
 
 class HeldOpen(WindowsFiles):
@@ -422,8 +581,9 @@ TINY_COM = b"\xb4\x4c\xcd\x21"  # a DOS .COM: it ends at once
 
 class DoorSocket(WindowsFiles):
     """{socket} in ZENTU_RUNNER: the handle that a BBS gives the door on
-    DOOR32.SYS line 2 for a telnet caller (a file stands in for the socket:
-    wine gives no BBS's socket here), made inheritable for the runner."""
+    DOOR32.SYS line 2 for a telnet caller (a loopback connection stands in
+    for the caller's), used only when it is a socket, and the only handle
+    besides the standard ones that the runner inherits."""
 
     def socket_board(self):
         board = self.new_board()
@@ -431,25 +591,33 @@ class DoorSocket(WindowsFiles):
         board.box.write("C", "KDV/KDV.COM", TINY_COM)  # a DOS program: the runner's
         return board
 
+    def given_socket(self, board, runner, inherit=None):
+        """A run started by pass_handle as a BBS starts a door; (exit code,
+        what arrived through the connection, log lines)."""
+        connection = os.path.join(board.box.root, "connection")
+        door32 = board.box.path("C", "DOOR32.SYS")
+        log = os.path.join(board.box.root, "zentu.log")
+        env = dict(zentu_env(board), ZENTU_LOG=harness.windows_path(log), ZENTU_RUNNER=runner)
+        extra = ["--inherit", harness.windows_path(inherit)] if inherit else []
+        argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "give"] + extra + [
+            harness.windows_path(connection), harness.windows_path(door32),
+            harness.windows_path(harness.BIN),
+            "--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
+        p = subprocess.run(argv, cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60)
+        received = b""
+        if os.path.exists(connection):
+            with open(connection, "rb") as f:
+                received = f.read()
+        return p.returncode, received, log_lines(log)
+
     @unittest.skipUnless(harness.WINE and harness.PASS_HANDLE,
                          ONLY_WINDOWS + " (ZENTU_PASS_HANDLE)")
     def test_the_socket_reaches_the_runner_inherited(self):
         board = self.socket_board()
-        connection = os.path.join(board.box.root, "connection")
-        door32 = board.box.path("C", "DOOR32.SYS")
-        log = os.path.join(board.box.root, "zentu.log")
         runner = f'"{harness.windows_path(harness.PASS_HANDLE)}" write {{socket}} "through it"'
-        env = dict(zentu_env(board), ZENTU_LOG=harness.windows_path(log), ZENTU_RUNNER=runner)
-        argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "give",
-                harness.windows_path(connection), harness.windows_path(door32),
-                harness.windows_path(harness.BIN),
-                "--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
-        p = subprocess.run(argv, cwd=board.box.path("C"), env=env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=60)
-        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        with open(connection, "rb") as f:
-            self.assertEqual(f.read(), b"through it\r\n", "the runner wrote through the handle")
-        lines = log_lines(log)
+        code, received, lines = self.given_socket(board, runner)
+        self.assertEqual((code, received), (0, b"through it\r\n"), lines)
         caller = [ln for ln in lines if ln.startswith(b"caller: ")]
         self.assertEqual(len(caller), 1, lines)
         handle = re.search(rb' socket "(\d+)"$', caller[0])
@@ -457,6 +625,62 @@ class DoorSocket(WindowsFiles):
         started = [ln for ln in lines if ln.startswith(b"game: started ")]
         self.assertEqual(len(started), 1, lines)
         self.assertIn(b'"write" "' + handle.group(1) + b'" "through it"', started[0])
+
+    @unittest.skipUnless(harness.WINE and harness.PASS_HANDLE and harness.RUNNER_PROBE,
+                         ONLY_WINDOWS + " (ZENTU_PASS_HANDLE, ZENTU_RUNNER_PROBE)")
+    def test_the_runner_inherits_the_socket_and_its_standard_handles_only(self):
+        # The BBS starts its doors inheriting its handles: a file of its own
+        # reaches zentu, and must go no further.
+        board = self.socket_board()
+        bbs_file = os.path.join(board.box.root, "bbs-node.dat")
+        seen = os.path.join(board.box.root, "inherited")
+        probe = harness.windows_path(harness.RUNNER_PROBE)
+        runner = f'"{probe}" inherited "{harness.windows_path(seen)}" {{socket}}'
+        code, _, lines = self.given_socket(board, runner, inherit=bbs_file)
+        self.assertEqual(code, 0, lines)
+        self.assertEqual(len([ln for ln in lines if ln.startswith(b"game: started runner ")]), 1,
+                         lines)
+        with open(seen, "rb") as f:
+            held = f.read().decode("utf-8").splitlines()
+        # The runner held no file of the sandbox: not the BBS's, not the
+        # log, the drop file or the program zentu held.
+        root = harness.windows_path(board.box.root).lower()
+        self.assertEqual([h for h in held if root in h.lower()], [], held)
+
+    @unittest.skipUnless(harness.WINE and harness.RUNNER_PROBE,
+                         ONLY_WINDOWS + " (ZENTU_RUNNER_PROBE)")
+    def test_a_handle_that_is_no_socket_is_refused(self):
+        # DOOR32.SYS line 2 naming zentu's own log: the number is the one
+        # its log has in a run like this, told by a runner that looks at
+        # zentu's handles.
+        board = self.socket_board()
+        probe = harness.windows_path(harness.RUNNER_PROBE)
+        number = os.path.join(board.box.root, "log-handle")
+        door32 = board.box.path("C", "DOOR32.SYS")
+        lines_32 = ["0", "0", "38400", "Board", "1", "Ann Lee", "Ann", "10", "60", "1", "1"]
+        board.box.write("C", "DOOR32.SYS", be.lines_to_file(lines_32))
+        args = ["--drop-file=" + harness.windows_path(door32), "C:\\KDV\\KDV", "/C"]
+        find = f'"{probe}" parent-handle zentu.log "{harness.windows_path(number)}"'
+        run, lines = self.logged_run(board, args=args, env={"ZENTU_RUNNER": find})
+        with open(number, "rb") as f:
+            log_handle = f.read().strip().decode()
+        self.assertRegex(log_handle, r"^\d+$", lines)
+        seen = os.path.join(board.box.root, "inherited")
+        runner = f'"{probe}" inherited "{harness.windows_path(seen)}" {{socket}}'
+        board.box.write("C", "DOOR32.SYS", be.lines_to_file(["2", log_handle] + lines_32[2:]))
+        run, lines = self.logged_run(board, args=args, env={"ZENTU_RUNNER": runner})
+        self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""), lines)
+        self.assertFalse(os.path.exists(seen), "the runner was started")
+        refusal = (f"caller: socket {log_handle} of DOOR32.SYS line 2 is not used, it is no "
+                   f"socket of this process: ").encode()
+        self.assertEqual(len([ln for ln in lines if ln.startswith(refusal)]), 1, lines)
+        self.assertIn(b"game: not started, ZENTU_RUNNER: {socket}: the handle on DOOR32.SYS "
+                      b"line 2 is no socket of this process", lines)
+        self.assertBulletins(board, run)
+        r = board.box.run(["--check"] + args, env={"ZENTU_RUNNER": runner})
+        self.assertIn(b"  " + refusal, r.stdout)
+        self.assertIn(b"PROBLEM: the game cannot be started: ZENTU_RUNNER: {socket}: the handle "
+                      b"on DOOR32.SYS line 2 is no socket of this process", r.stdout)
 
     @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
     def test_without_a_socket_the_template_starts_nothing(self):
@@ -482,6 +706,33 @@ class DoorSocket(WindowsFiles):
                 r = board.box.run(["--check"] + args, env={"ZENTU_RUNNER": runner})
                 self.assertIn(b"PROBLEM: the game cannot be started: ZENTU_RUNNER: {socket} "
                               b"without a caller's socket", r.stdout)
+
+
+class TrustedPrograms(WindowsFiles):
+    """A program is started only when no other principal may change it or a
+    folder on its way. Wine shows a file's mode as its access list: a mode
+    that lets every account write gives Everyone write (and, on a folder,
+    delete) rights, which the rule refuses with the reason and the remedy."""
+
+    @unittest.skipUnless(harness.WINE, ONLY_WINDOWS)
+    def test_a_game_that_everyone_may_change_is_not_started(self):
+        for label, rel, mode in (("its folder", "KDV", 0o777), ("the program", "KDV/KDV", 0o666)):
+            with self.subTest(label):
+                board = self.new_board()
+                board.all_sources()
+                os.chmod(board.box.path("C", rel), mode)
+                run, lines = self.logged_run(board)
+                self.assertEqual((run.code, run.stdout, run.stderr), (4, BANNER, b""), lines)
+                self.assertEqual(board.box.all_records(), [], "the game was started")
+                shown = self.host_spelling(board, rel).encode()
+                why = (b" passed over: not trusted: " + shown + b" lets Everyone (S-1-1-0) "
+                       b"write, add to or delete it (rights 0x")
+                self.assertEqual(len([ln for ln in lines if ln.startswith(b"game: candidate ")
+                                      and why in ln and b"icacls" in ln]), 1, lines)
+                # The rest of the run goes on as with a missing game.
+                self.assertBulletins(board, run)
+                r = board.box.run(["--check"] + be.GAME_ARGS)
+                self.assertIn(b"refused, not trusted: " + shown + b" lets Everyone", r.stdout)
 
 
 class CtrlCOutsideTheGame(WindowsFiles):

@@ -79,6 +79,22 @@ HostError FakeHost::trusted_program(const Place& program) {
   return {};
 }
 
+HostError FakeHost::check_socket(std::string_view socket) {
+  if (not_sockets.count(std::string(socket))) return {HostError::other, 10038};
+  return {};
+}
+
+Host::TailFit FakeHost::fit_runner_tail(char* tail) {
+  TailFit fit;
+  fit.code_page = tail_code_page;
+  for (char* p = tail; *p != '\0'; ++p) {
+    if (tail_unfit.find(*p) == std::string::npos) continue;
+    *p = '_';
+    ++fit.changed;
+  }
+  return fit;
+}
+
 HostError FakeHost::may_execute(const Place& program) {
   if (HostError why = trusted_program(program); why.failed()) return why;
   if (!files_.at(program.path).executable) return {HostError::not_executable, 0};

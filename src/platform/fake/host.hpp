@@ -51,6 +51,12 @@ class FakeHost final : public DriveHost {
   std::set<std::string> refused;
   // Programs that another account could change (trusted_program: untrusted).
   std::set<std::string> untrusted;
+  // Handles that check_socket refuses (other, code 10038: no socket).
+  std::set<std::string> not_sockets;
+  // The bytes that fit_runner_tail makes '_' and counts, as a Windows host
+  // does for what its ANSI code page (tail_code_page) would change.
+  std::string tail_unfit;
+  unsigned tail_code_page = 0;
   // As on Windows: files named *.bat or *.cmd (any case) are batch files,
   // and hold_program opens the program (one of cannot_hold fails: another
   // process has it open for writing).
@@ -110,6 +116,8 @@ class FakeHost final : public DriveHost {
   HostError may_replace(const Place& place) override;
   bool host_directory(const char* host_path, HostDirectory& out) override;
   HostError trusted_program(const Place& program) override;
+  HostError check_socket(std::string_view socket) override;
+  TailFit fit_runner_tail(char* tail) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;

@@ -3,7 +3,7 @@
 // directory, files at resolved places, bulletins replaced whole by rename
 // (data and name synced to the disk on the run's request),
 // and programs started directly (never through a shell) and waited for.
-// The signal handling it relies on (posix_signals.hpp) is installed by main.
+// The signal handling it relies on (signals.hpp) is installed by main.
 #pragma once
 
 #include <sys/types.h>
@@ -32,10 +32,10 @@ class PosixHost final : public DriveHost {
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  // Host paths (posix_drives.cpp).
+  // Host paths (drives.cpp).
   bool host_directory(const char* host_path, HostDirectory& out) override;
 
-  // Files and replacements (posix_files.cpp).
+  // Files and replacements (files.cpp).
   Opened open_read(const Place& place) override;
   long read(FileHandle file, char* buf, std::size_t size) override;
   long read_at(FileHandle file, std::uint64_t offset, char* buf, std::size_t size) override;
@@ -56,7 +56,7 @@ class PosixHost final : public DriveHost {
   HostError may_append(const Place& place) override;
   HostError may_replace(const Place& place) override;
 
-  // Processes (posix_processes.cpp).
+  // Processes (processes.cpp).
   HostError trusted_program(const Place& program) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
@@ -70,19 +70,19 @@ class PosixHost final : public DriveHost {
   HostError check_serial_bridge() override;
   const char* environment(const char* name) override;
 
-  // Clock and console (posix_clock.cpp).
+  // Clock and console (clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
 
-  // The process (posix_process_info.cpp).
+  // The process (process_info.cpp).
   long process_id() override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
  protected:
-  // Drives and lookup (posix_drives.cpp).
+  // Drives and lookup (drives.cpp).
   bool find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                  std::size_t size) override;
   bool enter_host_directory(const char* host_dir) override;
@@ -134,7 +134,7 @@ class PosixHost final : public DriveHost {
   Synced* synced(dev_t dev, ino_t ino);
   void forget_synced(const HeldPlace& place);
   // The run made the file at place, or name in the directory of key
-  // (posix_drives.cpp).
+  // (drives.cpp).
   void note_created(const Place& place);
   void note_created(const char* key, const char* name);
   static bool key_of(const Place& place, char (&key)[NameCache::directory_size]);

@@ -46,7 +46,7 @@ class ReplacementTest : public SafeOpenTest {
     return n;
   }
   struct stat stat_of(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st;
   }

@@ -38,7 +38,7 @@ void relay_serial(const RelayEnds& ends, RelayReport& report);
 
 // A terminal on fd in raw mode for the relay: no echo, no line editing, no
 // signals from keys, no translation either way. Restored by leave() and by
-// a run-ending signal (posix_signals). Does nothing when fd is no terminal.
+// a run-ending signal (signals.cpp). Does nothing when fd is no terminal.
 class RawTerminal {
  public:
   explicit RawTerminal(int fd);
@@ -51,7 +51,7 @@ class RawTerminal {
  private:
   int fd_;
   bool raw_ = false;
-  struct termios saved_ {};
+  termios saved_{};
 };
 
 }  // namespace zentu

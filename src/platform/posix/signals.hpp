@@ -15,7 +15,7 @@ inline constexpr int temp_file_slots = 8;
 
 // SIGPIPE and SIGXFSZ ignored (write errors), SIGCHLD at its default, and
 // the handler for every catchable signal that ends a process
-// (posix_ending_signals.hpp): it removes the temporary files and then ends
+// (ending_signals.hpp): it removes the temporary files and then ends
 // the process by the same signal.
 void install_signal_handling();
 

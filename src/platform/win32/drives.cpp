@@ -111,7 +111,8 @@ void Win32Host::choose_starting_drive() {
 
 bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind, char* found,
                           std::size_t size) {
-  if (!is_plain_name(name)) return false;
+  // A device's name is never looked up: the system would reach the device.
+  if (!is_plain_name(name) || is_device_name(name)) return false;
   wchar_t path[wide_path_size];
   if (!wide_path_in(host_dir, name, path, wide_path_size)) return false;
   WIN32_FIND_DATAW data;
@@ -126,7 +127,8 @@ bool Win32Host::find_name(const char* host_dir, const char* name, EntryKind kind
 }
 
 HostError Win32Host::check_name(std::string_view name) {
-  return is_windows_file_name(name) ? HostError{} : host_error_from_win32(ERROR_INVALID_NAME);
+  if (!is_windows_file_name(name)) return host_error_from_win32(ERROR_INVALID_NAME);
+  return is_device_name(name) ? device_name_error() : HostError{};
 }
 
 bool Win32Host::place_as_given(const HostDirectory& dir, const char* name, Place& out) {

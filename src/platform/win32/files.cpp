@@ -1,9 +1,13 @@
-// The Windows host: files at resolved places, and bulletins replaced whole.
+// The Windows host: files at resolved places, each opened relative to its
+// directory held open, and bulletins replaced whole.
+#include <aclapi.h>
+
 #include <cstring>
 #include <cwchar>
 
 #include "platform/win32/host.hpp"
 #include "platform/win32/links.hpp"
+#include "platform/win32/relative_files.hpp"
 #include "platform/win32/temp_files.hpp"
 
 namespace zentu {
@@ -45,22 +49,42 @@ Seconds unix_seconds(const FILETIME& t) {
 
 // A name that no other run is using now: six characters from a counter
 // mixed with the clock and the process id.
-void temp_name_in(const wchar_t* target, wchar_t* out, std::size_t capacity, unsigned attempt) {
+void temp_name(wchar_t (&out)[host_name_size], unsigned attempt) {
   static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  std::size_t dir_end = std::wcslen(target);
-  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
   const std::size_t prefix_length = sizeof temp_prefix / sizeof temp_prefix[0] - 1;
-  out[0] = L'\0';
-  if (dir_end + prefix_length + temp_suffix_length + 1 > capacity) return;
-  std::wmemcpy(out, target, dir_end);
-  std::wmemcpy(out + dir_end, temp_prefix, prefix_length);
+  std::wmemcpy(out, temp_prefix, prefix_length);
   ULONGLONG mix = GetTickCount64() * 2654435761ULL + GetCurrentProcessId() * 40503ULL + attempt;
-  wchar_t* at = out + dir_end + prefix_length;
+  wchar_t* at = out + prefix_length;
   for (int i = 0; i < temp_suffix_length; ++i) {
     at[i] = digits[mix % 36];
     mix /= 36;
   }
   at[temp_suffix_length] = L'\0';
+}
+
+// dir + '\' + name into out; false when it does not fit.
+bool joined(const wchar_t* dir, const wchar_t* name, wchar_t* out, std::size_t capacity) {
+  const std::size_t n = std::wcslen(dir);
+  const bool separated = n > 0 && dir[n - 1] == L'\\';
+  const std::size_t m = std::wcslen(name);
+  if (n + (separated ? 0 : 1) + m + 1 > capacity) return false;
+  std::wmemcpy(out, dir, n);
+  std::size_t at = n;
+  if (!separated) out[at++] = L'\\';
+  std::wmemcpy(out + at, name, m + 1);
+  return true;
+}
+
+HostError refused_link() {
+  HostError e = host_error_from_win32(ERROR_CANT_RESOLVE_FILENAME);
+  e.kind = HostError::denied;
+  return e;
+}
+
+// What an open in a held directory answered, as the run's kinds: a
+// directory is no file.
+HostError open_error(DWORD error) {
+  return error == ERROR_DIRECTORY ? kind_only(HostError::not_a_file) : host_error_from_win32(error);
 }
 
 // A target that another program holds open is worth waiting for.
@@ -100,20 +124,14 @@ PSID Win32Host::owner_sid() {
   return owner_known_ ? reinterpret_cast<PSID>(owner_) : nullptr;
 }
 
-void Win32Host::sweep_once(const wchar_t* target) {
-  std::size_t dir_end = std::wcslen(target);
-  while (dir_end > 0 && target[dir_end - 1] != L'\\') --dir_end;
-  if (dir_end == 0) return;
+void Win32Host::sweep_once(HANDLE dir, const wchar_t* dir_path) {
   std::uint64_t hash = 14695981039346656037ULL;
-  for (std::size_t i = 0; i < dir_end; ++i) {
-    const wchar_t c = target[i] >= L'a' && target[i] <= L'z' ? target[i] - 32 : target[i];
+  for (const wchar_t* p = dir_path; *p != L'\0'; ++p) {
+    const wchar_t c = *p >= L'a' && *p <= L'z' ? *p - 32 : *p;
     hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
   }
   for (int i = 0; i < swept_count_; ++i)
     if (swept_[i] == hash) return;
-  wchar_t dir[wide_path_size];
-  std::wmemcpy(dir, target, dir_end);
-  dir[dir_end] = L'\0';
   sweep_stale_temp_files(dir, self_sid(), owner_sid(), file_time_now());
   if (swept_count_ < file_slots) swept_[swept_count_++] = hash;
 }
@@ -127,11 +145,13 @@ HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_
   if (!final_path_of(h, final_path, wide_path_size)) {
     // Where the system cannot tell the final path (wine, past MAX_PATH),
     // the walk tells whether a link is on the way; where one leads is then
-    // unknown, so only a way without one opens.
+    // unknown, so only a way without one opens, and only when that way
+    // still leads to the file the handle holds.
     bool saw_link = false;
     const DWORD why = links_owned_trusted(asked, self_sid(), &saw_link);
     if (why != ERROR_SUCCESS) return refused;
-    return saw_link && !given_host_path && !default_map_ ? refused : HostError{};
+    if (given_host_path || default_map_) return {};
+    return saw_link || !leads_to(path, h) ? refused : HostError{};
   }
   if (same_path(final_path, asked)) return {};
   // A root given in short names ("C:\PROGRA~1") is no link.
@@ -147,8 +167,8 @@ HostError Win32Host::follow_rule(HANDLE h, const wchar_t* path, bool given_host_
   for (int drive = 1; drive <= drive_count; ++drive) {
     wchar_t root[wide_path_size];
     if (!is_mapped(drive) || !wide_path(drive_root(drive), root, wide_path_size)) continue;
-    HANDLE r = CreateFileW(root, 0, share_all, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                           nullptr);
+    HANDLE r = CreateFileW(root, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (r == INVALID_HANDLE_VALUE) continue;
     wchar_t root_final[wide_path_size];
     const bool inside =
@@ -177,22 +197,107 @@ FileHandle Win32Host::take_slot(HANDLE handle) {
   return no_file;
 }
 
+HostError Win32Host::hold_place_directory(const Place& place, HANDLE* dir, wchar_t* dir_path,
+                                          wchar_t* name) {
+  *dir = INVALID_HANDLE_VALUE;
+  const std::string_view d = place.directory();
+  char narrow_dir[host_path_size];
+  const std::size_t n = d.size() > 0 && d.back() == '/' ? d.size() - 1 : d.size();
+  const std::string_view leaf = place.name();
+  char narrow_name[host_name_size];
+  if (n >= sizeof narrow_dir || leaf.size() >= sizeof narrow_name)
+    return kind_only(HostError::too_long);
+  std::memcpy(narrow_dir, d.data(), n);
+  narrow_dir[n] = '\0';
+  std::memcpy(narrow_name, leaf.data(), leaf.size());
+  narrow_name[leaf.size()] = '\0';
+  if (!wide_path(narrow_dir, dir_path, wide_path_size) ||
+      !wide_path(narrow_name, name, host_name_size))
+    return kind_only(HostError::too_long);
+  DWORD error = ERROR_SUCCESS;
+  HANDLE h = hold_directory(dir_path, &error);
+  if (h == INVALID_HANDLE_VALUE) return host_error_from_win32(error);
+  if (const HostError why = follow_rule(h, dir_path, place.given_host_path); why.failed()) {
+    CloseHandle(h);
+    return why;
+  }
+  *dir = h;
+  return {};
+}
+
+HostError Win32Host::hard_link_rule(HANDLE file, HANDLE dir) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return last_host_error();
+  if (info.nNumberOfLinks <= 1) return {};
+  // The owner is read through a handle of its own where the open did not
+  // ask for it.
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR file_descriptor = nullptr;
+  DWORD got = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                              nullptr, nullptr, &file_descriptor);
+  if (got != ERROR_SUCCESS) {
+    HANDLE again = ReOpenFile(file, READ_CONTROL, share_all, 0);
+    if (again != INVALID_HANDLE_VALUE) {
+      got = GetSecurityInfo(again, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &file_descriptor);
+      CloseHandle(again);
+    }
+  }
+  PSECURITY_DESCRIPTOR directory = nullptr;
+  const DWORD got_directory =
+      GetSecurityInfo(dir, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      nullptr, nullptr, nullptr, nullptr, &directory);
+  const bool trusted =
+      got == ERROR_SUCCESS && got_directory == ERROR_SUCCESS &&
+      hard_links_trusted(info.nNumberOfLinks, owner, directory, self_sid(), owner_sid());
+  if (file_descriptor != nullptr) LocalFree(file_descriptor);
+  if (directory != nullptr) LocalFree(directory);
+  return trusted ? HostError{} : host_error_from_win32(ERROR_TOO_MANY_LINKS);
+}
+
 Opened Win32Host::open_with(const Place& place, DWORD access, DWORD disposition, DWORD share) {
   // Windows versions differ on whether "CON.TXT" is the console: none is a file here.
   if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
   wchar_t path[wide_path_size];
   if (!wide_place(place, path)) return failed(kind_only(HostError::too_long));
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return failed(kind_only(HostError::not_a_file));
-  HANDLE h = CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return failed(last_host_error());
-  // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
-    return failed(kind_only(HostError::not_a_file));
+  // The directory is held and checked first, and the file is opened
+  // through it: nothing is created, emptied or touched before every check
+  // on its way has passed.
+  HANDLE dir = INVALID_HANDLE_VALUE;
+  wchar_t dir_path[wide_path_size];
+  wchar_t name[host_name_size];
+  if (const HostError why = hold_place_directory(place, &dir, dir_path, name); why.failed())
+    return failed(why);
+  OpenRequest request;
+  request.access = access | FILE_READ_ATTRIBUTES;
+  request.share = share;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+  bool made = false;
+  // A new file is made only where no entry is (never through a link); one
+  // put there in between is opened as found, and judged.
+  for (int attempt = 0; attempt < 3 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    request.how = OpenIn::existing;
+    h = open_in(dir, name, request, &error);
+    if (h != INVALID_HANDLE_VALUE || error != ERROR_FILE_NOT_FOUND || disposition != OPEN_ALWAYS)
+      break;
+    request.how = OpenIn::new_file;
+    h = open_in(dir, name, request, &error);
+    made = h != INVALID_HANDLE_VALUE;
+    if (error != ERROR_FILE_EXISTS) break;
   }
-  if (const HostError why = follow_rule(h, path, place.given_host_path); why.failed()) {
+  if (h == INVALID_HANDLE_VALUE) {
+    CloseHandle(dir);
+    // An entry that is there but leads to nothing: a link to a missing file.
+    return failed(error == ERROR_FILE_EXISTS ? refused_link() : open_error(error));
+  }
+  HostError why;
+  // Device names (CON, NUL, COM1, ...) open anywhere: only disk files count.
+  if (GetFileType(h) != FILE_TYPE_DISK) why = kind_only(HostError::not_a_file);
+  if (!why.failed() && !made) why = follow_rule(h, path, place.given_host_path);
+  if (!why.failed() && !made) why = hard_link_rule(h, dir);
+  CloseHandle(dir);
+  if (why.failed()) {
     CloseHandle(h);
     return failed(why);
   }
@@ -267,9 +372,9 @@ HostError Win32Host::may_write_directory(const HostDirectory& dir) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kind_only(HostError::not_a_file);
   // The system checks the right to add a file when the directory is opened
   // asking for it; nothing is created.
-  HANDLE h =
-      CreateFileW(path, FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(path, FILE_ADD_FILE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_host_error();
   const HostError why = follow_rule(h, path, dir.given_host_path);
   CloseHandle(h);
@@ -373,101 +478,129 @@ HostError Win32Host::write_all(HANDLE handle, const char* buf, std::size_t size)
 
 Opened Win32Host::open_replacement(const Place& place) {
   if (is_device_name(place.name())) return failed(kind_only(HostError::not_a_file));
-  wchar_t target[wide_path_size];
-  if (!wide_place(place, target)) return failed(kind_only(HostError::too_long));
-  if (const HostError why = replaced_target(place, target); why.failed()) return failed(why);
-  const DWORD attributes = GetFileAttributesW(target);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return failed(kind_only(HostError::not_a_file));
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      HostError e = kind_only(HostError::denied);
-      e.code = ERROR_ACCESS_DENIED;
-      return failed(e);
-    }
+  HANDLE dir = INVALID_HANDLE_VALUE;
+  wchar_t dir_path[wide_path_size];
+  wchar_t name[host_name_size];
+  if (const HostError why = hold_place_directory(place, &dir, dir_path, name); why.failed())
+    return failed(why);
+  if (const HostError why = replaced_target(place, &dir, dir_path, name); why.failed()) {
+    CloseHandle(dir);
+    return failed(why);
   }
-  sweep_once(target);
-  wchar_t temp[wide_path_size];
+  sweep_once(dir, dir_path);
+  wchar_t temp[host_name_size];
+  wchar_t temp_path[wide_path_size];
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_FILE_EXISTS;
+  // Shared with no one for deletion: another run's sweep cannot open it
+  // so while this run holds it, and a console event removes it through
+  // this handle. Hidden, as a leftover should be from the BBS's lists.
+  OpenRequest request;
+  request.access = GENERIC_WRITE | DELETE;
+  request.share = FILE_SHARE_READ;
+  request.how = OpenIn::new_file;
+  request.attributes = FILE_ATTRIBUTE_HIDDEN;
   // Made and registered with no event in between (it would miss the file).
   hold_temp_files();
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    temp_name_in(target, temp, wide_path_size, attempt);
-    if (temp[0] == L'\0') {
-      release_temp_files();
-      return failed(kind_only(HostError::too_long));
-    }
-    // Shared with no one for deletion: another run's sweep cannot open it
-    // so while this run holds it, and a console event removes it through
-    // this handle. Hidden, as a leftover should be from the BBS's lists.
-    h = CreateFileW(temp, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) error = GetLastError();
+    temp_name(temp, attempt);
+    h = open_in(dir, temp, request, &error);
     if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) break;
   }
   if (h == INVALID_HANDLE_VALUE) {
     release_temp_files();
+    CloseHandle(dir);
     return failed(host_error_from_win32(error));
   }
-  const int temp_slot = register_temp_file(temp, h);
+  // Its path, for an event that finds the handle closed.
+  const int temp_slot =
+      joined(dir_path, temp, temp_path, wide_path_size) ? register_temp_file(temp_path, h) : -1;
   release_temp_files();
   const FileHandle file = temp_slot < 0 ? no_file : take_slot(h);
   if (file == no_file) {
-    FILE_DISPOSITION_INFO gone{};
-    gone.DeleteFile = TRUE;
-    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    remove_on_close(h);
     close_temp_handle(temp_slot, h);
     forget_temp_file(temp_slot);
+    CloseHandle(dir);
     return failed(kind_only(HostError::other));
   }
   OpenFile& f = files_[file];
   f.replacement = true;
+  f.directory = dir;
   f.temp_slot = temp_slot;
-  std::wmemcpy(f.temp, temp, std::wcslen(temp) + 1);
-  std::wmemcpy(f.target, target, std::wcslen(target) + 1);
+  std::wmemcpy(f.temp_name, temp, std::wcslen(temp) + 1);
+  std::wmemcpy(f.target_name, name, std::wcslen(name) + 1);
   Opened o;
   o.file = file;
   return o;
 }
 
-HostError Win32Host::replaced_target(const Place& place, wchar_t* target) {
-  // The file there, or else its directory, as the link rule allows it.
-  HANDLE h = CreateFileW(target, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  const bool exists = h != INVALID_HANDLE_VALUE;
-  wchar_t dir[wide_path_size];
-  if (!exists) {
-    const std::string_view d = place.directory();
-    char narrow_dir[host_path_size];
-    const std::size_t n = d.size() > 0 && d.back() == '/' ? d.size() - 1 : d.size();
-    if (n >= sizeof narrow_dir) return kind_only(HostError::too_long);
-    std::memcpy(narrow_dir, d.data(), n);
-    narrow_dir[n] = '\0';
-    if (!wide_path(narrow_dir, dir, wide_path_size)) return kind_only(HostError::too_long);
-    h = CreateFileW(dir, FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_host_error();
+HostError Win32Host::replaced_target(const Place& place, HANDLE* dir, wchar_t* dir_path,
+                                     wchar_t* name) {
+  OpenRequest look;
+  look.access = FILE_READ_ATTRIBUTES;
+  look.share = share_all;
+  look.file_only = false;
+  DWORD error = ERROR_SUCCESS;
+  HANDLE h = open_in(*dir, name, look, &error);
+  if (h == INVALID_HANDLE_VALUE)
+    return error == ERROR_FILE_NOT_FOUND ? HostError{} : host_error_from_win32(error);
+  BY_HANDLE_FILE_INFORMATION info;
+  HostError why;
+  if (!GetFileInformationByHandle(h, &info)) why = last_host_error();
+  if (!why.failed() && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    why = kind_only(HostError::not_a_file);
+  if (!why.failed() && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    why = kind_only(HostError::denied);
+    why.code = ERROR_ACCESS_DENIED;
   }
-  HostError why = follow_rule(h, exists ? target : dir, place.given_host_path);
-  // A file reached through a link: its target is replaced, the link stays.
+  wchar_t path[wide_path_size];
+  if (!why.failed())
+    why = !wide_place(place, path) ? kind_only(HostError::too_long)
+                                   : follow_rule(h, path, place.given_host_path);
+  // A file reached through a link: its target is replaced where it lies,
+  // the link stays. Its directory is held, and must hold that very file.
   wchar_t final_path[wide_path_size];
-  wchar_t given[wide_path_size];
-  if (!why.failed() && exists && final_path_of(h, final_path, wide_path_size) &&
-      comparable_path(target, given, wide_path_size) && !same_path(final_path, given) &&
-      !system_form(final_path, target, wide_path_size))
-    why = kind_only(HostError::too_long);
+  wchar_t dir_final[wide_path_size];
+  wchar_t in_dir[wide_path_size];
+  const bool elsewhere = !why.failed() && final_path_of(h, final_path, wide_path_size) &&
+                         final_path_of(*dir, dir_final, wide_path_size) &&
+                         joined(dir_final, name, in_dir, wide_path_size) &&
+                         !same_path(final_path, in_dir);
   CloseHandle(h);
-  return why;
+  if (!elsewhere) return why;
+  wchar_t* leaf = std::wcsrchr(final_path, L'\\');
+  if (leaf == nullptr || std::wcslen(leaf + 1) >= host_name_size) return refused_link();
+  wchar_t target_name[host_name_size];
+  std::wmemcpy(target_name, leaf + 1, std::wcslen(leaf + 1) + 1);
+  // "X:\" keeps its separator: the root, not the drive's current directory.
+  leaf[leaf > final_path && leaf[-1] == L':' ? 1 : 0] = L'\0';
+  wchar_t target_dir[wide_path_size];
+  if (!system_form(final_path, target_dir, wide_path_size)) return kind_only(HostError::too_long);
+  HANDLE there = hold_directory(target_dir, &error);
+  if (there == INVALID_HANDLE_VALUE) return host_error_from_win32(error);
+  wchar_t there_final[wide_path_size];
+  HANDLE again = open_in(there, target_name, look, &error);
+  BY_HANDLE_FILE_INFORMATION found;
+  const bool same = again != INVALID_HANDLE_VALUE && GetFileInformationByHandle(again, &found) &&
+                    same_file(found, info) && final_path_of(there, there_final, wide_path_size) &&
+                    same_path(there_final, final_path);
+  if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+  if (!same) {
+    CloseHandle(there);
+    return refused_link();
+  }
+  CloseHandle(*dir);
+  *dir = there;
+  std::wmemcpy(dir_path, target_dir, std::wcslen(target_dir) + 1);
+  std::wmemcpy(name, target_name, std::wcslen(target_name) + 1);
+  return {};
 }
 
 void Win32Host::drop(OpenFile* f, bool remove_temp) {
   if (f->replacement && remove_temp && f->handle != INVALID_HANDLE_VALUE) {
     // Removed through the handle: the name goes when it is closed.
-    FILE_DISPOSITION_INFO gone{};
-    gone.DeleteFile = TRUE;
-    if (SetFileInformationByHandle(f->handle, FileDispositionInfo, &gone, sizeof gone))
-      remove_temp = false;
+    if (remove_on_close(f->handle) == ERROR_SUCCESS) remove_temp = false;
   }
   if (f->handle != INVALID_HANDLE_VALUE) {
     if (f->replacement)
@@ -477,8 +610,21 @@ void Win32Host::drop(OpenFile* f, bool remove_temp) {
     else
       CloseHandle(f->handle);
   }
-  if (f->replacement && remove_temp) DeleteFileW(f->temp);
+  if (f->replacement && remove_temp && f->directory != INVALID_HANDLE_VALUE) {
+    // Else by its name, in the directory it was made in.
+    OpenRequest gone;
+    gone.access = DELETE;
+    gone.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    gone.reparse_point_itself = true;
+    DWORD error = ERROR_SUCCESS;
+    HANDLE h = open_in(f->directory, f->temp_name, gone, &error);
+    if (h != INVALID_HANDLE_VALUE) {
+      remove_on_close(h);
+      CloseHandle(h);
+    }
+  }
   if (f->replacement) forget_temp_file(f->temp_slot);
+  if (f->directory != INVALID_HANDLE_VALUE) CloseHandle(f->directory);
   *f = OpenFile{};
 }
 
@@ -495,23 +641,44 @@ bool Win32Host::commit_replacement(FileHandle file) {
   // Each step that fails leaves its reason for last_failure().
   HostError why;
   if (!FlushFileBuffers(f->handle)) why = last_host_error();
-  if (!close_temp_handle(f->temp_slot, f->handle) && !why.failed()) why = last_host_error();
-  f->handle = INVALID_HANDLE_VALUE;
   if (!why.failed()) {
     // The old file's attributes, else none: the temporary's hidden goes.
-    const DWORD old = GetFileAttributesW(f->target);
+    OpenRequest look;
+    look.access = FILE_READ_ATTRIBUTES;
+    look.share = share_all;
+    look.file_only = false;
+    DWORD error = ERROR_SUCCESS;
+    DWORD old = INVALID_FILE_ATTRIBUTES;
+    HANDLE h = open_in(f->directory, f->target_name, look, &error);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (GetFileInformationByHandle(h, &info)) old = info.dwFileAttributes;
+      CloseHandle(h);
+    }
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0)
       why = host_error_from_win32(ERROR_ACCESS_DENIED);
     const DWORD kept = old != INVALID_FILE_ATTRIBUTES ? old & kept_attributes : 0;
-    if (!why.failed() && !SetFileAttributesW(f->temp, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL))
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+    if (!why.failed() &&
+        !SetFileInformationByHandle(f->handle, FileBasicInfo, &basic, sizeof basic))
       why = last_host_error();
   }
+  bool renamed = false;
   if (!why.failed()) {
     const ULONGLONG give_up = GetTickCount64() + replace_retry_ms;
     for (;;) {
-      if (MoveFileExW(f->temp, f->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        break;
-      const DWORD error = GetLastError();
+      // Renamed and no longer the run's temporary in one step for an event
+      // that ends the run: it never removes a bulletin put in place.
+      hold_temp_files();
+      const DWORD error = rename_into(f->handle, f->directory, f->target_name);
+      renamed = error == ERROR_SUCCESS;
+      if (renamed) {
+        forget_temp_file(f->temp_slot);
+        f->temp_slot = -1;
+      }
+      release_temp_files();
+      if (renamed) break;
       if (!is_busy(error) || GetTickCount64() >= give_up) {
         why = host_error_from_win32(error);
         break;
@@ -519,8 +686,10 @@ bool Win32Host::commit_replacement(FileHandle file) {
       Sleep(retry_pause_ms);
     }
   }
+  // The new name on the disk as well, as a move that writes through.
+  if (renamed && !FlushFileBuffers(f->handle)) why = last_host_error();
   if (why.failed()) note_failure(why);
-  drop(f, why.failed());
+  drop(f, !renamed);
   return !why.failed();
 }
 

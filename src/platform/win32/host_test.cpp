@@ -114,11 +114,31 @@ class Win32HostTest : public ::testing::Test {
 };
 
 TEST(Win32Paths, DeviceNames) {
+  // "COM\xfd" is COM and a superscript 2 in code page 437.
   for (const char* name :
-       {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT"})
-    EXPECT_TRUE(is_device_name(name)) << name;
-  for (const char* name : {"CONS", "COM0", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON"})
-    EXPECT_FALSE(is_device_name(name)) << name;
+       {"CON", "con", "Nul.txt", "AUX.", "PRN.ANS", "COM1", "lpt9.x", "CON .TXT", "COM0",
+        "lpt0.ans", "CONIN$", "conout$", "CONOUT$.TXT", "Conin$ .x", "COM\xfd", "lpt\xfd.TXT"})
+    EXPECT_TRUE(is_device_name(std::string_view(name))) << name;
+  for (const char* name : {"CONS", "COM10", "LPT", "NULL.TXT", "XCON", "", ".CON", "CONIN",
+                           "CONOUT", "CONIN$$", "COM\xfd\xfd", "COM\xfc", "LPT/", "COMA"})
+    EXPECT_FALSE(is_device_name(std::string_view(name))) << name;
+  // The superscripts 1 and 3 have no byte in code page 437: a UTF-16 name.
+  for (const wchar_t* name : {L"COM\u00B9", L"lpt\u00B3.txt", L"COM\u00B2", L"CONOUT$", L"LPT0"})
+    EXPECT_TRUE(is_device_name(std::wstring_view(name))) << name;
+  for (const wchar_t* name : {L"COM\u2074", L"LPT\u00B9\u00B9", L"COM\u0661", L"CO\u00B9"})
+    EXPECT_FALSE(is_device_name(std::wstring_view(name))) << name;
+}
+
+TEST(Win32Host, DeviceNamesAreRefusedWithTheirReason) {
+  Win32Host host(nullptr);
+  for (const char* name : {"COM0.TXT", "CONOUT$", "lpt\xfd"}) {
+    const HostError why = host.check_name(name);
+    EXPECT_EQ(why.kind, HostError::not_a_file) << name;
+    char text[256];
+    host.error_text(why, text, sizeof text);
+    EXPECT_STREQ(text, device_name_reason) << name;
+  }
+  EXPECT_FALSE(host.check_name("COMX.TXT").failed());
 }
 
 TEST(Win32Paths, LongAbsolutePathsTakeTheExtendedForm) {
@@ -271,6 +291,38 @@ TEST_F(Win32HostTest, AReplacementTakesThePlaceAndKeepsTheAttributes) {
   EXPECT_EQ(get(target), "new");
   EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(count_named(root_ + L"\\c\\Games", L".zentu-"), 0);
+}
+
+TEST_F(Win32HostTest, AReplacementHoldsItsDirectoryUntilTheCommit) {
+  const std::wstring games = root_ + L"\\c\\Games";
+  const std::wstring moved = root_ + L"\\c\\Moved";
+  Win32Host host(map_.c_str());
+  Opened o = host.open_replacement(place_of(host, "C:\\GAMES", "BULL.ANS"));
+  ASSERT_NE(o.file, no_file);
+  // Nothing can put another directory in its place meanwhile.
+  EXPECT_FALSE(MoveFileW(games.c_str(), moved.c_str()));
+  ASSERT_FALSE(host.write(o.file, "new", 3).failed());
+  ASSERT_FALSE(host.sync_file(o.file).failed());
+  ASSERT_TRUE(host.commit_replacement(o.file));
+  EXPECT_EQ(get(games + L"\\BULL.ANS"), "new");
+  EXPECT_EQ(count_named(games, L".zentu-"), 0);
+  ASSERT_TRUE(MoveFileW(games.c_str(), moved.c_str()));
+  MoveFileW(moved.c_str(), games.c_str());
+}
+
+TEST_F(Win32HostTest, ASecondHardLinkInTheAccountsOwnDirectoryOpens) {
+  // Wine makes host hard links and tells them as the account's files in
+  // a directory only it may write; the refusals are the link rule's unit
+  // test's and the end-to-end tests'.
+  const std::wstring ranks = root_ + L"\\c\\Games\\RANKS.KDV";
+  put(ranks, "ranks");
+  ASSERT_TRUE(CreateHardLinkW((root_ + L"\\second").c_str(), ranks.c_str(), nullptr));
+  Win32Host host(map_.c_str());
+  Opened o = host.open_read(place_of(host, "C:\\GAMES", "RANKS.KDV"));
+  ASSERT_NE(o.file, no_file) << o.error.code;
+  char buf[16];
+  EXPECT_EQ(host.read(o.file, buf, sizeof buf), 5);
+  host.close(o.file);
 }
 
 TEST_F(Win32HostTest, AReadOnlyTargetCannotBeOpened) {

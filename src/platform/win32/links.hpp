@@ -10,6 +10,9 @@
 // made long), nothing on the way was a link and nothing more is asked. Only
 // otherwise are the components walked, each reparse point among them judged
 // by its owner, and the final path compared with the roots' final paths.
+//
+// A hard link is no reparse point: a file with more than one is opened only
+// when no other account can have made the link, as on POSIX.
 #pragma once
 
 #include <windows.h>
@@ -26,9 +29,26 @@ bool link_owner_trusted(PSID owner, PSID self);
 // its host's symbolic links so): it is taken for a link.
 bool reparse_tag_is_link(DWORD tag);
 
+// Whether a file with link_count hard links may be opened: one link always;
+// more only when no other account can have made the link: the file is owned
+// by the running account (self, or default_owner, the owner its token gives
+// the files it makes), and directory, the security descriptor (owner and
+// DACL) of the directory it was found in, is owned by such an account or by
+// Administrators, SYSTEM or TrustedInstaller and grants no other principal
+// the right to add an entry to it (FILE_ADD_FILE, or WRITE_DAC, WRITE_OWNER,
+// GENERIC_WRITE or GENERIC_ALL, by which one can take that right). A null
+// DACL grants everyone everything; a descriptor not told (nullptr) trusts
+// nothing.
+bool hard_links_trusted(DWORD link_count, PSID file_owner, PSECURITY_DESCRIPTOR directory,
+                        PSID self, PSID default_owner);
+
 // The final path of an open file or directory, in the form that paths are
 // compared in: without "\\?\", a UNC path as "\\server\share\...". False
-// when the system cannot tell it or it does not fit.
+// when the system cannot tell it, it does not fit, or that path does not
+// lead to this very file (volume and file index) when opened again: a
+// system that works the answer out from the path it was opened by (wine)
+// may name another directory than the one the handle holds once a link on
+// that path has changed.
 bool final_path_of(HANDLE h, wchar_t* out, std::size_t capacity);
 // path with "\\?\" (and "\\?\UNC\") taken off, '/' as '\', short names made
 // long where the system can; false when it does not fit.
@@ -36,6 +56,11 @@ bool comparable_path(const wchar_t* path, wchar_t* out, std::size_t capacity);
 // A comparable path as the system takes it: in its extended form when long;
 // false when it does not fit.
 bool system_form(const wchar_t* path, wchar_t* out, std::size_t capacity);
+// path (as the system takes it), opened again now, is the file or
+// directory open as h.
+bool leads_to(const wchar_t* path, HANDLE h);
+// a and b are one file: the same volume and file index there.
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 // a and b are one path, ASCII case ignored, a final '\' not counted.
 bool same_path(const wchar_t* a, const wchar_t* b);
 // path is root or lies below it, compared as same_path compares.

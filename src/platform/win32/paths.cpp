@@ -75,17 +75,49 @@ bool is_windows_file_name(std::string_view name) {
   return true;
 }
 
-bool is_device_name(std::string_view name) {
-  std::size_t end = name.find('.');
-  if (end == std::string_view::npos) end = name.size();
-  while (end > 0 && name[end - 1] == ' ') --end;
-  const std::string_view base = name.substr(0, end);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-    if (same_ignoring_case(base, device)) return true;
-  if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
-  return same_ignoring_case(base.substr(0, 3), "COM") ||
-         same_ignoring_case(base.substr(0, 3), "LPT");
+namespace {
+
+bool same_ascii_blind(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    wchar_t x = a[i];
+    wchar_t y = b[i];
+    if (x >= L'a' && x <= L'z') x = static_cast<wchar_t>(x - L'a' + L'A');
+    if (y >= L'a' && y <= L'z') y = static_cast<wchar_t>(y - L'a' + L'A');
+    if (x != y) return false;
+  }
+  return true;
 }
+
+// A device's number: 0 to 9, or a superscript 1, 2 or 3.
+bool is_device_digit(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+}
+
+}  // namespace
+
+bool is_device_name(std::wstring_view name) {
+  std::size_t end = name.find(L'.');
+  if (end == std::wstring_view::npos) end = name.size();
+  while (end > 0 && name[end - 1] == L' ') --end;
+  const std::wstring_view base = name.substr(0, end);
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (same_ascii_blind(base, device)) return true;
+  if (base.size() != 4 || !is_device_digit(base[3])) return false;
+  return same_ascii_blind(base.substr(0, 3), L"COM") || same_ascii_blind(base.substr(0, 3), L"LPT");
+}
+
+bool is_device_name(std::string_view name) {
+  // Only the first characters up to the extension decide: a longer base
+  // than CONOUT$ names no device.
+  wchar_t wide[host_name_size];
+  if (name.size() >= host_name_size) name = name.substr(0, host_name_size - 1);
+  for (std::size_t i = 0; i < name.size(); ++i)
+    wide[i] = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(name[i])));
+  return is_device_name(std::wstring_view(wide, name.size()));
+}
+
+HostError device_name_error() { return {HostError::not_a_file, device_name_code}; }
 
 HostError host_error_from_win32(DWORD error) {
   HostError e;

@@ -42,9 +42,23 @@ bool narrow_path(const wchar_t* path, char* out, std::size_t size);
 // "RANKS.TXT." would be "RANKS.TXT"). "." and ".." are no file's name.
 bool is_windows_file_name(std::string_view name);
 
-// A name that Windows takes for a device wherever it stands: CON, PRN, AUX,
-// NUL, COM1 to COM9, LPT1 to LPT9, in any case, with any extension.
+// A name that Windows takes for a device wherever it stands, in some
+// version or other: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and
+// LPT0 to LPT9, COM and LPT with a superscript 1, 2 or 3, in any ASCII case,
+// with or without an extension, blanks before the extension not counted.
+// The UTF-16 form judges a name as the system sees it; the code page 437
+// form (where only the superscript 2, byte 0xFD, exists) converts each byte.
+bool is_device_name(std::wstring_view name);
 bool is_device_name(std::string_view name);
+
+// Why a device's name names no file here: HostError::not_a_file with a
+// code of the application range (bit 29) that error_text tells as
+// device_name_reason.
+inline constexpr int device_name_code = 0x20000001;
+inline constexpr const char* device_name_reason =
+    "A device's name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, COM or LPT "
+    "with a superscript digit), which Windows opens as the device";
+HostError device_name_error();
 
 // The host-neutral kind of a GetLastError value.
 HostError host_error_from_win32(DWORD error);

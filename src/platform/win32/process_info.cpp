@@ -6,6 +6,17 @@
 #include "platform/win32/host.hpp"
 
 namespace zentu {
+namespace {
+
+// text into out (size bytes, terminator included), cut to fit.
+void copy_text(const char* text, char* out, std::size_t size) {
+  std::size_t length = std::strlen(text);
+  if (length > size - 1) length = size - 1;
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+}
+
+}  // namespace
 
 const char* Win32Host::environment(const char* name) {
   wchar_t wide[256];
@@ -38,6 +49,14 @@ void Win32Host::error_text(const HostError& error, char* out, std::size_t size) 
   out[0] = '\0';
   wchar_t wide[512];
   DWORD n = 0;
+  if (error.kind == HostError::untrusted && error.code >= 0 && error.code < distrust_slots) {
+    distrust_text(distrusts_[error.code], out, size);
+    return;
+  }
+  if (error.code == device_name_code) {
+    copy_text(device_name_reason, out, size);
+    return;
+  }
   if (error.code != 0) {
     // In English where the system has it, as every other text of the run.
     n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -56,10 +75,11 @@ void Win32Host::error_text(const HostError& error, char* out, std::size_t size) 
     if (!narrow_path(wide, text, sizeof text)) n = 0;
   }
   const char* shown = n > 0 ? text : host_error_kind_text(error.kind);
-  std::size_t length = std::strlen(shown);
-  if (length > size - 1) length = size - 1;
-  std::memcpy(out, shown, length);
-  out[length] = '\0';
+  // The hard-link rule's refusal (files.cpp): the system's own text for
+  // this code tells of making links, not of the one found.
+  if (error.code == ERROR_TOO_MANY_LINKS)
+    shown = "Too many links (a hard link that another account may have made)";
+  copy_text(shown, out, size);
 }
 
 }  // namespace zentu

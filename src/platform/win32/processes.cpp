@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/serial_bridge.hpp"
+#include "platform/win32/door_socket.hpp"
 #include "platform/win32/host.hpp"
 #include "text/ascii_case.hpp"
 #include "text/cp437.hpp"
@@ -158,14 +159,74 @@ bool put_word(const char* word, const char* quote_when, wchar_t* out, std::size_
   return true;
 }
 
-// An inheritable copy of handle for the program, or INVALID_HANDLE_VALUE.
-HANDLE inheritable(HANDLE handle) {
-  HANDLE copy = INVALID_HANDLE_VALUE;
-  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
-                       DUPLICATE_SAME_ACCESS))
-    return INVALID_HANDLE_VALUE;
-  return copy;
-}
+// The handles a started program inherits, and nothing else of this
+// process's (its log, temporaries, held programs and directories): its
+// standard handles, made inheritable copies here, and the caller's socket
+// for a runner's {socket}. Closed again once the start is made.
+class Inherited {
+ public:
+  Inherited() = default;
+  ~Inherited() {
+    for (std::size_t i = 0; i < copies_; ++i) CloseHandle(handles_[i]);
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  Inherited(const Inherited&) = delete;
+  Inherited& operator=(const Inherited&) = delete;
+
+  // An inheritable copy of handle, kept in the list (the value itself for
+  // none and for an old console handle); false when it cannot be made.
+  bool copy(HANDLE handle, HANDLE& out) {
+    out = handle;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+    // A console handle of Windows 7 and older (its two low bits set) is no
+    // kernel handle: the console hands it on, and in the list it would fail
+    // the start.
+    if ((reinterpret_cast<ULONG_PTR>(handle) & 3) == 3) return true;
+    HANDLE made = inheritable(handle);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    handles_[count_++] = made;
+    ++copies_;
+    out = made;
+    return true;
+  }
+  // The socket itself, made inheritable (a socket's copy is no socket of
+  // its provider's); it must follow every copy.
+  bool add_socket(HANDLE socket) {
+    if (!SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) return false;
+    handles_[count_++] = socket;
+    return true;
+  }
+  // Whether any handle is inherited at all.
+  bool any() const { return count_ > 0; }
+  // The attribute list naming exactly these handles, into startup.
+  bool attach(STARTUPINFOEXW& startup) {
+    if (count_ == 0) return true;
+    SIZE_T size = sizeof storage_;
+    if (!InitializeProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_),
+                                           1, 0, &size))
+      return false;
+    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_);
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
+                                   count_ * sizeof handles_[0], nullptr, nullptr))
+      return false;
+    startup.lpAttributeList = list_;
+    return true;
+  }
+
+ private:
+  static HANDLE inheritable(HANDLE handle) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+      return INVALID_HANDLE_VALUE;
+    return copy;
+  }
+  HANDLE handles_[4] = {};
+  std::size_t count_ = 0;
+  std::size_t copies_ = 0;  // the first copies_ of handles_ are this list's own
+  alignas(8) unsigned char storage_[128] = {};
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
 
 // A DOS program: an "MZ" header whose e_lfanew leads to no "PE\0\0".
 // Windows wants one named by the command line alone (NTVDM on 32-bit
@@ -201,6 +262,8 @@ HostError too_long_to_start() {
 }  // namespace
 
 HostError Win32Host::may_execute(const Place& program) {
+  // A device's name is never opened: the system would reach the device.
+  if (is_device_name(program.name())) return device_name_error();
   // CreateProcessW takes no path longer than MAX_PATH for the program or
   // for the directory it starts in (the program's own, for a game).
   const std::size_t directory_length = program.name_at > 0 ? program.name_at - 1 : 0;
@@ -222,7 +285,8 @@ HostError Win32Host::may_execute(const Place& program) {
   const bool disk = GetFileType(h) == FILE_TYPE_DISK;
   const HostError why = disk ? follow_rule(h, path, program.given_host_path) : HostError{};
   CloseHandle(h);
-  return disk ? why : kind_only(HostError::not_a_file);
+  if (!disk) return kind_only(HostError::not_a_file);
+  return why.failed() ? why : trusted_program(program);
 }
 
 bool Win32Host::is_batch_file(const Place& program) { return is_batch_name(program.name()); }
@@ -244,6 +308,42 @@ HostError Win32Host::may_start(const Place& program) {
     return e;
   }
   return {};
+}
+
+HostError Win32Host::check_socket(std::string_view socket) { return socket_in_hand(socket); }
+
+Host::TailFit Win32Host::fit_runner_tail(char* tail) {
+  TailFit fit;
+  // An ANSI program gets its command line in the system's ANSI code page:
+  // a character without a byte there arrives as another (the code page's
+  // best fit, such as U+00A5 as '\' in code page 932), and a '\' or '"'
+  // byte inside a character's bytes ends or escapes a word for a C runtime
+  // that reads byte by byte. UTF-8 carries every character back as itself.
+  const UINT code_page = GetACP();
+  fit.code_page = code_page;
+  for (char* p = tail; *p != '\0'; ++p) {
+    if (*p == '"') {
+      *p = masked_byte;
+      continue;
+    }
+    if (*p == '\\' || code_page == CP_UTF8) continue;
+    const wchar_t wide = static_cast<wchar_t>(cp437_to_unicode(static_cast<unsigned char>(*p)));
+    char bytes[8];
+    BOOL defaulted = FALSE;
+    const int n = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes,
+                                      static_cast<int>(sizeof bytes), nullptr, &defaulted);
+    wchar_t back[4];
+    const int m =
+        n > 0 ? MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, n, back, 4) : 0;
+    const bool lands_on_quote_or_escape =
+        std::memchr(bytes, '\\', n > 0 ? static_cast<std::size_t>(n) : 0) != nullptr ||
+        std::memchr(bytes, '"', n > 0 ? static_cast<std::size_t>(n) : 0) != nullptr;
+    if (n <= 0 || defaulted || m != 1 || back[0] != wide || lands_on_quote_or_escape) {
+      *p = masked_byte;
+      ++fit.changed;
+    }
+  }
+  return fit;
 }
 
 HostError Win32Host::open_serial_bridge(SerialBridge& out) {
@@ -317,54 +417,68 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     release_held();
     return ended;
   }
-  STARTUPINFOW startup;
+  // Only the standard handles (the output file's copy in place of output
+  // and error when one is given) and a runner's socket are inherited.
+  STARTUPINFOEXW startup;
   std::memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  HANDLE output = INVALID_HANDLE_VALUE;
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  Inherited inherited;
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
   if (request.output != no_file) {
     OpenFile* f = slot(request.output);
-    if (f != nullptr) output = inheritable(f->handle);
-    if (output == INVALID_HANDLE_VALUE) {
-      ended.error = f == nullptr ? kind_only(HostError::other) : last_host_error();
+    if (f == nullptr) {
+      ended.error = kind_only(HostError::other);
       release_held();
       return ended;
     }
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
+    output = error_output = f->handle;
   }
-  // The caller's socket (DOOR32.SYS line 2), inherited by the runner.
+  STARTUPINFOW& standard = startup.StartupInfo;
+  const bool copied = inherited.copy(GetStdHandle(STD_INPUT_HANDLE), standard.hStdInput) &&
+                      inherited.copy(output, standard.hStdOutput) &&
+                      (error_output == output ? (standard.hStdError = standard.hStdOutput, true)
+                                              : inherited.copy(error_output, standard.hStdError));
+  if (!copied) {
+    ended.error = last_host_error();
+    release_held();
+    return ended;
+  }
+  // The caller's socket (DOOR32.SYS line 2), checked to be one, for the runner.
   if (!request.socket.empty()) {
-    ULONG_PTR value = 0;
-    bool fits = true;  // a number beyond a handle's width names no handle
-    for (const char c : request.socket) {
-      const ULONG_PTR digit = static_cast<ULONG_PTR>(c - '0');
-      fits = fits && value <= (static_cast<ULONG_PTR>(-1) - digit) / 10;
-      value = value * 10 + digit;
-    }
-    HANDLE socket = reinterpret_cast<HANDLE>(value);
-    if (!fits || !SetHandleInformation(socket, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-      ended.error = fits ? last_host_error() : HostError{HostError::other, ERROR_INVALID_HANDLE};
+    std::uintptr_t value = 0;
+    if (const HostError why = socket_in_hand(request.socket); why.failed()) {
+      ended.error = why;
       release_held();
-      if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
       return ended;
     }
+    socket_value(request.socket, value);
+    if (!inherited.add_socket(reinterpret_cast<HANDLE>(value))) {
+      ended.error = last_host_error();
+      release_held();
+      return ended;
+    }
+  }
+  if (!inherited.attach(startup)) {
+    ended.error = last_host_error();
+    release_held();
+    return ended;
   }
   PROCESS_INFORMATION process;
   std::memset(&process, 0, sizeof process);
-  // Handles inherited: a BBS hands a door its connection this way.
   set_game_running(true);
   // Named by its path, so that Windows neither looks for it by the command
   // line's first word nor adds ".exe" to it; a DOS program by the command
   // line alone, as Windows wants it (NTVDM on 32-bit Windows); a batch file
   // by the interpreter's path.
   const wchar_t* application = batch ? interpreter : is_dos_image(program) ? nullptr : program;
-  const BOOL started = CreateProcessW(application, command_line, nullptr, nullptr, TRUE, 0, nullptr,
-                                      directory, &startup, &process);
+  const DWORD flags = inherited.any() ? EXTENDED_STARTUPINFO_PRESENT : 0;
+  const BOOL started =
+      CreateProcessW(application, command_line, nullptr, nullptr, inherited.any() ? TRUE : FALSE,
+                     flags, nullptr, directory, &startup.StartupInfo, &process);
   if (!started) ended.error = last_host_error();
   release_held();
-  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   if (!started) {
     set_game_running(false);
     return ended;

@@ -4,7 +4,8 @@
 
 #include <cwchar>
 
-#include "platform/win32/paths.hpp"
+#include "platform/host.hpp"
+#include "platform/win32/relative_files.hpp"
 
 namespace zentu {
 namespace {
@@ -30,24 +31,41 @@ bool owned_by(HANDLE h, PSID self, PSID owner_sid) {
   return ours;
 }
 
-// Opens path for deletion (it fails while a run holds it), and removes it
-// through that handle when it is stale and ours.
-bool remove_if_stale(const wchar_t* path, PSID self, PSID owner, std::uint64_t now) {
-  HANDLE h = CreateFileW(path, DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// Opens name in dir for deletion (it fails while a run holds it), and
+// removes it through that handle when it is stale and ours.
+bool remove_if_stale(HANDLE dir, const wchar_t* name, PSID self, PSID owner, std::uint64_t now) {
+  OpenRequest request;
+  request.access = DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES;
+  request.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  request.reparse_point_itself = true;
+  DWORD error = ERROR_SUCCESS;
+  HANDLE h = open_in(dir, name, request, &error);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   bool removed = GetFileInformationByHandle(h, &info) != 0 &&
                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                  is_stale_write(ticks(info.ftLastWriteTime), now) && owned_by(h, self, owner);
-  if (removed) {
-    FILE_DISPOSITION_INFO gone{};
-    gone.DeleteFile = TRUE;
-    removed = SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != 0;
-  }
+  if (removed) removed = remove_on_close(h) == ERROR_SUCCESS;
   CloseHandle(h);
   return removed;
+}
+
+struct Sweep {
+  HANDLE dir;
+  PSID self;
+  PSID owner;
+  std::uint64_t now;
+  int removed;
+};
+
+void sweep_entry(const ListedEntry& entry, void* context) {
+  Sweep& sweep = *static_cast<Sweep*>(context);
+  if (entry.name_length + 1 > host_name_size) return;
+  wchar_t name[host_name_size];
+  std::wmemcpy(name, entry.name, entry.name_length);
+  name[entry.name_length] = L'\0';
+  if (!is_temp_file_name(name) || !is_stale_write(entry.written, sweep.now)) return;
+  if (remove_if_stale(sweep.dir, name, sweep.self, sweep.owner, sweep.now)) ++sweep.removed;
 }
 
 }  // namespace
@@ -74,33 +92,10 @@ std::uint64_t file_time_now() {
   return ticks(t);
 }
 
-int sweep_stale_temp_files(const wchar_t* dir, PSID self, PSID owner, std::uint64_t now) {
-  wchar_t pattern[wide_path_size];
-  const std::size_t n = std::wcslen(dir);
-  const bool separated = n > 0 && dir[n - 1] == L'\\';
-  if (n + 1 + prefix_length + 2 > wide_path_size) return 0;
-  std::wmemcpy(pattern, dir, n);
-  std::size_t at = n;
-  if (!separated) pattern[at++] = L'\\';
-  const std::size_t name_at = at;
-  std::wmemcpy(pattern + at, prefix, prefix_length);
-  at += prefix_length;
-  pattern[at++] = L'*';
-  pattern[at] = L'\0';
-  WIN32_FIND_DATAW data;
-  HANDLE search =
-      FindFirstFileExW(pattern, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int removed = 0;
-  do {
-    const std::size_t length = std::wcslen(data.cFileName);
-    if (!is_temp_file_name(data.cFileName) || name_at + length + 1 > wide_path_size) continue;
-    if (!is_stale_write(ticks(data.ftLastWriteTime), now)) continue;
-    std::wmemcpy(pattern + name_at, data.cFileName, length + 1);
-    if (remove_if_stale(pattern, self, owner, now)) ++removed;
-  } while (FindNextFileW(search, &data));
-  FindClose(search);
-  return removed;
+int sweep_stale_temp_files(HANDLE dir, PSID self, PSID owner, std::uint64_t now) {
+  Sweep sweep{dir, self, owner, now, 0};
+  list_entries(dir, prefix, sweep_entry, &sweep);
+  return sweep.removed;
 }
 
 }  // namespace zentu

@@ -22,10 +22,10 @@ bool is_temp_file_name(const wchar_t* name);
 // Last written more than win32_stale_after seconds before now (both in
 // 100-nanosecond ticks of FILETIME).
 bool is_stale_write(std::uint64_t written, std::uint64_t now);
-// Removes from dir (a wide directory path) every stale temporary file owned
-// by self or by owner (the account and its token's default owner); the
-// number removed.
-int sweep_stale_temp_files(const wchar_t* dir, PSID self, PSID owner, std::uint64_t now);
+// Removes from the held directory dir (relative_files.hpp) every stale
+// temporary file owned by self or by owner (the account and its token's
+// default owner), each opened and removed through dir; the number removed.
+int sweep_stale_temp_files(HANDLE dir, PSID self, PSID owner, std::uint64_t now);
 // The clock as FILETIME ticks.
 std::uint64_t file_time_now();
 

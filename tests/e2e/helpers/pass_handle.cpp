@@ -1,18 +1,25 @@
 // For the end-to-end tests on Windows: a BBS's way of handing a door the
-// caller's connection (DOOR32.SYS line 2), with a file standing in for the
-// socket, and a runner that writes through the handle it is given.
+// caller's connection (DOOR32.SYS line 2), a loopback TCP connection
+// standing in for the caller's, and a runner that writes through the socket
+// it is given.
 //
-//   pass_handle give FILE DOOR32 PROGRAM [ARGS...]
+//   pass_handle give [--inherit EXTRA] FILE DOOR32 PROGRAM [ARGS...]
 //   pass_handle write HANDLE TEXT
 //
-// give: opens FILE for appending, starts PROGRAM (its command line PROGRAM
-// in quotes and the ARGS after one blank each) suspended and inheriting
-// nothing, duplicates the handle into it (not inheritable there either, as
+// give: makes a connection on 127.0.0.1, starts PROGRAM (its command line
+// PROGRAM in quotes and the ARGS after one blank each) suspended,
+// duplicates its end of the connection into it (not inheritable there, as
 // a BBS's DuplicateHandle leaves it), writes DOOR32 as a telnet drop file
-// naming that handle, lets the program run, waits for it and ends with its
-// exit code. write: writes TEXT and CR LF to HANDLE (decimal). Exit code 120
-// for a usage error, 121 when FILE, DOOR32 or PROGRAM fails, 123 when the
-// write fails.
+// naming that handle, lets the program run, waits for it, appends what
+// arrived at the other end of the connection to FILE and ends with the
+// program's exit code. With --inherit, EXTRA is opened inheritable and the
+// program inherits it, as a BBS that starts its doors inheriting its
+// handles hands them on. write: writes TEXT and CR LF to the socket HANDLE
+// (decimal) with WriteFile. Exit code 120 for a usage error, 121 when FILE, DOOR32, EXTRA,
+// the connection or PROGRAM fails, 123 when the write fails.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// After Winsock's headers: it would bring in the old ones.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,21 +28,55 @@
 
 namespace {
 
+// A connected pair on loopback: ours (the far end) and the door's.
+bool connection(SOCKET& far_end, SOCKET& door_end) {
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (listener == INVALID_SOCKET) return false;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof at;
+  bool ok = bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) == 0;
+  door_end = ok ? WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0) : INVALID_SOCKET;
+  ok = door_end != INVALID_SOCKET &&
+       connect(door_end, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  far_end = ok ? accept(listener, nullptr, nullptr) : INVALID_SOCKET;
+  closesocket(listener);
+  return far_end != INVALID_SOCKET;
+}
+
 int give(int argc, wchar_t** argv) {
-  HANDLE file = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 121;
-  std::wstring command = L"\"" + std::wstring(argv[4]) + L"\"";
-  for (int i = 5; i < argc; ++i) command += L" " + std::wstring(argv[i]);
+  int first = 2;
+  HANDLE extra = INVALID_HANDLE_VALUE;
+  if (std::wcscmp(argv[first], L"--inherit") == 0) {
+    if (argc < 7) return 120;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    extra = CreateFileW(argv[first + 1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (extra == INVALID_HANDLE_VALUE) return 121;
+    first += 2;
+  }
+  const wchar_t* file_path = argv[first];
+  const wchar_t* door32_path = argv[first + 1];
+  const wchar_t* program = argv[first + 2];
+  WSADATA data;
+  SOCKET far_end = INVALID_SOCKET;
+  SOCKET door_end = INVALID_SOCKET;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0 || !connection(far_end, door_end)) return 121;
+  std::wstring command = L"\"" + std::wstring(program) + L"\"";
+  for (int i = first + 3; i < argc; ++i) command += L" " + std::wstring(argv[i]);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(argv[4], command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+  const BOOL inherit = extra != INVALID_HANDLE_VALUE ? TRUE : FALSE;
+  if (!CreateProcessW(program, command.data(), nullptr, nullptr, inherit, CREATE_SUSPENDED, nullptr,
                       nullptr, &startup, &process))
     return 121;
   HANDLE given = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), file, process.hProcess, &given, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(door_end), process.hProcess,
+                       &given, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     TerminateProcess(process.hProcess, 121);
     return 121;
   }
@@ -44,7 +85,7 @@ int give(int argc, wchar_t** argv) {
                               "2\r\n%llu\r\n38400\r\nBoard\r\n1\r\nAnn Lee\r\nAnn\r\n10\r\n60\r\n"
                               "1\r\n1\r\n",
                               static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(given)));
-  HANDLE door32 = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE door32 = CreateFileW(door32_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD done = 0;
   const bool written = door32 != INVALID_HANDLE_VALUE &&
@@ -59,6 +100,22 @@ int give(int argc, wchar_t** argv) {
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
+  // Every copy of the door's end is gone with the program and its runner:
+  // what they sent arrives, then the end of the connection.
+  closesocket(door_end);
+  const DWORD wait_ms = 5000;
+  setsockopt(far_end, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait_ms),
+             sizeof wait_ms);
+  std::string received;
+  char buf[512];
+  for (int got; (got = recv(far_end, buf, sizeof buf, 0)) > 0;)
+    received.append(buf, static_cast<std::size_t>(got));
+  closesocket(far_end);
+  HANDLE file = CreateFileW(file_path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 121;
+  WriteFile(file, received.data(), static_cast<DWORD>(received.size()), &done, nullptr);
+  CloseHandle(file);
   return static_cast<int>(code);
 }
 
@@ -66,6 +123,8 @@ int write(wchar_t** argv) {
   wchar_t* end = nullptr;
   const unsigned long long value = std::wcstoull(argv[2], &end, 10);
   if (end == argv[2] || *end != L'\0') return 120;
+  // Through the handle as a file: a socket of the system's provider takes
+  // WriteFile (and wine's Winsock sends on no socket another process made).
   HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value));
   char text[512];
   const int n = std::snprintf(text, sizeof text, "%ls\r\n", argv[3]);
