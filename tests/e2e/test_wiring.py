@@ -834,18 +834,23 @@ class Recipes(E2ETest):
     door command line with the specifier filled in as the package fills it;
     ZENTU_DRIVES unset, so the game is named by its host path."""
 
+    def place(self, fixture, place):
+        """Copies a fixture to place below the sandbox; returns its path."""
+        with open(os.path.join(FIXTURES, fixture), "rb") as f:
+            data = f.read()
+        target = os.path.join(self.sb.root, place)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+        return target
+
     @unittest.skipIf(harness.WINE, "the packages' Linux door command lines, with host paths "
                      "and no drive map")
     def test_each_package(self):
         game = self.sb.install_game("C", "srv/kdv/kdv")
         for package, (fixture, place, command, (specifier, value), start, words) in RECIPES.items():
             with self.subTest(package):
-                with open(os.path.join(FIXTURES, fixture), "rb") as f:
-                    data = f.read()
-                target = os.path.join(self.sb.root, place)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "wb") as f:
-                    f.write(data)
+                self.place(fixture, place)
                 os.makedirs(os.path.join(self.sb.root, start), exist_ok=True)
                 filled = os.path.join(self.sb.root, value)   # keeps a final "/"
                 # Words as the package passes them: a string split on blanks,
@@ -867,12 +872,7 @@ class Recipes(E2ETest):
         log = os.path.join(self.sb.root, "zentu.log")
         for name, (fixture, place, start, words, values) in RECORDED.items():
             with self.subTest(name):
-                with open(os.path.join(FIXTURES, fixture), "rb") as f:
-                    data = f.read()
-                target = os.path.join(self.sb.root, place)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "wb") as f:
-                    f.write(data)
+                target = self.place(fixture, place)
                 where = (self.sb.path(*start) if isinstance(start, tuple)
                          else os.path.join(self.sb.root, start))
                 os.makedirs(where, exist_ok=True)
