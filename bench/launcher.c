@@ -1,5 +1,5 @@
-/* The floor of the typical run: starts a program with posix_spawn, as zentu
- * does, waits for it, and exits; built statically, as zentu is. Nothing can
+/* The floor of the typical run: starts a program with posix_spawn (a vfork
+ * and an exec, as zentu's start), waits for it, and exits; built statically, as zentu is. Nothing can
  * start the game as its child and wait for it in much less. Usage: launcher
  * PROGRAM [ARG...]; the program's argv[0] is PROGRAM, its other arguments the
  * ones that follow. */

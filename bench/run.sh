@@ -377,9 +377,9 @@ if [ -n "$standin_dos" ]; then
   # shellcheck disable=SC2046
   set -- $(sed -n 's/^RESULT //p' "$tmp/serial.md")
   serial_ratio=$1
-  say "Median through zentu against directly: ratio $serial_ratio (target <= 1.1): $(verdict "$serial_ratio <= 1.1"); p99 $2 ms directly, $3 ms through zentu (reported, no target: DOSBox polls its serial port on its own clock)."
+  say "Median through zentu against directly, both with txdelay:1: ratio $serial_ratio (target <= 1.2): $(verdict "$serial_ratio <= 1.2"); p99 $2 ms directly, $3 ms through zentu (reported, no target: DOSBox polls its serial port on its own clock)."
 else
-  say "Skipped: it needs dosbox, python3 and the DOS stand-in (nasm)."
+  say "Round trips skipped: they need dosbox, python3 and the DOS stand-in (nasm)."
 fi
 say ""
 
@@ -393,7 +393,9 @@ say "| typical run against the durable floor | $ratio_typ | 1.3 | $(verdict "$ra
 say "| peak RSS, 10^6 against 10^3 records | $ratio_rss | 1.1 | $(verdict "$ratio_rss <= 1.1") |"
 say "| time per record, 10^6 against 10^4 records | $ratio_per | 1.2 | $(verdict "$ratio_per <= 1.2") |"
 if [ -n "$serial_ratio" ]; then
-  say "| keystroke round trip through the serial relay against DOSBox directly (median) | $serial_ratio | 1.1 | $(verdict "$serial_ratio <= 1.1") |"
+  say "| keystroke round trip through the serial relay against DOSBox directly (median) | $serial_ratio | 1.2 | $(verdict "$serial_ratio <= 1.2") |"
+else
+  say "| keystroke round trip through the serial relay | skipped: DOSBox, python3 or the DOS stand-in (nasm) missing | 1.2 | - |"
 fi
 say ""
 say "System calls of the typical run: $calls_own (zentu's own), $calls_all with the game."

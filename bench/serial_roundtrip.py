@@ -5,7 +5,8 @@ echo with the measuring end connected to DOSBox directly.
 Both ways DOSBox runs the DOS stand-in (STANDIN.COM) in its serial mode,
 which echoes every byte it reads on COM1. Directly: this script listens on
 loopback, writes the same DOSBox configuration zentu writes, starts DOSBox
-and times each byte sent on the connection until its echo comes back.
+and times each byte sent on the connection until its echo comes back; once
+more with DOSBox's default txdelay, for comparison.
 Through zentu: zentu is started with {serial} in ZENTU_RUNNER and its
 standard input and output on pipes; each byte is written to its input and
 timed until the echo arrives on its output. One keystroke at a time, the
@@ -27,8 +28,12 @@ import time
 KEY = b"~"  # ends the stand-in's echo; never among the keystrokes
 GREETING = b"READY\r\n"
 KEYSTROKES = bytes(range(ord("a"), ord("z") + 1))
-CONFIG = "[serial]\nserial1=nullmodem server:127.0.0.1 port:{} transparent:1 usedtr:1\n"
-RUNNER = ('dosbox -userconf -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
+# The configuration zentu writes, and the same line with DOSBox's default
+# txdelay (12 ms), reported beside it.
+CONFIG = ("[serial]\nserial1=nullmodem server:127.0.0.1 port:{} transparent:1 usedtr:1 "
+          "txdelay:1\n")
+CONFIG_DEFAULT_DELAY = "[serial]\nserial1=nullmodem server:127.0.0.1 port:{} transparent:1 usedtr:1\n"
+RUNNER = ('dosbox -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
           '-c "{program}" -c exit')
 
 
@@ -77,14 +82,14 @@ def round_trips(send, read, count):
     return times
 
 
-def direct(tmp, kdv, count):
+def direct(tmp, kdv, count, config=CONFIG):
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
     conf = os.path.join(tmp, "direct.conf")
     with open(conf, "w") as f:
-        f.write(CONFIG.format(listener.getsockname()[1]))
-    argv = ["dosbox", "-userconf", "-conf", conf, "-noconsole", "-c", f'mount c "{kdv}"',
+        f.write(config.format(listener.getsockname()[1]))
+    argv = ["dosbox", "-conf", conf, "-noconsole", "-c", f'mount c "{kdv}"',
             "-c", "c:", "-c", "KDV.COM", "-c", "exit"]
     proc = subprocess.Popen(argv, env=env_for(tmp), stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -136,12 +141,16 @@ def main():
         kdv = board(tmp, standin)
         d = direct(tmp, kdv, count)
         z = through_zentu(tmp, zentu, count)
+        d12 = direct(tmp, kdv, count, CONFIG_DEFAULT_DELAY)
     md, mz = statistics.median(d), statistics.median(z)
     ratio = mz / md
     print(f"| way ({count} keystrokes, one at a time) | median | p99 | max |")
     print("|---|---|---|---|")
-    print(f"| connected to DOSBox directly | {ms(md)} | {ms(p99(d))} | {ms(max(d))} |")
-    print(f"| through zentu's relay (pipes) | {ms(mz)} | {ms(p99(z))} | {ms(max(z))} |")
+    print(f"| connected to DOSBox directly, txdelay:1 | {ms(md)} | {ms(p99(d))} | {ms(max(d))} |")
+    print(f"| through zentu's relay (pipes), its configuration (txdelay:1) | {ms(mz)} | "
+          f"{ms(p99(z))} | {ms(max(z))} |")
+    print(f"| connected to DOSBox directly, its default txdelay (not a target) | "
+          f"{ms(statistics.median(d12))} | {ms(p99(d12))} | {ms(max(d12))} |")
     print("")
     print(f"RESULT {ratio:.3f} {p99(d) * 1000:.3f} {p99(z) * 1000:.3f}")
 

@@ -218,7 +218,7 @@ if ! command -v python3 >/dev/null 2>&1; then
 fi
 rm -f "$dos/kdv/STANDIN.REC"
 printf 'qHELLO FROM COM1\r\n' >"$dos/kdv/SERIAL.CTL"
-serial_runner='dosbox -userconf -conf {serial} -noconsole -c "mount c \"{dir}\"" -c c: -c "{program}{tail}" -c exit'
+serial_runner='dosbox -conf {serial} -noconsole -c "mount c \"{dir}\"" -c c: -c "{program}{tail}" -c exit'
 echo "\$ ZENTU_RUNNER='$serial_runner' ZENTU_LOG=$dos/zentu.log ... zentu 'C:\\KDV\\KDV' /C"
 set +e
 ZENTU_DRIVES="C=$dos" ZENTU_RUNNER="$serial_runner" ZENTU_RUNNER_LOG="$dos/dosbox.log" \

@@ -42,13 +42,17 @@ echo "lintian: no error ($(grep -c '^W: ' "$work/lintian.log" || true) warnings)
 
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/zentu usr/share/man/man1/zentu.1.gz usr/share/doc/zentu/copyright \
-  usr/share/doc/zentu/changelog.Debian.gz usr/share/doc/zentu/README.md \
-  usr/share/doc/zentu/examples/zentu.cfg; do
+  usr/share/doc/zentu/changelog.Debian.gz usr/share/doc/zentu/NEWS.gz usr/share/doc/zentu/README.md \
+  usr/share/doc/zentu/examples/zentu.cfg etc/logrotate.d/zentu; do
   [ -e "$work/root/$f" ] || fail "$f is not in the package"
 done
 cmp -s "$work/root/usr/share/doc/zentu/copyright" "$root/LICENSE" \
   || fail "usr/share/doc/zentu/copyright is not LICENSE"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no libc6 among the dependencies"
+cmp -s "$work/root/etc/logrotate.d/zentu" "$root/packaging/logrotate" \
+  || fail "etc/logrotate.d/zentu is not packaging/logrotate"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/logrotate.d/zentu \
+  || fail "etc/logrotate.d/zentu is not a conffile"
 dpkg-deb -f "$deb" Suggests | grep -qw dosbox || fail "dosbox is not suggested"
 
 # Each unpacked binary plays the demo round; it must be linked dynamically.

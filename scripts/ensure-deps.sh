@@ -10,7 +10,9 @@
 #            system's clang-format (Debian 12's is 14, Debian 13's is 19,
 #            which formats the tree the same) (make format-check)
 #   test     all of the above but clang-format, and GoogleTest, clang with
-#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test)
+#            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test),
+#            acl (setfacl, for the access-ACL cases)
+#            logrotate (the shipped rotation)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
 #            sources, wine (wine32 needs the i386 architecture, added first)
@@ -68,6 +70,10 @@ if [ "$what" = test ]; then
   # The power cut on a loop-mounted ext4 image (the shutdown ioctl).
   have_cmd xfs_io || need xfsprogs
   have_cmd mkfs.ext4 || need e2fsprogs
+  # Files given access and default ACLs (setfacl).
+  have_cmd setfacl || need acl
+  # The shipped log rotation (ctest -R check.logrotate).
+  have_cmd logrotate || need logrotate
 fi
 
 foreign_i386=""

@@ -14,7 +14,7 @@ namespace {
 bool read_group(TextReader& in, const DropGroup& group, char (&line)[drop_line_limit]) {
   line[0] = '\0';
   for (std::uint8_t i = 0; i < group.count; ++i)
-    if (in.read_line(line, group.limits[i]) == 0) return false;
+    if (in.read_cut_line(line, group.limits[i]) == 0) return false;
   return true;
 }
 
@@ -44,16 +44,6 @@ void take_port(TextReader& in, const DropGroup& group, PortRule rule,
 
 }  // namespace
 
-template <std::size_t Capacity>
-bool DropValue<Capacity>::differs() const {
-  return std::strcmp(read, passed) != 0;
-}
-
-template struct DropValue<port_chars>;
-template struct DropValue<baud_chars>;
-template struct DropValue<first_chars>;
-template struct DropValue<time_chars>;
-
 const DropLayout& layout_of(DropFileKind kind) {
   return kind == DropFileKind::door32_sys ? door32_sys_layout : door_sys_layout;
 }
@@ -81,8 +71,8 @@ DropFields read_drop_fields(TextReader& in, const DropLayout& layout) {
     // DOOR32.SYS: line 2, the handle, is the baud group's first read.
     char handle[drop_line_limit];
     char line[drop_line_limit];
-    f.baud.complete = in.read_line(handle, layout.baud.limits[0]) != 0 &&
-                      in.read_line(line, layout.baud.limits[1]) != 0;
+    f.baud.complete = in.read_cut_line(handle, layout.baud.limits[0]) != 0 &&
+                      in.read_cut_line(line, layout.baud.limits[1]) != 0;
     if (f.baud.complete) {
       copy_until(line, f.baud.read, '\n');
       cut_to_field(f.baud.passed, f.baud.read);

@@ -1,8 +1,10 @@
 // The caller's four values in a drop file (port, baud, name, minutes), read
 // in groups of lines: a value comes from the last read of its group, and
-// only when every read of the group delivered a line. A read takes at most
-// its limit - 1 characters, so an overlong line is taken as two and shifts
-// every later value one line up.
+// only when every read of the group delivered a line. Each read takes one
+// whole line (TextReader::read_cut_line): a line longer than the read's
+// limit - 1 characters is cut there and the rest of it skipped, and a
+// Ctrl-Z ends the data only at the start of a line, so that no byte of a
+// line moves a value into another line's place.
 #pragma once
 
 #include <cstddef>
@@ -57,15 +59,13 @@ inline constexpr DropLayout door32_sys_layout = {
 const DropLayout& layout_of(DropFileKind kind);
 
 // One value: the text of its group's last read without the line end, and
-// the value as the game receives it.
+// the value cut to its field (the port taken out of its line), before the
+// intake makes its words no options (LaunchArgs).
 template <std::size_t Capacity>
 struct DropValue {
   bool complete = false;  // every read of the group delivered a line
   char read[drop_line_limit] = {};
   char passed[Capacity + 1] = {};
-  // The value was changed on its way: cut to its capacity, or the port
-  // taken out of its line.
-  bool differs() const;
 };
 
 // Digits of a DOOR32.SYS socket handle: a 64-bit value.

@@ -97,45 +97,46 @@ TEST(Door32Sys, ValuesAreCutToTheirFieldsAndKeptAsRead) {
       read_bytes(lines(door32("2", "115200", name, "12345678")), DropFileKind::door32_sys);
   EXPECT_EQ(passed(f), (Passed{"1", "11520", name.substr(0, 59), "1234567"}));
   EXPECT_STREQ(f.baud.read, "115200");
-  EXPECT_TRUE(f.baud.differs());
   EXPECT_STREQ(f.first.read, name.c_str());
-  EXPECT_TRUE(f.first.differs());
   EXPECT_STREQ(f.time.read, "12345678");
   // At the capacity nothing is cut.
   f = read_bytes(lines(door32("2", "57600", std::string(59, 'N'), "1234567")),
                  DropFileKind::door32_sys);
   EXPECT_EQ(passed(f), (Passed{"1", "57600", std::string(59, 'N'), "1234567"}));
-  EXPECT_FALSE(f.baud.differs());
-  EXPECT_FALSE(f.first.differs());
-  EXPECT_FALSE(f.time.differs());
+  EXPECT_STREQ(f.first.read, f.first.passed);
 }
 
-TEST(Door32Sys, OverlongLinesShiftLaterFields) {
-  // Line n reads "Ln" so a field shows the line it came from; line 1 keeps
-  // its comm type.
-  auto numbered = [](std::size_t long_line, std::size_t length) {
-    std::vector<std::string> l;
-    for (std::size_t n = 1; n <= 11; ++n) l.push_back(n == 1 ? "2" : "L" + std::to_string(n));
-    if (long_line) l[long_line - 1] = std::string(length, 'x');
-    return lines(l);
-  };
+// Line n reads "Ln" so that a field shows the line it came from; line 1
+// keeps its comm type (DOOR32.SYS) or its port (DOOR.SYS).
+std::vector<std::string> numbered(std::size_t count, const std::string& line1) {
+  std::vector<std::string> l;
+  for (std::size_t n = 1; n <= count; ++n) l.push_back(n == 1 ? line1 : "L" + std::to_string(n));
+  return l;
+}
+
+TEST(Door32Sys, OverlongLinesAreCutInTheirPlace) {
   struct Case {
     std::size_t line, length;
     Passed expected;
   } cases[] = {
       {0, 0, {"1", "L3", "L6", "L9"}},
       {2, 48, {"1", "L3", "L6", "L9"}},  // 48 and the line end fit a read of 50
-      {2, 49, {"1", "", "L5", "L8"}},    // the line end alone is line 3
-      {2, 60, {"1", "xxxxx", "L5", "L8"}},
+      {2, 49, {"1", "L3", "L6", "L9"}},  // the rest of the line is skipped
+      {2, 60, {"1", "L3", "L6", "L9"}},
+      {3, 60, {"1", "xxxxx", "L6", "L9"}},
       {4, 78, {"1", "L3", "L6", "L9"}},  // 78 and the line end fit a read of 80
-      {4, 79, {"1", "L3", "L5", "L8"}},
-      {1, 60, {"0", "L2", "L5", "L8"}},  // what is left of line 1 is line 2
+      {4, 79, {"1", "L3", "L6", "L9"}},
+      {6, 200, {"1", "L3", std::string(59, 'x'), "L9"}},
+      {1, 60, {"0", "L3", "L6", "L9"}},  // line 1 "0xxx...": local
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + " of " + std::to_string(c.length));
-    std::string bytes = numbered(c.line, c.length);
-    if (c.line == 1) bytes = "0" + bytes.substr(bytes.find('x') + 1);
-    EXPECT_EQ(passed(read_bytes(bytes, DropFileKind::door32_sys)), c.expected);
+    std::vector<std::string> l = numbered(11, "2");
+    if (c.line == 1)
+      l[0] = "0" + std::string(c.length - 1, 'x');
+    else if (c.line != 0)
+      l[c.line - 1] = std::string(c.length, 'x');
+    EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door32_sys)), c.expected);
   }
 }
 
@@ -156,11 +157,70 @@ TEST(DoorSys, TheSameGroupsAsTheCallerIntake) {
   EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)).port, "\n");
   l[0] = "CO";
   EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)).port, "");
-  // Line 2 of 49 characters shifts everything after it.
-  l[0] = "COM1:";
-  for (std::size_t n = 2; n <= 20; ++n) l[n - 1] = "L" + std::to_string(n);
-  l[1] = std::string(49, 'x');
-  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)), (Passed{"1", "L4", "L9", "L18"}));
+}
+
+TEST(DoorSys, EachLineIsReadToItsEndAndCutToItsLimit) {
+  // A read of 50 keeps 49 characters of a line, one of 80 keeps 79; the rest
+  // of the line is skipped, so every later value stays at its line.
+  struct Case {
+    std::size_t line, length, kept;
+  } cases[] = {
+      {2, 48, 48}, {2, 49, 49}, {2, 50, 49},  {2, 200, 49}, {5, 78, 78},
+      {5, 79, 79}, {5, 80, 79}, {10, 79, 79}, {10, 80, 79}, {10, 4000, 79},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + " of " + std::to_string(c.length));
+    std::vector<std::string> l = numbered(52, "COM1:");
+    l[c.line - 1] = std::string(c.length, 'x');
+    const DropFields f = read_bytes(lines(l), DropFileKind::door_sys);
+    const std::string kept(c.kept, 'x');
+    EXPECT_EQ(f.port.passed, std::string("1"));
+    EXPECT_EQ(f.baud.read, c.line == 5 ? kept : "L5");
+    EXPECT_EQ(f.first.read, c.line == 10 ? kept : "L10");
+    EXPECT_STREQ(f.time.read, "L19");
+  }
+  // Line 1 of 60 characters: the port from its index 3, the rest skipped.
+  std::vector<std::string> l = numbered(52, "COM3:" + std::string(55, 'x'));
+  EXPECT_EQ(passed(read_bytes(lines(l), DropFileKind::door_sys)),
+            (Passed{"3", "L5", "L10", "L19"}));
+}
+
+TEST(DoorSys, ACtrlZEndsTheDataOnlyAtTheStartOfALine) {
+  const std::vector<std::string> l = numbered(52, "COM1:");
+  struct Case {
+    std::size_t line;
+    std::string text;
+    Passed expected;
+  } cases[] = {
+      {10, "9999\x1a", {"1", "L5", "9999\x1a", "L19"}},  // a byte of the name
+      {10, "\x1a", {"1", "L5", "", ""}},                 // the end of the data
+      {10,
+       "\x1a"
+       "Ann",
+       {"1", "L5", "", ""}},
+      {19, "\x1a", {"1", "L5", "L10", ""}},
+      {5,
+       "96\x1a"
+       "0000",
+       {"1",
+        "96\x1a"
+        "00",
+        "L10", "L19"}},  // cut to 5 characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> with = l;
+    with[c.line - 1] = c.text;
+    EXPECT_EQ(passed(read_bytes(lines(with), DropFileKind::door_sys)), c.expected);
+  }
+  // A Ctrl-Z past the cut of an overlong line is skipped with the line.
+  std::vector<std::string> with = l;
+  with[9] = std::string(85, 'n') + "\x1a";
+  EXPECT_EQ(passed(read_bytes(lines(with), DropFileKind::door_sys)).time, "L19");
+  // A CR alone stays in its line; CR LF and LF end it.
+  with = l;
+  with[9] = "Ann\rLee";
+  EXPECT_EQ(passed(read_bytes(lines(with, "\n"), DropFileKind::door_sys)).first, "Ann\rLee");
 }
 
 TEST(Door32Socket, TelnetHandleOnly) {

@@ -57,7 +57,9 @@ inline constexpr OptionHelp setting_help[] = {
     {"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"},
     {"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"},
     {"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"},
-    {"TMPDIR=DIR                where the serial bridge makes its private directory\n"},
+    {"ZENTU_LINGER=SECONDS      wait after a usage text or an incorrect game path (default 2)\n"},
+    {"ZENTU_SERIAL_CRNUL=1      the serial bridge passes a caller's CR NUL as CR\n"},
+    {"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n"},
 };
 
 inline constexpr std::string_view version_line = "zentu " ZENTU_VERSION "\n";

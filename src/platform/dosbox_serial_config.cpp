@@ -8,7 +8,7 @@ namespace zentu {
 namespace {
 
 constexpr std::string_view head = "[serial]\nserial1=nullmodem server:127.0.0.1 port:";
-constexpr std::string_view tail = " transparent:1 usedtr:1\n";
+constexpr std::string_view tail = " transparent:1 usedtr:1 txdelay:1\n";
 static_assert(head.size() + 5 + tail.size() < dosbox_serial_config_size);
 
 }  // namespace

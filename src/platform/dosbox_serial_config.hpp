@@ -10,7 +10,7 @@
 
 namespace zentu {
 
-// "[serial]\nserial1=nullmodem server:127.0.0.1 port:65535 transparent:1 usedtr:1\n"
+// "[serial]\nserial1=nullmodem server:127.0.0.1 port:65535 transparent:1 usedtr:1 txdelay:1\n"
 inline constexpr std::size_t dosbox_serial_config_size = 96;
 
 // The configuration's text for port into out, terminated; answers its length.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/host_path.hpp"
+#include "platform/runner_account.hpp"
 #include "text/ascii_case.hpp"
 
 namespace zentu {
@@ -344,6 +345,13 @@ bool DriveHost::find_command(const char* word, Place& out) {
     entry = end != nullptr ? end + 1 : nullptr;
   }
   return false;
+}
+
+const char* DriveHost::privileged_runner_warning(const char* const* argv, std::size_t count) {
+  if (!privileged() || starts_as_another_account(argv, count)) return nullptr;
+  return "the runner runs as root, so that a program in the DOS game can reach every file of "
+         "the system through the emulator (start it as another account: put setpriv "
+         "--reuid=dosbox --regid=dosbox --clear-groups -- at the head of ZENTU_RUNNER)";
 }
 
 }  // namespace zentu

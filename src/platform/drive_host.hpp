@@ -30,6 +30,7 @@ class DriveHost : public Host {
   const char* privileged_default_map_warning() override {
     return "running as root with the whole host as drive C:";
   }
+  const char* privileged_runner_warning(const char* const* argv, std::size_t count) override;
   bool return_to(const HostDirectory& dir) override;
   bool host_file_place(const char* host_path, Place& out) override;
   bool find_command(const char* word, Place& out) override;

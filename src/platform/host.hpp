@@ -296,6 +296,18 @@ class Host {
     (void)program;
     return {};
   }
+  // HostError::none when the directory that the environment variable
+  // names, and every directory from the host's root down to it, pass
+  // trusted_program's rule, and so do its subdirectory sub and every file in
+  // that when it is there: what a program reads from there is as much the
+  // program as its own file. untrusted naming the component and the remedy
+  // otherwise (the variable too, when it is unset or names no absolute
+  // directory). A host without such a test answers none.
+  virtual HostError trusted_setting_directory(const char* variable, const char* sub) {
+    (void)variable;
+    (void)sub;
+    return {};
+  }
   // Whether socket (a DOOR32.SYS line 2, a handle in decimal) names a
   // socket that this process holds, for a runner's {socket}: none, or why
   // not (Windows: getsockopt SO_TYPE fails on it). A host that hands a
@@ -353,13 +365,14 @@ class Host {
   virtual Opened hold_program(const Place& program) = 0;
   // The serial bridge for the next start (serial_bridge.hpp): listens on a
   // loopback port the system chooses and writes the emulator's
-  // configuration naming it into a new private directory; out.open when it
-  // did, else why not. The files go at close_serial_bridge or on a
-  // run-ending signal.
+  // configuration naming it where no other account can change it (POSIX: a
+  // sealed memory file the runner inherits, named by out.config_path);
+  // out.open when it did, else why not.
   virtual HostError open_serial_bridge(SerialBridge& out) = 0;
-  // Stops listening and removes the configuration and its directory.
+  // Stops listening and lets the configuration go.
   virtual void close_serial_bridge(SerialBridge& bridge) = 0;
-  // Whether a loopback port can be listened on; listens, writes nothing.
+  // Whether a loopback port can be listened on and the configuration made;
+  // writes no file.
   virtual HostError check_serial_bridge() = 0;
   // Why this host has no serial bridge at all, as a sentence part, or
   // nullptr when it has one.
@@ -388,6 +401,13 @@ class Host {
   virtual void local_time_text(Seconds when, char (&out)[local_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
+  // Waits at most milliseconds in all before the process exits: first until
+  // what was written to standard output has been taken (where the host can
+  // tell: a terminal's or a socket's output queue, a pipe's unread bytes),
+  // then for the rest of the time. It ends early only when the reader has
+  // gone (a hang-up, a closed pipe; on POSIX SIGHUP too, which then does not
+  // end the process).
+  virtual void linger(unsigned milliseconds) = 0;
 
   // The process and its rights, for the log and the set-up report.
 
@@ -402,6 +422,24 @@ class Host {
   // The set-up report's warning, without its "WARNING: ", for a privileged
   // process under the default map, in the host's own words.
   virtual const char* privileged_default_map_warning() = 0;
+  // The rules of the POSIX host that this host does not apply (owners, mode
+  // bits and POSIX access ACLs, a script's "#!" interpreter, PATH entries
+  // through /proc, pseudo file systems, HOME for -userconf), as a sentence
+  // part for the set-up report, or nullptr when it applies them.
+  virtual const char* posix_rules_absent() { return nullptr; }
+  // The warning, without its "WARNING: ", that a runner started with argv
+  // (count words, argv[0] its program) runs with the administrator's rights
+  // and how to start it as another account; nullptr when it does not, or
+  // where the host has no such warning (Windows).
+  virtual const char* privileged_runner_warning(const char* const* argv, std::size_t count) = 0;
+  // Whether error says that a program (or a directory on its way) is
+  // untrusted only because another account owns it while this process runs
+  // as the administrator, so that the door's own account (owner, group
+  // given) may trust it; false where the host cannot tell.
+  virtual bool owned_by_another_account(const HostError& /*error*/, unsigned long& /*owner*/,
+                                        unsigned long& /*group*/) {
+    return false;
+  }
   // The system's own text for error (POSIX strerror of its code, Windows
   // FormatMessage), without a line end, into out (size bytes, terminator
   // included, cut to fit); a text naming the kind when the code is 0.

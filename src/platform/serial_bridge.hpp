@@ -1,6 +1,6 @@
 // The serial bridge: the caller's connection joined to an emulator's serial
 // port over a loopback TCP connection. The host listens on a port the system
-// chooses, writes the emulator's configuration naming it, and, while the
+// chooses, makes the emulator's configuration naming it, and, while the
 // runner runs, relays the caller's standard input and output to the one
 // connection it accepts; what happened is told back in a RelayReport.
 #pragma once
@@ -71,8 +71,12 @@ struct RelayReport {
 struct SerialBridge {
   bool open = false;
   std::uint16_t port = 0;
-  char config_path[host_path_size] = {};  // the emulator configuration written
-  RelayReport relay;                      // filled by the start
+  // The emulator configuration's name for the runner (POSIX:
+  // /proc/self/fd/N, N the descriptor it inherits).
+  char config_path[host_path_size] = {};
+  // A caller's CR NUL goes to the game as CR (ZENTU_SERIAL_CRNUL=1).
+  bool cr_nul = false;
+  RelayReport relay;  // filled by the start
 };
 
 }  // namespace zentu

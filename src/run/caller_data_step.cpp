@@ -1,4 +1,5 @@
 // Taking the caller's data.
+#include "config/door32_name.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
 #include "text/field_copy.hpp"
@@ -93,7 +94,8 @@ Stop take_caller_data(Host& host, const Options& options, int argc, const char* 
     r.usage = CallerReport::too_few_arguments;
     return Stop::short_usage;
   }
-  r.fields = read_drop_fields(file.reader, layout_of(r.kind));
+  const Door32NameSetting name = door32_name_of(host.environment(door32_name_setting));
+  r.fields = read_drop_fields(file.reader, caller_layout(r.kind, name.name));
   args = intake_drop_fields(r.fields, pos_argc, pos);
   r.form = CallerReport::drop_file;
   // A handle is taken for the caller's connection only when it is one.

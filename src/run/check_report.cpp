@@ -3,8 +3,11 @@
 
 #include <cstring>
 
+#include "config/door32_name.hpp"
+#include "config/drop_file_first_line.hpp"
 #include "config/drop_file_name.hpp"
 #include "config/interface_config.hpp"
+#include "config/linger_setting.hpp"
 #include "run/event_log.hpp"
 #include "run/file_places.hpp"
 #include "run/freshness.hpp"
@@ -103,10 +106,37 @@ void drives(Host& host, Report& r) {
   r.text("\n");
 }
 
+// A line of the drop file, read as the intake reads it, without its line
+// end ("" past the end).
+std::string_view next_line(TextReader& reader, char (&buf)[drop_line_limit]) {
+  std::size_t n = reader.read_cut_line(buf, sizeof buf);
+  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
+  return std::string_view(buf, n);
+}
+
+// Line 2 of the drop file read (a DOOR32.SYS: the socket handle), "" when
+// it cannot be read again.
+std::string_view door32_handle_line(Host& host, const CallerReport& c,
+                                    char (&line)[drop_line_limit]) {
+  SourceFile file(host);
+  if (!file.open_at(c.file)) return {};
+  char first[drop_line_limit];
+  next_line(file.reader, first);
+  const std::string_view second = next_line(file.reader, line);
+  file.close();
+  return second;
+}
+
 template <std::size_t C>
 void drop_value(Report& r, const char* name, const DropValue<C>& v, const char* passed) {
   r.text(name).text(" ").quoted(passed);
-  if (v.complete && v.differs()) r.text(" (read ").quoted(v.read).text(")");
+  if (v.complete && std::strcmp(v.read, passed) != 0) r.text(" (read ").quoted(v.read).text(")");
+}
+
+// The caller's words masked, as read and as passed.
+void masked(Report& r, const LaunchArgs& args) {
+  if (args.masked_count == 0) return;
+  r.text("masked: ").with([&](LogLine& l) { masked_words(l, args); }).text("\n");
 }
 
 // missing_is_warning: a drop file that is not there (or cannot be opened)
@@ -117,6 +147,7 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
     r.text("\n");
+    masked(r, args);
     return;
   }
   if (c.form != CallerReport::drop_file) {
@@ -156,23 +187,27 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
   r.text(", ");
   drop_value(r, "first", c.fields.first, args.first);
   r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra);
-  if (c.kind == DropFileKind::door32_sys)
-    r.text(args.socket[0] != '\0' ? ", socket " : ", no socket (comm type not 2)")
-        .text(args.socket)
-        .text("\n");
-  else
+  if (c.kind != DropFileKind::door32_sys) {
     r.text("\n");
+  } else if (args.socket[0] != '\0') {
+    r.text(", socket ").text(args.socket).text("\n");
+  } else if (std::string_view(c.fields.port.read) != "2") {
+    r.text(", no socket (comm type not 2)\n");
+  } else {
+    char second[drop_line_limit];
+    r.text(", no socket (line 2 ").quoted(door32_handle_line(host, c, second)).text(")\n");
+  }
   if (c.socket_error.failed())
     r.text("  ")
         .with([&](LogLine& l) { socket_refusal(l, host, args, c.socket_error); })
         .text("\n");
-}
-
-// A line of the drop file without its line end ("" past the end).
-std::string_view next_line(TextReader& reader, char (&buf)[drop_line_limit]) {
-  std::size_t n = reader.read_line(buf, sizeof buf);
-  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
-  return std::string_view(buf, n);
+  masked(r, args);
+  if (args.any_zeroed())
+    r.text("WARNING: ")
+        .value(c.file.path)
+        .text(": ")
+        .with([&](LogLine& l) { zeroed_values(l, args); })
+        .text("\n");
 }
 
 bool all_digits(std::string_view s) {
@@ -185,30 +220,22 @@ bool all_digits(std::string_view s) {
 // Minutes in a day: a DOOR32.SYS time left above it is in seconds.
 constexpr long long minutes_in_a_day = 24 * 60;
 
-// Warnings on a drop file whose first lines do not fit the kind it is read
-// as, and on a DOOR32.SYS time left of more than a day.
-void drop_file_content(Host& host, Report& r, const CallerReport& c) {
-  SourceFile file(host);
-  if (!file.open_at(c.file)) return;
-  char first[drop_line_limit];
-  char second[drop_line_limit];
-  const std::string_view line1 = next_line(file.reader, first);
-  const std::string_view line2 = next_line(file.reader, second);
-  file.close();
-  if (c.kind == DropFileKind::door_sys &&
-      !(line1.size() >= 3 && same_ignoring_case(line1.substr(0, 3), "COM"))) {
-    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR.SYS, but its line 1 ");
-    r.quoted(line1).text(" does not start with COM\n");
-  }
+// A drop file whose line 1 does not fit the kind it is read as is a
+// problem (another kind of file read by mistake); warnings on a DOOR32.SYS
+// line 2 that is no number (-1 is a BBS's "no socket"), on a local logon's
+// port 0 and on a time left of more than a day.
+void drop_file_content(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
+  if (!first_line_fits(c.kind, c.fields.port.read))
+    r.problem().with([&](LogLine& l) { first_line_mismatch(l, c); }).text("\n");
   if (c.kind != DropFileKind::door32_sys) return;
-  if (line1.size() != 1 || !all_digits(line1)) {
-    r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 1 ");
-    r.quoted(line1).text(" is not one digit\n");
-  }
-  if (!all_digits(line2)) {
+  char second[drop_line_limit];
+  const std::string_view line2 = door32_handle_line(host, c, second);
+  if (!all_digits(line2) && line2 != "-1") {
     r.text("WARNING: ").value(c.file.path).text(" is read as DOOR32.SYS, but its line 2 ");
     r.quoted(line2).text(" is not a number\n");
   }
+  if (std::string_view(args.port) == "0")
+    r.text("WARNING: DOOR32.SYS line 1 is 0, a local logon: the game receives port 0\n");
   const std::string_view minutes(c.fields.time.read);
   long long value = 0;
   if (all_digits(minutes) && minutes.size() < 12) {
@@ -251,6 +278,18 @@ void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chose
       char why[512];
       host.error_text(look.why, why, sizeof why);
       r.text("refused, not trusted: ").value(why);
+      unsigned long owner = 0;
+      unsigned long group = 0;
+      if (host.owned_by_another_account(look.why, owner, group))
+        r.text("\n    run as root: the door's own account (uid ")
+            .number(static_cast<long long>(owner))
+            .text(
+                ") may find it sound; check as that account with the same arguments: setpriv "
+                "--reuid=")
+            .number(static_cast<long long>(owner))
+            .text(" --regid=")
+            .number(static_cast<long long>(group))
+            .text(" --init-groups zentu --check ...");
       break;
     }
     case HostError::too_long:
@@ -279,17 +318,19 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
       if (!report.serial) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {
-        r.text("    serial bridge: asked for; a loopback port can be listened on\n");
+        r.text(
+            "    serial bridge: asked for; a loopback port can be listened on and the "
+            "configuration made (a sealed memory file the runner inherits)\n");
       } else {
         char why[256];
         host.error_text(report.bridge_error, why, sizeof why);
         r.problem()
-            .text(
-                "the game cannot be started: the serial bridge cannot listen on a loopback "
-                "port: ")
+            .text("the game cannot be started: the serial bridge cannot be opened: ")
             .value(why)
             .text("\n");
       }
+      if (const char* as_root = host.privileged_runner_warning(argv.argv, argv.count))
+        r.text("WARNING: ").text(as_root).text("\n");
       return;
     case LaunchReport::bridge_failed:
       r.problem().text("the game cannot be started: ");
@@ -614,6 +655,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   if (!host.find_directory("", start)) return end_run(host, nullptr, Stop::no_directory);
   r.text("start: ").value(start.path);
   r.text(host.current_drive() == 0 ? ", outside every mapped drive\n" : "\n");
+  if (const char* absent = host.posix_rules_absent()) r.text("trust: ").text(absent).text("\n");
 
   LaunchArgs args;
   CallerReport c;
@@ -623,7 +665,15 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   const int positional = positional_count(options, argc);
   const bool no_drop_file = caller_stop == Stop::long_usage && positional >= 1;
   caller(host, r, c, args, no_drop_file);
-  if (c.form == CallerReport::drop_file) drop_file_content(host, r, c);
+  if (c.form == CallerReport::drop_file) drop_file_content(host, r, c, args);
+  if (door32_name_of(host.environment(door32_name_setting)).bad)
+    r.text("WARNING: ")
+        .with([&](LogLine& l) { bad_door32_name(l, host.environment(door32_name_setting)); })
+        .text("\n");
+  if (linger_setting_of(host.environment(linger_setting_name)).bad)
+    r.text("WARNING: ")
+        .with([&](LogLine& l) { bad_linger(l, host.environment(linger_setting_name)); })
+        .text("\n");
   if (c.both_present)
     r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
         .value(c.directory.path)
@@ -649,12 +699,14 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     SourceFile config_file(host);
     HostDirectory here;
     host.find_directory("", here);
-    const bool config_opened = config_file.open("zentu.cfg");
+    const bool config_opened = config_file.open_trusted("zentu.cfg");
     if (!config_opened && config_file.error.kind != HostError::missing) {
       char why[512];
       host.error_text(config_file.error, why, sizeof why);
       r.text("zentu.cfg: ").value(config_file.place().path).text("\n");
-      r.problem().text("zentu.cfg ").value(config_file.place().path).text(" refused: ");
+      r.problem().text("zentu.cfg ").value(config_file.place().path);
+      r.text(config_file.error.kind == HostError::untrusted ? " refused, not trusted: "
+                                                            : " refused: ");
       r.value(why).text("\n");
     } else if (!config_opened) {
       r.text("zentu.cfg: missing in ").value(here.path).text("\n");

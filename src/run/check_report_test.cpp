@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/fake_run.hpp"
@@ -123,6 +124,8 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
       {"zentu.cfg unreadable",
        [](CheckedBoard& b) { b.host.unreadable.insert("/c/KDV/ZENTU.CFG"); }, caller,
        "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG refused: denied (13)"},
+      {"zentu.cfg untrusted", [](CheckedBoard& b) { b.host.untrusted.insert("/c/KDV/ZENTU.CFG"); },
+       caller, "PROBLEM: zentu.cfg /c/KDV/ZENTU.CFG refused, not trusted: untrusted (0)"},
       {"read-only", [](CheckedBoard& b) { b.host.read_only_dirs.insert("/c/BBS"); }, caller,
        "PROBLEM: note (zentu.cfg line 4): directory /c/BBS may not be written"},
       {"no directory", [](CheckedBoard& b) { b.host.remove_dir("/c/BULL"); }, caller,
@@ -138,6 +141,35 @@ TEST(CheckReport, EachProblemNamedAndCounted) {
     EXPECT_TRUE(has(lines, c.problem)) << c.label << "\n" << b.host.console;
     const bool several = std::string(c.label) == "no directory";
     EXPECT_EQ(lines.back(), several ? "result: 5 problems" : "result: 1 problem") << c.label;
+  }
+}
+
+TEST(CheckReport, ARunnerRunAsRootIsWarnedOf) {
+  const std::string warning =
+      "WARNING: the runner runs as root, so that a program in the DOS game can reach every file "
+      "of the system through the emulator (start it as another account: put setpriv "
+      "--reuid=dosbox --regid=dosbox --clear-groups -- at the head of ZENTU_RUNNER)";
+  struct Case {
+    bool admin;
+    const char* runner;
+    bool warned;
+  } cases[] = {{true, "emu -conf {serial} {program}", true},
+               {true, "runuser -u dosbox -- /usr/bin/emu {program}", false},
+               {false, "emu {program}", false}};
+  for (const Case& c : cases) {
+    CheckedBoard b;
+    b.host.admin = c.admin;
+    b.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    b.host.add_program("/usr/bin/emu");
+    b.host.add_program("/usr/bin/runuser");
+    b.host.environment_values["PATH"] = "/usr/bin";
+    b.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    const auto lines = b.check(caller, 0);
+    // Under the runner's lines, before the next part of the report.
+    const auto at = std::find(lines.begin(), lines.end(), "zentu.cfg: /c/KDV/ZENTU.CFG");
+    ASSERT_NE(at, lines.begin()) << c.runner;
+    EXPECT_EQ(at[-1] == warning, c.warned) << c.runner << " admin " << c.admin;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), c.warned ? 1 : 0) << c.runner;
   }
 }
 
@@ -161,15 +193,15 @@ TEST(CheckReport, ADosProgramAndItsRunner) {
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"-p\" \"{port}\" \"KDV.COM\"",
-        "    serial bridge: asked for; a loopback port can be listened on",
+        "    serial bridge: asked for; a loopback port can be listened on and the configuration "
+        "made (a sealed memory file the runner inherits)",
         "zentu.cfg: /c/KDV/ZENTU.CFG"}},
       {"emu -conf {serial} {program}",
        1,
        {"game: \"C:\\KDV\\KDV\"",
         "  candidate /c/KDV/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
         "    runner: \"/usr/bin/emu\" \"-conf\" \"{serial}\" \"KDV.COM\"",
-        "PROBLEM: the game cannot be started: the serial bridge cannot listen on a loopback "
-        "port: other (98)",
+        "PROBLEM: the game cannot be started: the serial bridge cannot be opened: other (98)",
         "zentu.cfg: /c/KDV/ZENTU.CFG"},
        {HostError::other, 98}},
       {"emu -conf {serial} {program}",
@@ -273,20 +305,51 @@ TEST(CheckReport, BatchFilesAsTheGameAndAsTheRunner) {
 TEST(CheckReport, DropFileValuesAndWarnings) {
   CheckedBoard b;
   b.host.add_file("/c/BBS/NODE1/DOOR.SYS",
-                  "COM1:\r\n1\r\n2\r\n3\r\n115200\r\n6\r\n7\r\n8\r\n9\r\nKim Park\r\n");
+                  "COM1:\r\n1\r\n2\r\n3\r\n115200\r\n6\r\n7\r\n8\r\n9\r\nKim /Park\r\n");
   b.host.add_file("/c/BBS/NODE1/door32.sys", "0\n");
   b.host.admin = true;
   b.host.default_map = true;
+  b.host.environment_values["ZENTU_LINGER"] = "-1";
+  b.host.environment_values["ZENTU_DOOR32_NAME"] = "handle";
   const auto lines = b.check({"C:\\KDV\\KDV", "/C"}, 0);
   for (const char* line : {
            "drop file: /c/BBS/NODE1/DOOR.SYS, read as DOOR.SYS",
-           "  port \"1\" (read \"COM1:\"), baud \"11520\" (read \"115200\"), time \"\", "
-           "first \"Kim Park\", last \"\", extra \"\"",
-           "the game would receive: \"/C\" \"11520\" \"1\" \"Kim\" \"Park\"",
+           "  port \"1\" (read \"COM1:\"), baud \"11520\" (read \"115200\"), time \"0\", "
+           "first \"Kim _Park\" (read \"Kim /Park\"), last \"\", extra \"\"",
+           "masked: first \"/Park\" as \"_Park\"",
+           "WARNING: /c/BBS/NODE1/DOOR.SYS: empty time passed as \"0\", so that the later values "
+           "keep their places",
+           "the game would receive: \"/C\" \"11520\" \"1\" \"0\" \"Kim\" \"_Park\"",
            "WARNING: both DOOR.SYS and DOOR32.SYS in /c/BBS/NODE1, DOOR.SYS is read",
            "WARNING: running as root with the whole host as drive C:",
+           "WARNING: ZENTU_LINGER \"-1\" is no whole number of seconds from 0 to 30, the "
+           "default 2 holds",
+           "WARNING: ZENTU_DOOR32_NAME \"handle\" is neither real nor alias: DOOR32.SYS line 6, "
+           "the real name, is read",
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << b.host.console;
+}
+
+// As root, a game another account owns is refused; the door runs as that
+// account, so the report says how to check as it. Not as another user, nor
+// when nobody else owns it.
+TEST(CheckReport, AGameOwnedByTheDoorsAccountCheckedAsRoot) {
+  const std::string hint =
+      "    run as root: the door's own account (uid 1001) may find it sound; check as that "
+      "account with the same arguments: setpriv --reuid=1001 --regid=1001 --init-groups zentu "
+      "--check ...";
+  for (const auto& [admin, owner] :
+       {std::pair{true, 1001L}, std::pair{false, 1001L}, std::pair{true, -1L}}) {
+    CheckedBoard b;
+    b.host.untrusted.insert("/c/KDV/KDV.EXE");
+    b.host.admin = admin;
+    b.host.untrusted_owner = owner;
+    const auto lines = b.check(caller, 1);
+    const auto at = std::find(lines.begin(), lines.end(),
+                              "  candidate /c/KDV/KDV.EXE: refused, not trusted: untrusted (0)");
+    ASSERT_NE(at, lines.end()) << b.host.console;
+    EXPECT_EQ(at + 1 != lines.end() && *(at + 1) == hint, admin && owner >= 0) << b.host.console;
+  }
 }
 
 TEST(CheckReport, WhereARunWouldStopFirst) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/ascii_case.hpp"
 #include "text/field_copy.hpp"
 #include "text/interpreter_tail.hpp"
 
@@ -151,11 +152,21 @@ bool open_bridge(Host& host, LaunchMode mode, LaunchReport& report) {
     return true;
   }
   report.bridge_error = host.open_serial_bridge(report.bridge);
+  const char* cr_nul = host.environment(serial_cr_nul_setting);
+  report.bridge.cr_nul = cr_nul != nullptr && std::string_view(cr_nul) == "1";
   if (report.bridge_error.failed() || !report.bridge.open) {
     report.result = LaunchReport::bridge_failed;
     return false;
   }
   return true;
+}
+
+// Whether a word of the template is DOSBox's -userconf (its options are
+// told without regard to case).
+bool asks_user_config(const RunnerWords& words) {
+  for (std::size_t k = 0; k < words.count; ++k)
+    if (same_ignoring_case(words.text + words.start[k], "-userconf")) return true;
+  return false;
 }
 
 // The runner's words for the chosen DOS program with runner_tail put in for
@@ -205,7 +216,12 @@ bool runner_words(Host& host, const HostDirectory& working_directory, const Runn
     return false;
   }
   // A runner named by its path is held to the rules a search applies.
-  if (HostError why = host.may_execute(program); why.failed()) {
+  HostError why = host.may_execute(program);
+  // DOSBox's -userconf reads its configuration under HOME: that is the
+  // runner's as much as its program is.
+  if (!why.failed() && asks_user_config(template_words))
+    why = host.trusted_setting_directory("HOME", ".dosbox");
+  if (why.failed()) {
     report.ended.error = why;
     report.result = LaunchReport::not_started;
     return false;

@@ -50,6 +50,9 @@ Candidates program_candidates(std::string_view file_name);
 // (ZENTU_RUNNER_LOG), copied from the host's answers. "" is unset.
 inline constexpr const char* runner_setting = "ZENTU_RUNNER";
 inline constexpr const char* runner_log_setting = "ZENTU_RUNNER_LOG";
+// "1": the serial bridge passes a caller's CR NUL to the game as CR;
+// anything else, or unset: every byte unchanged.
+inline constexpr const char* serial_cr_nul_setting = "ZENTU_SERIAL_CRNUL";
 struct RunnerSetting {
   char command[runner_template_size] = {};
   char log[host_path_size] = {};

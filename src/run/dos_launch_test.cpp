@@ -316,8 +316,7 @@ TEST(LaunchProgram, SerialBridgeOpenedForItsTemplateAndClosedAfter) {
   ASSERT_EQ(f.host.launches.size(), 1u);
   EXPECT_TRUE(f.host.launches[0].bridged);
   EXPECT_EQ(f.host.launches[0].argv,
-            (std::vector<std::string>{"/usr/bin/emu", "-userconf", "-conf",
-                                      "/tmp/zentu-serial-abc123/dosbox.conf",
+            (std::vector<std::string>{"/usr/bin/emu", "-userconf", "-conf", "/proc/self/fd/7",
                                       "--com1=127.0.0.1:40123", "KDV.COM"}));
   EXPECT_EQ(r.bridge.port, 40123);
   EXPECT_TRUE(r.bridge.relay.accepted);  // the host's report of the relay

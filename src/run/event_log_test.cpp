@@ -219,9 +219,9 @@ TEST(RunLog, TheSerialBridge) {
       {relay,
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
-        "\"/tmp/zentu-serial-abc123/dosbox.conf\" \"40123\"",
+        "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
-        "/tmp/zentu-serial-abc123/dosbox.conf",
+        "/proc/self/fd/7",
         "game: serial connection from port 41000 refused: its socket belongs to another account "
         "(uid 65534)",
         "game: serial connection from port 41001 refused: /proc cannot tell who holds it (a "
@@ -239,9 +239,9 @@ TEST(RunLog, TheSerialBridge) {
       {RelayReport{},
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
-        "\"/tmp/zentu-serial-abc123/dosbox.conf\" \"40123\"",
+        "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
-        "/tmp/zentu-serial-abc123/dosbox.conf",
+        "/proc/self/fd/7",
         "game: serial bridge: the runner made no connection",
         "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
         "game: ended with exit status 0 after 0 seconds"}},
@@ -320,6 +320,39 @@ TEST(RunLog, TheRunnerOfADosGame) {
   }
 }
 
+TEST(RunLog, ARunnerRunAsRootIsWarnedOf) {
+  const std::string warning =
+      "game: the runner runs as root, so that a program in the DOS game can reach every file of "
+      "the system through the emulator (start it as another account: put setpriv "
+      "--reuid=dosbox --regid=dosbox --clear-groups -- at the head of ZENTU_RUNNER)";
+  struct Case {
+    bool admin;
+    const char* runner;
+    bool warned;
+  } cases[] = {{true, "emu {program}", true},
+               {true, "setpriv --reuid=dosbox -- /usr/bin/emu {program}", false},
+               {true, "setpriv --reuid=root -- /usr/bin/emu {program}", true},
+               {false, "emu {program}", false}};
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.host.admin = c.admin;
+    f.host.add_program("/c/KDV/KDV.COM", "\xb4\x4c\xcd\x21");
+    f.host.add_program("/usr/bin/emu");
+    f.host.add_program("/usr/bin/setpriv");
+    f.host.environment_values["PATH"] = "/usr/bin";
+    f.host.environment_values["ZENTU_RUNNER"] = c.runner;
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);
+    const std::vector<std::string> got = f.texts();
+    const auto started = std::find_if(got.begin(), got.end(), [](const std::string& l) {
+      return l.rfind("game: started runner ", 0) == 0;
+    });
+    ASSERT_NE(started, got.end()) << c.runner;
+    ASSERT_NE(started + 1, got.end()) << c.runner;
+    EXPECT_EQ(started[1] == warning, c.warned) << c.runner << " admin " << c.admin;
+    EXPECT_EQ(std::count(got.begin(), got.end(), warning), c.warned ? 1 : 0) << c.runner;
+  }
+}
+
 TEST(RunLog, BatchFilesWithTheWordsAsPassed) {
   struct Case {
     const char* game;
@@ -382,6 +415,13 @@ TEST(RunLog, UsageAndOptions) {
   EXPECT_EQ(h.go({"--drop-file=", "C:\\KDV\\KDV", "/C"}), 1);
   EXPECT_EQ(h.texts(),
             (std::vector<std::string>{"usage: option --drop-file= needs a path", "exit: code 1"}));
+  LoggedRun b;
+  b.host.environment_values["ZENTU_LINGER"] = "2s";
+  EXPECT_EQ(b.go({"C:\\KDV\\KDV", "/C"}), 1);
+  EXPECT_EQ(b.texts()[2],
+            "stop: ZENTU_LINGER \"2s\" is no whole number of seconds from 0 to 30, the default 2 "
+            "holds");
+  EXPECT_EQ(b.host.lingered, std::vector<unsigned>{2000});
   for (const char* option : {"--help", "--version", "--check"}) {
     LoggedRun q;
     q.go({option, "C:\\KDV\\KDV", "/C", "1", "2", "3"});

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "config/linger_setting.hpp"
 #include "config/options.hpp"
 #include "run/run_events.hpp"
 #include "run/usage_text.hpp"
@@ -37,8 +38,9 @@ void log_failed_restore(Host& host, const Location& saved, EventLog& log) {
 int end_run(Host& host, const Location* saved, Stop stop, EventLog* log,
             const RunFailures* failures) {
   int code = 0;
-  // The message the caller saw, for the log's stop line; a usage text's
-  // cause is its own "usage:" line, and a quiet stop's the line before it.
+  // The message shown to the caller, for the log's stop line; a usage
+  // text's cause is its own "usage:" line, and a quiet stop's the line
+  // before it.
   std::string_view shown;
   switch (stop) {
     case Stop::long_usage:
@@ -63,6 +65,7 @@ int end_run(Host& host, const Location* saved, Stop stop, EventLog* log,
       code = 2;
       break;
     case Stop::bad_path:
+    case Stop::game_path:
       say(host, message_bad_path);
       shown = message_bad_path;
       break;
@@ -95,13 +98,19 @@ int end_run(Host& host, const Location* saved, Stop stop, EventLog* log,
     }
     code = 3;
   }
-  const bool failed =
-      stop == Stop::bad_path || stop == Stop::quiet || (failures != nullptr && failures->any());
+  const bool failed = stop == Stop::bad_path || stop == Stop::game_path || stop == Stop::quiet ||
+                      (failures != nullptr && failures->any());
   if (code == 0 && failed) code = exit_failed;
+  const bool linger =
+      stop == Stop::long_usage || stop == Stop::short_usage || stop == Stop::game_path;
+  const char* linger_value = linger ? host.environment(linger_setting_name) : nullptr;
+  const LingerSetting setting = linger_setting_of(linger_value);
   if (log) {
+    if (setting.bad) log_bad_linger(*log, linger_value);
     log_exit(*log, code);
     log->close();
   }
+  if (linger && setting.seconds > 0) host.linger(setting.seconds * 1000);
   host.close_all();
   return code;
 }

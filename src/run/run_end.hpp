@@ -21,6 +21,11 @@ inline constexpr const char* message_no_directory =
 inline constexpr const char* message_bad_path = "ERROR!  Incorrect path specified in ZENTU.CFG.\n";
 inline constexpr const char* message_no_restore = "Unable to restore original Drive & Directory\n";
 
+// A run that showed a usage text or the incorrect-path message of the game's
+// directory (and so started no game) waits ZENTU_LINGER seconds before it
+// ends (Host::linger), so that a BBS that stops reading at the door's exit
+// passes the message on; every other end returns at once.
+//
 // saved: the location save_location filled, or nullptr before it. Answers
 // the exit code: 1 for a usage text, 2 when the start cannot be read, 3 when
 // the restore fails, 4 when the run stopped at a path or a file or failures

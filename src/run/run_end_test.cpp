@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run/fake_run.hpp"
 #include "run/usage_text.hpp"
@@ -21,6 +22,7 @@ TEST(EndRun, EachStopItsMessageRestoreAndCode) {
       {Stop::none, true, "", 0, true},
       {Stop::quiet, true, "", 4, true},
       {Stop::bad_path, true, message_bad_path, 4, true},
+      {Stop::game_path, true, message_bad_path, 4, true},
       {Stop::long_usage, false, std::string(long_usage_text), 1, false},
       {Stop::short_usage, false, std::string(short_usage_text), 1, false},
       {Stop::no_directory, false, message_no_directory, 2, false},
@@ -51,6 +53,40 @@ TEST(EndRun, AFailureTurnsTheNormalEndIntoFourButNotAnotherCode) {
     if (c.failed) failures.add(RunFailures::output);
     const bool saved = c.stop == Stop::none || c.stop == Stop::check_sound;
     EXPECT_EQ(end_run(f.host, saved ? &f.location : nullptr, c.stop, nullptr, &failures), c.code);
+  }
+}
+
+// Only a usage text and the game's incorrect path wait, for ZENTU_LINGER
+// seconds (default 2); a bad value keeps the default and is logged.
+TEST(EndRun, AShownFailureThatStartedNoGameLingers) {
+  struct Case {
+    Stop stop;
+    const char* setting;  // nullptr: unset
+    std::vector<unsigned> lingered;
+  } cases[] = {
+      {Stop::long_usage, nullptr, {2000}},
+      {Stop::short_usage, "1", {1000}},
+      {Stop::game_path, "30", {30000}},
+      {Stop::game_path, "0", {}},
+      {Stop::long_usage, "x", {2000}},
+      {Stop::bad_path, nullptr, {}},
+      {Stop::none, "5", {}},
+      {Stop::quiet, "5", {}},
+      {Stop::help, "5", {}},
+      {Stop::version, "5", {}},
+      {Stop::check_sound, "5", {}},
+      {Stop::check_problems, "5", {}},
+      {Stop::no_directory, "5", {}},
+      {Stop::drive_map, "5", {}},
+  };
+  for (const Case& c : cases) {
+    FakeRun f;
+    if (c.setting) f.host.environment_values["ZENTU_LINGER"] = c.setting;
+    ASSERT_TRUE(save_location(f.host, f.location));
+    const bool saved = c.stop != Stop::long_usage && c.stop != Stop::short_usage;
+    end_run(f.host, saved ? &f.location : nullptr, c.stop);
+    EXPECT_EQ(f.host.lingered, c.lingered)
+        << static_cast<int>(c.stop) << " " << (c.setting ? c.setting : "(unset)");
   }
 }
 

@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "config/door32_name.hpp"
+#include "config/drop_file_first_line.hpp"
 #include "config/drop_file_name.hpp"
+#include "config/linger_setting.hpp"
+#include "config/standings_file.hpp"
 #include "run/game_launch.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
@@ -60,9 +64,9 @@ void passed_over_why(LogLine& line, Host& host, const HostError& why) {
 }
 
 template <std::size_t C>
-void drop_value(LogLine& line, const char* name, const DropValue<C>& v, bool first) {
-  line.text(first ? "" : " ").text(name).text(" ").quoted(v.passed);
-  if (v.differs()) line.text(" (read ").quoted(v.read).text(")");
+void drop_value(LogLine& line, const char* name, const DropValue<C>& v, const char* passed) {
+  line.text(" ").text(name).text(" ").quoted(passed);
+  if (std::strcmp(v.read, passed) != 0) line.text(" (read ").quoted(v.read).text(")");
 }
 
 }  // namespace
@@ -108,6 +112,36 @@ void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
   }
 }
 
+void masked_words(LogLine& line, const LaunchArgs& args) {
+  for (std::size_t i = 0; i < args.masked_count; ++i) {
+    const MaskedWord& w = args.masked[i];
+    const MaskedWordText t = masked_word_text(args, w);
+    line.text(i == 0 ? "" : ", ").text(caller_value_name(w.value)).text(" ");
+    line.quoted(t.read).text(" as ").quoted(t.passed);
+  }
+}
+
+void zeroed_values(LogLine& line, const LaunchArgs& args) {
+  line.text("empty ");
+  bool first = true;
+  for (CallerValue v : {CallerValue::baud, CallerValue::port, CallerValue::time}) {
+    if (!args.zeroed[static_cast<std::size_t>(v)]) continue;
+    line.text(first ? "" : ", ").text(caller_value_name(v));
+    first = false;
+  }
+  line.text(" passed as \"0\", so that the later values keep their places");
+}
+
+void first_line_mismatch(LogLine& l, const CallerReport& r) {
+  l.value(r.file.path).text(" is read as ").text(kind_name(r.kind)).text(", but its line 1 ");
+  l.quoted(r.fields.port.read).text(" ").text(first_line_rule(r.kind));
+}
+
+void bad_door32_name(LogLine& l, const char* value) {
+  l.text(door32_name_setting).text(" ").quoted(value ? value : "");
+  l.text(" is neither real nor alias: DOOR32.SYS line 6, the real name, is read");
+}
+
 void log_start(EventLog& log, Host& host) {
   LogLine* l = log.begin();
   if (!l) return;
@@ -126,6 +160,10 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     if (r.drop_file_ignored) l->text(", --drop-file ignored");
   } else if (r.form == CallerReport::drop_file) {
     l->text("form: drop file ").value(r.file.path).text(", read as ").text(kind_name(r.kind));
+    if (!first_line_fits(r.kind, r.fields.port.read)) {
+      log.write();
+      first_line_mismatch(log.begin()->text("form: "), r);
+    }
   } else {
     usage_reason(l->text("usage: "), host, r);
     log.write();
@@ -135,21 +173,29 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   l = log.begin();
   l->text("caller: path ").quoted(args.path).text(" option ").quoted(args.option);
   if (r.form == CallerReport::drop_file) {
-    drop_value(*l, "baud", r.fields.baud, false);
-    drop_value(*l, "port", r.fields.port, false);
-    drop_value(*l, "time", r.fields.time, false);
-    l->text(" first ").quoted(args.first);
-    if (r.fields.first.differs()) l->text(" (read ").quoted(r.fields.first.read).text(")");
+    drop_value(*l, "baud", r.fields.baud, args.baud);
+    drop_value(*l, "port", r.fields.port, args.port);
+    drop_value(*l, "time", r.fields.time, args.time);
+    drop_value(*l, "first", r.fields.first, args.first);
   } else {
     l->text(" baud ").quoted(args.baud).text(" port ").quoted(args.port);
     l->text(" time ").quoted(args.time).text(" first ").quoted(args.first);
   }
   l->text(" last ").quoted(args.last).text(" extra ").quoted(args.extra);
   if (args.socket[0] != '\0') l->text(" socket ").quoted(args.socket);
+  if (args.masked_count > 0) masked_words(l->text(" masked "), args);
   log.write();
+  if (args.any_zeroed()) {
+    zeroed_values(log.begin()->text("caller: "), args);
+    log.write();
+  }
   if (r.socket_error.failed()) {
     l = log.begin();
     socket_refusal(*l, host, args, r.socket_error);
+    log.write();
+  }
+  if (const char* name = host.environment(door32_name_setting); door32_name_of(name).bad) {
+    bad_door32_name(log.begin()->text("caller: "), name);
     log.write();
   }
 }
@@ -344,6 +390,10 @@ void GameStartLog::started(const LaunchReport& report) {
         .text(report.runner_batch ? " as a batch file with arguments" : " with arguments");
     for (std::size_t i = 1; i < argv.count; ++i) l->text(" ").quoted_value(argv.argv[i]);
     log_.write();
+    if (const char* as_root = host_.privileged_runner_warning(argv.argv, argv.count)) {
+      log_.begin()->text("game: ").text(as_root);
+      log_.write();
+    }
     return;
   }
   // The words as passed: a batch file's from its masked tail.
@@ -429,12 +479,35 @@ void log_config(EventLog& log, Host& host, const SourceReport& report) {
   } else if (!report.found) {
     HostDirectory here;
     l->text("zentu.cfg: missing in ").value(host.find_directory("", here) ? here.path : "");
+  } else if (report.error.kind == HostError::untrusted) {
+    l->text("zentu.cfg: ").value(report.place.path).text(" refused, not trusted: ");
+    reason(*l, host, report.error);
   } else {
     l->text("zentu.cfg: ").value(report.place.path).text(" cannot be opened: ");
     reason(*l, host, report.error);
   }
   log.write();
 }
+
+namespace {
+
+// After the second bulletin of a standings file: where its listing was cut.
+void log_listing_cut(EventLog& log, const OutputReport& r, Output output) {
+  if (r.cut == ListingCut::none) return;
+  for (const StandingsJob& job : standings_jobs) {
+    if (job.ansi != output) continue;
+    LogLine* l = log.begin();
+    l->text("listing ").text(job.source).text(": ends ");
+    if (r.cut == ListingCut::nul_byte)
+      l->text("at record ").number(r.cut_record).text(", which holds a NUL byte");
+    else
+      l->text("after ").number(max_listing_rows).text(" rows");
+    l->text("; the rest of the file is not read");
+    log.write();
+  }
+}
+
+}  // namespace
 
 void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output_count],
                  const InterfaceConfig& config) {
@@ -499,6 +572,7 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
         break;
     }
     log.write();
+    log_listing_cut(log, r, o.output);
   }
 }
 
@@ -515,7 +589,20 @@ void log_stop(EventLog& log, std::string_view shown) {
   LogLine* l = log.begin();
   if (!l) return;
   if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
-  l->text("stop: the caller saw ").quoted(shown);
+  l->text("stop: shown to the caller ").quoted(shown);
+  log.write();
+}
+
+void bad_linger(LogLine& l, const char* value) {
+  l.text(linger_setting_name).text(" ").quoted(value ? value : "");
+  l.text(" is no whole number of seconds from 0 to ").number(linger_max_seconds);
+  l.text(", the default ").number(linger_default_seconds).text(" holds");
+}
+
+void log_bad_linger(EventLog& log, const char* value) {
+  LogLine* l = log.begin();
+  if (!l) return;
+  bad_linger(l->text("stop: "), value);
   log.write();
 }
 

@@ -18,7 +18,22 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
 // Why the caller's data gives a usage text: the words after the log's
 // "usage: " and the report's "PROBLEM: ".
 void usage_reason(LogLine& line, Host& host, const CallerReport& report);
+// "HOST is read as DOOR.SYS, but its line 1 V does not start with COM and a
+// digit" (or DOOR32.SYS and "is not one digit"): the drop file's line 1 that
+// does not fit its kind, for the log and --check.
+void first_line_mismatch(LogLine& line, const CallerReport& report);
+// ZENTU_DOOR32_NAME with a value that is neither real nor alias.
+void bad_door32_name(LogLine& line, const char* value);
+// ZENTU_LINGER with a value that is no number of seconds the run takes.
+void bad_linger(LogLine& line, const char* value);
 
+// The caller's words masked on their way (LaunchArgs::masked): "FIELD V as
+// V, ..." (as read, then as passed), for the log's "caller:" line and the
+// report's "masked:" line.
+void masked_words(LogLine& line, const LaunchArgs& args);
+// The drop-file values passed as "0" (LaunchArgs::zeroed): "empty FIELD,
+// ... passed as "0", so that the later values keep their places".
+void zeroed_values(LogLine& line, const LaunchArgs& args);
 // Why the DOOR32.SYS socket is not used: the log's "caller: socket N of
 // DOOR32.SYS line 2 is not used, ..." and the report's line.
 LogLine& socket_refusal(LogLine& line, Host& host, const LaunchArgs& args, const HostError& why);
@@ -57,8 +72,11 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
 // The game's path whose directory cannot be entered, and why.
 void log_game_directory(EventLog& log, Host& host, const LaunchArgs& args,
                         const EnterTrouble& trouble);
-// The message the caller saw when the run stopped (its line end dropped).
+// The message shown to the caller when the run stopped (its line end
+// dropped; a BBS may have cut it or cleared it away).
 void log_stop(EventLog& log, std::string_view shown);
+// A ZENTU_LINGER that is no number of seconds the run takes.
+void log_bad_linger(EventLog& log, const char* value);
 // The saved location (its DOS directory, or its host directory outside
 // every drive) that could not be entered again, and why.
 void log_restore(EventLog& log, Host& host, const char* saved, bool outside,

@@ -93,7 +93,7 @@ Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog&
     EnterTrouble trouble;
     explain_location(host, location, args.path, trouble);
     log_game_directory(log, host, args, trouble);
-    return Stop::bad_path;
+    return Stop::game_path;
   }
   GameStartLog start(log, host, args);
   const LaunchReport launch = launch_game(host, args, runner, &start);

@@ -120,6 +120,18 @@ TEST(RunSequence, MissingConfigurationEndsTheRunQuietly) {
   EXPECT_EQ(g.host.working(), "/c/BBS/NODE1");
 }
 
+TEST(RunSequence, UntrustedConfigurationIsNotObeyed) {
+  // The game has run; nothing zentu.cfg names is written.
+  WholeRun f;
+  f.host.untrusted.insert("/c/KDV/ZENTU.CFG");
+  EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60", "John", "Smith"}), 4);
+  EXPECT_EQ(f.host.launches.size(), 1u);
+  for (const char* p :
+       {"/c/BULL/R.TXT", "/c/BULL/R.ANS", "/c/BULL/I.TXT", "/c/BULL/I.ANS", "/c/BBS/NOTE.TXT"})
+    EXPECT_FALSE(f.host.has_file(p)) << p;
+  EXPECT_EQ(f.host.working(), "/c/BBS/NODE1");
+}
+
 TEST(RunSequence, GameThatDeletesTheStartingDirectory) {
   WholeRun f;
   f.host.on_launch = [](FakeHost& h) { h.remove_dir("/c/BBS/NODE1"); };
@@ -313,7 +325,8 @@ TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
   for (const OptionHelp& h : option_help) help_rest += h.line;
   // Then one line for each environment variable the program reads.
   const char* const settings[] = {
-      "ZENTU_DRIVES=", "ZENTU_LOG=", "ZENTU_RUNNER=", "ZENTU_RUNNER_LOG=", "TMPDIR="};
+      "ZENTU_DRIVES=", "ZENTU_LOG=",          "ZENTU_RUNNER=",     "ZENTU_RUNNER_LOG=",
+      "ZENTU_LINGER=", "ZENTU_SERIAL_CRNUL=", "ZENTU_DOOR32_NAME="};
   ASSERT_EQ(std::size(setting_help), std::size(settings));
   for (std::size_t i = 0; i < std::size(settings); ++i) {
     EXPECT_EQ(setting_help[i].line.find(settings[i]), 0u) << settings[i];

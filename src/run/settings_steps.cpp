@@ -6,7 +6,9 @@ namespace zentu {
 
 Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport& report) {
   SourceFile file(host);
-  const bool opened = file.open("zentu.cfg");
+  // It names every file the run writes and the text appended: trusted as
+  // the game's program is, or not obeyed.
+  const bool opened = file.open_trusted("zentu.cfg");
   report.opened = opened;
   report.found = opened || file.error.kind != HostError::missing;
   report.place = file.place();

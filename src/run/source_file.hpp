@@ -27,6 +27,21 @@ class SourceFile {
     }
     return open_at(place_);
   }
+  // As open, for a file that decides what the run writes where: refused
+  // (error untrusted) when the host would not trust it as a program, that
+  // is when another account could change it or put another in its place.
+  bool open_trusted(const char* name) {
+    if (!place_to_read(host_, name, place_)) {
+      error = {HostError::missing, 0};
+      return false;
+    }
+    if (const HostError why = host_.trusted_program(place_); why.kind == HostError::untrusted) {
+      close();
+      error = why;
+      return false;
+    }
+    return open_at(place_);
+  }
   // Opens the file at a place the host resolved.
   bool open_at(const Place& place) {
     close();

@@ -61,34 +61,39 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
   }
 
   const std::int16_t step = decimal_value(promotion_step);
-  std::uint32_t position = 1;
   PositionDigits digits;  // the row's position, counted up from the last one
   char title[rank_title_width + 2];
   int title_level = -1 - 32768;  // no title made yet
-  StandingsRecord record;
   // Once every bulletin of the listing has failed (a full disk) or none is
   // written, nothing more can come of the standings file.
-  while ((out.ansi.is_live() || out.plain.is_live()) &&
-         read_standings_record(source.reader, record)) {
-    const std::int16_t level = promotion_level(decimal_value(record.points), step);
-    // Neighbouring players mostly share a rank: the title is made anew only
-    // when the level changes.
-    if (level != title_level) {
-      rank_title(level, title);
-      title_level = level;
-    }
-    const std::string_view t(title, rank_title_width);
-    set_position(digits, position);
-    write_ansi_row(out.ansi.writer(), t, record.name_text(), record.points_text(), digits);
-    write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), digits);
-    ++position;
-  }
+  auto live = [&] { return out.ansi.is_live() || out.plain.is_live(); };
+  ListingEnd listed;
+  if (live())
+    listed =
+        list_standings(source.reader, [&](const StandingsRecord& record, std::uint32_t position) {
+          const std::int16_t level = promotion_level(decimal_value(record.points), step);
+          // Neighbouring players mostly share a rank: the title is made anew only
+          // when the level changes.
+          if (level != title_level) {
+            rank_title(level, title);
+            title_level = level;
+          }
+          const std::string_view t(title, rank_title_width);
+          set_position(digits, position);
+          write_ansi_row(out.ansi.writer(), t, record.name_text(), record.points_text(), digits);
+          write_plain_row(out.plain.writer(), t, record.name_text(), record.points_text(), digits);
+          return live();
+        });
   finish_bulletin(out.ansi, ansi_frame_version, values);
   finish_bulletin(out.plain, plain_frame_version, values);
   const bool ansi_done = commit_bulletin(out.ansi);
   const bool plain_done = commit_bulletin(out.plain);
   report_bulletin(out.ansi, ansi_path, Stop::none, ansi_done, ansi_report);
   report_bulletin(out.plain, plain_path, Stop::none, plain_done, plain_report);
+  for (OutputReport* report : {&plain_report, &ansi_report}) {
+    report->cut = listed.cut;
+    report->cut_record = listed.record;
+  }
   return Stop::none;
 }
 

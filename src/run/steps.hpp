@@ -9,6 +9,7 @@
 #include "config/interface_config.hpp"
 #include "config/launch_args.hpp"
 #include "config/options.hpp"
+#include "config/standings_file.hpp"
 #include "platform/host.hpp"
 #include "run/freshness.hpp"
 #include "run/location.hpp"
@@ -90,6 +91,10 @@ struct OutputReport {
   std::size_t bytes = 0;
   Seconds age = 0;
   HostError error;
+  // A standings bulletin: where its listing was cut (both of the source's
+  // bulletins tell it; the log says it once).
+  ListingCut cut = ListingCut::none;
+  std::uint32_t cut_record = 0;
 };
 
 // Whether what became of an output is a failure of the run: not opened,

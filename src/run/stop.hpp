@@ -17,6 +17,7 @@ enum class [[nodiscard]] Stop : unsigned char {
   drive_map,       // the drive map's problem line; exit code 2
   no_directory,    // the current directory cannot be read; exit code 2
   bad_path,        // a configured path cannot be entered: its message, then the restore
+  game_path,       // as bad_path, for the game's own directory
   quiet,           // a file that must be there cannot be opened: the restore alone
   help,            // the usage lines and one line per option; exit code 0
   version,         // the version line; exit code 0
@@ -28,8 +29,8 @@ enum class [[nodiscard]] Stop : unsigned char {
 // What a run was asked to do and could not, while it went on or stopped
 // through the restore. Any step (or what it calls) adds the kind it met; a
 // run that would end with code 0 ends with code 4 when one was added, and
-// Stop::bad_path and Stop::quiet count as a directory not entered and a
-// file not opened on their own. Missing or stale sources, switched-off
+// Stop::bad_path, Stop::game_path and Stop::quiet count as a directory not
+// entered and a file not opened on their own. Missing or stale sources, switched-off
 // outputs and the game's own exit status are not failures.
 struct RunFailures {
   enum Kind : std::uint8_t {

@@ -29,6 +29,39 @@ bool TextReader::fill() {
   return true;
 }
 
+int TextReader::take_byte() {
+  if (pos_ == end_ && !fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+std::size_t TextReader::read_cut_line(char* out, std::size_t limit) {
+  const std::size_t most = limit - 1;
+  std::size_t n = 0;
+  std::size_t first_nul = no_nul;
+  for (bool line_start = true;; line_start = false) {
+    int c = take_byte();
+    if (c < 0) break;
+    if (c == ctrl_z && line_start) {  // the end of the data, whatever follows
+      ended_ = true;
+      pos_ = end_ = 0;
+      break;
+    }
+    // A CR with an LF after it, even one in the next read, is a line end;
+    // alone it stays.
+    if (c == '\r' && (pos_ < end_ || fill()) && buffer_[pos_] == '\n') c = buffer_[pos_++];
+    if (c == '\n') {
+      if (n < most) out[n++] = '\n';
+      break;
+    }
+    if (n == most) continue;  // past the cut: skipped up to the line end
+    if (c == 0 && first_nul == no_nul) first_nul = n;
+    out[n++] = static_cast<char>(c);
+  }
+  out[n] = '\0';
+  text_length_ = first_nul != no_nul ? first_nul : n > 0 && out[n - 1] == '\n' ? n - 1 : n;
+  return n;
+}
+
 std::size_t TextReader::read_line_from(char* out, std::size_t limit, std::size_t n,
                                        std::size_t first_nul) {
   text_length_ = 0;

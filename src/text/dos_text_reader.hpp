@@ -47,12 +47,20 @@ class TextReader {
     text_length_ = first_nul != no_nul ? first_nul : k;
     return n;
   }
+  // Reads one whole line, for data whose every line stands at its place
+  // (a drop file): as read_line, but a line longer than limit - 1
+  // characters is cut there and the rest of it, its line end included, is
+  // skipped, and a Ctrl-Z ends the data only as the first character of a
+  // line (elsewhere it is one of the line's). limit is 2 or more.
+  std::size_t read_cut_line(char* out, std::size_t limit);
   // The last line read as text: its characters before its line end and
   // before its first NUL byte.
   std::size_t text_length() const { return text_length_; }
 
  private:
   bool fill();
+  // The next byte (0 to 255), or -1 at the end of the data.
+  int take_byte();
   // read_line from its character n on (first_nul as copy_run keeps it).
   std::size_t read_line_from(char* out, std::size_t limit, std::size_t n, std::size_t first_nul);
 

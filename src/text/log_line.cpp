@@ -68,6 +68,14 @@ std::string_view utf8_of(char16_t ch, char* out) {
   return std::string_view(out, 3);
 }
 
+// Code points that reorder or hide what is shown around them (bidi marks,
+// embeddings, overrides and isolates, zero-width characters, the line and
+// paragraph separators, the byte order mark): escaped like controls.
+constexpr bool hides_or_reorders(char32_t cp) {
+  return cp == 0x061c || (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202e) ||
+         (cp >= 0x2060 && cp <= 0x2069) || cp == 0xfeff;
+}
+
 // Calls put with each piece of text's shown form.
 template <typename Put>
 void show_pieces(std::string_view text, TextKind kind, Put put) {
@@ -90,7 +98,7 @@ void show_pieces(std::string_view text, TextKind kind, Put put) {
         put(escape(c, piece));
         continue;
       }
-      if (cp >= 0x80 && cp <= 0x9f) {  // C1 controls: escaped byte by byte
+      if ((cp >= 0x80 && cp <= 0x9f) || hides_or_reorders(cp)) {  // escaped byte by byte
         for (std::size_t k = 0; k < n; ++k)
           put(escape(static_cast<unsigned char>(text[i + k]), piece));
       } else {

@@ -7,8 +7,10 @@
 //   byte 127 and '"' become "\xNN" (two lower-case hex digits); every other
 //   byte is converted from code page 437 to UTF-8 (0x9B is U+00A2).
 // - A host's text (paths, the system's reasons): valid UTF-8 stays, save
-//   control and C1 characters and '"', which become "\xNN" byte by byte, as
-//   does every byte that is not valid UTF-8. A host that spells its texts
+//   control and C1 characters, '"', and the characters that reorder or
+//   hide text (U+061C, U+200B to U+200F, U+2028 to U+202E, U+2060 to
+//   U+2069, U+FEFF), which become "\xNN" byte by byte, as does every byte
+//   that is not valid UTF-8. A host that spells its texts
 //   in code page 437 (Windows) has them shown as DOS text.
 // In both a backslash stands for itself, except before 'x', where it is
 // "\x5c": a literal "\x41" cannot pass for an escape.

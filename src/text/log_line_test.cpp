@@ -79,6 +79,40 @@ TEST(LogLine, HostTextKeepsValidUtf8AndEscapesTheRest) {
   EXPECT_EQ(line->finish(), "C:/BBS/J\xc3\xbcrgen\n");
 }
 
+TEST(LogLine, HostTextEscapesWhatReordersOrHidesText) {
+  // Each range's first and last code point are escaped, their neighbours
+  // kept; empty shown means kept as given.
+  struct Case {
+    std::string value, shown;
+  } cases[] = {
+      {"\xd8\x9b", ""},                     // U+061B
+      {"\xd8\x9c", "\\xd8\\x9c"},           // U+061C arabic letter mark
+      {"\xd8\x9d", ""},                     // U+061D
+      {"\xe2\x80\x8a", ""},                 // U+200A
+      {"\xe2\x80\x8b", "\\xe2\\x80\\x8b"},  // U+200B
+      {"\xe2\x80\x8f", "\\xe2\\x80\\x8f"},  // U+200F
+      {"\xe2\x80\x90", ""},                 // U+2010
+      {"\xe2\x80\xa7", ""},                 // U+2027
+      {"\xe2\x80\xa8", "\\xe2\\x80\\xa8"},  // U+2028 line separator
+      {"\xe2\x80\xae", "\\xe2\\x80\\xae"},  // U+202E right-to-left override
+      {"\xe2\x80\xaf", ""},                 // U+202F
+      {"\xe2\x81\x9f", ""},                 // U+205F
+      {"\xe2\x81\xa0", "\\xe2\\x81\\xa0"},  // U+2060
+      {"\xe2\x81\xa9", "\\xe2\\x81\\xa9"},  // U+2069
+      {"\xe2\x81\xaa", ""},                 // U+206A
+      {"\xef\xbb\xbe", ""},                 // U+FEFE
+      {"\xef\xbb\xbf", "\\xef\\xbb\\xbf"},  // U+FEFF byte order mark
+      {"\xef\xbc\x80", ""},                 // U+FF00
+  };
+  for (const Case& c : cases) {
+    auto line = std::make_unique<LogLine>();
+    line->begin_bare();
+    line->value("/srv/a" + c.value + "b");
+    const std::string shown = c.shown.empty() ? c.value : c.shown;
+    EXPECT_EQ(line->finish(), "/srv/a" + shown + "b\n") << c.shown;
+  }
+}
+
 TEST(LogLine, EveryLineIsOneLine) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);

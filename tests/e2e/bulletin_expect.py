@@ -472,16 +472,20 @@ def row(version, title, name, points, position):
     return line
 
 
+MAX_LISTING_ROWS = 1 << 20
+
+
 def standings_records(data):
-    """(points text, name) of every complete record, line ends cut off."""
+    """(points text, name) of every complete record, line ends cut off; a
+    line holding a NUL byte ends the listing, and so does its last row."""
     reader = DosText(data)
     records = []
-    while True:
+    while len(records) < MAX_LISTING_ROWS:
         points = reader.read(6)
-        if points is None:
+        if points is None or "\0" in points:
             break
         name = reader.read(23)
-        if name is None:
+        if name is None or "\0" in name:
             break
         records.append((strip_trailing(points, "\n"), strip_trailing(name, "\n")))
     return records
@@ -659,9 +663,9 @@ class Board:
     def settings(self):
         return game_settings(self.kdv_data)
 
-    def run(self, args=None):
+    def run(self, args=None, env=None):
         t0 = harness.start_second()
-        result = self.box.run(GAME_ARGS if args is None else args, env={"TZ": "UTC"})
+        result = self.box.run(GAME_ARGS if args is None else args, env=dict(env or {}, TZ="UTC"))
         t1 = int(time.time()) + 1
         return Run(result, t0, t1)
 

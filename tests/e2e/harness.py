@@ -82,6 +82,11 @@ CLOCK_REALTIME_COARSE = 5
 # Leave ZENTU_DRIVES out of the environment altogether (Sandbox.run drives=).
 UNSET = object()
 
+# A run that shows a usage text or an incorrect game path waits ZENTU_LINGER
+# seconds before it exits; the suite's runs, and the programs they start, do
+# not wait unless a test sets it (test_linger.py).
+os.environ["ZENTU_LINGER"] = "0"
+
 
 def start_second():
     """The second a run starts in, as the program can see it: the C library's
@@ -146,6 +151,14 @@ def wine_env():
             subprocess.run(["wineboot", "-i"], env=full, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=True, timeout=300)
+            # The server that made the prefix holds its registry in memory
+            # and writes it when it ends, a few seconds after its last
+            # program. Until then a server started for the prefix would load
+            # a registry not yet (or half) written, and every program of it
+            # would see a system without drives: wait for that end.
+            subprocess.run(["wineserver", "-w"], env=full, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=300)
         # A second server for the prefix sees the first one and leaves.
         subprocess.Popen(["wineserver", "-p"], env=full, stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

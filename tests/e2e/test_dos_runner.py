@@ -56,6 +56,14 @@ WAIT = 60
 DOSBOX_TEMPLATE = ('dosbox -noconsole -c "mount c \\"{dir}\\"" -c c: '
                    '-c "{program}{tail}" -c exit')
 
+# What the log and --check say of a runner when zentu runs as root and the
+# template does not start it as another account.
+AS_ROOT = ("the runner runs as root, so that a program in the DOS game can reach every file "
+           "of the system through the emulator (start it as another account: put setpriv "
+           "--reuid=dosbox --regid=dosbox --clear-groups -- at the head of ZENTU_RUNNER)")
+AS_ROOT_LOGGED = "game: " + AS_ROOT
+AS_ROOT_CHECKED = "WARNING: " + AS_ROOT
+
 # A headerless .com (mov ah,4Ch; int 21h): a DOS program that Linux cannot run.
 TINY_COM = b"\xb4\x4c\xcd\x21"
 
@@ -67,6 +75,32 @@ NEW_FAME = be.lines_to_file(["400", "Old Champion"])
 NEW_KDV = list(be.FULL_KDV)
 NEW_KDV[0] = "202 = setting"
 NEW_KDV = be.lines_to_file(NEW_KDV)
+
+
+def session_processes(sid):
+    """The live processes of session sid, from /proc (zombies left out)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        state, _ppid, _group, session = stat[stat.rindex(b")") + 2:].split()[:4]
+        if state != b"Z" and int(session) == sid:
+            found.append(int(name))
+    return found
+
+
+def kill_session(sid):
+    """SIGKILL to every process of session sid: whatever a run left, in any group."""
+    for pid in session_processes(sid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def need_dosbox(test):
@@ -136,9 +170,12 @@ def dosbox_delivers(tail):
 
 
 def runner_tail(values):
-    """The command tail zentu builds from the launch values as it reaches
-    the DOS program: control bytes, DEL, < > and | made _ (the % doubled for
-    the runner is made one again by DOSBox)."""
+    """The command tail zentu builds from the launch values (of the
+    command-line form) as it reaches the DOS program: first and last with
+    each word's leading - or / made _; then control bytes, DEL, < > and |
+    made _ (the % doubled for the runner is made one again by DOSBox)."""
+    values = [re.sub(r"(^|[ \t])[-/]", r"\1_", v) if i in (4, 5) else v
+              for i, v in enumerate(values)]
     tail = b" " + b" ".join(v.encode("cp437") for v in values)
     return bytes(b if 32 <= b != 127 and b not in b"<>|" else ord("_") for b in tail)
 
@@ -303,7 +340,7 @@ class ThroughDosbox(DosRound):
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + values))
         dos = self.sole_dos_run()
         self.assertEqual(dos["tail"], runner_tail(values))
-        self.assertEqual(dos["tail"], (" /C 38400 1 60 Bob_mount d " + secret
+        self.assertEqual(dos["tail"], (" /C 38400 1 60 Bob_mount d _" + secret[1:]
                                        + " _copy d:\\S.TXT c:\\L.TXT _echo %PATH%").encode())
         self.assertFalse([n for n in os.listdir(self.board.box.path("C", "KDV"))
                           if n.upper() == "L.TXT"], "a caller's line ran in DOSBox")
@@ -348,6 +385,76 @@ class ProgramNameAsFound(DosRound):
         with open(marker, "rb") as f:
             self.assertEqual(f.read(), b"kdv.com\n")
         self.assertEqual(self.sole_dos_run()["tail"], b" /C 38400 1 60 Ann Lee x")
+
+
+class RunnerEndsWithZentu(DosRound):
+    """A signal that ends zentu while a runner runs (a shell script that
+    starts a second process and waits) ends the runner first: SIGTERM to
+    its process group, 5 seconds, then SIGKILL; SIGKILL to zentu itself
+    leaves the runner to the system's parent-death signal."""
+
+    def setUp(self):
+        super().setUp()
+        self.board.box.write("C", "KDV/KDV.COM", TINY_COM)
+        self.pids = os.path.join(self.board.box.root, "runner.pids")
+
+    def runner(self, stubborn):
+        trap = "trap '' TERM; " if stubborn else ""
+        return (f'sh -c "{trap}echo $$ >{self.pids}; sleep 60 & echo $! >>{self.pids}; wait" '
+                "{program}")
+
+    def pids_written(self, proc):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline and proc.poll() is None:
+            if os.path.exists(self.pids):
+                with open(self.pids) as f:
+                    pids = [int(p) for p in f.read().split()]
+                if len(pids) == 2:
+                    return pids
+            time.sleep(0.05)
+        self.fail("the runner did not start")
+
+    def test_runner_and_its_group_end_before_zentu(self):
+        # (signal, the runner ignores SIGTERM, the processes that must be gone,
+        # the least and most seconds from the signal to zentu's end).
+        cases = [(signal.SIGUSR1, False, "both", 0, 4),
+                 (signal.SIGALRM, True, "both", 5, 9),
+                 (signal.SIGXCPU, False, "both", 0, 4),
+                 (signal.SIGKILL, False, "runner", 0, 4)]
+        for sig, stubborn, gone, least, most in cases:
+            with self.subTest(signal=sig.name, stubborn=stubborn):
+                if os.path.exists(self.pids):
+                    os.remove(self.pids)
+                env = dict(os.environ, ZENTU_DRIVES=self.board.box.drive_map(), TZ="UTC",
+                           ZENTU_RUNNER=self.runner(stubborn), ZENTU_RUNNER_LOG=self.runner_log)
+                proc = subprocess.Popen([harness.BIN, "C:\\KDV\\KDV"] + RunnerChoice.CALLER,
+                                        cwd=self.board.box.path("C", "BBS/NODE1"), env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+                self.addCleanup(kill_session, proc.pid)
+                try:
+                    runner, second = self.pids_written(proc)
+                    sent = time.monotonic()
+                    proc.send_signal(sig)
+                    _out, err = proc.communicate(timeout=WAIT)
+                    took = time.monotonic() - sent
+                    # The runner's own end may come a moment after zentu's.
+                    deadline = time.monotonic() + 2
+                    watched = [runner, second] if gone == "both" else [runner]
+                    while time.monotonic() < deadline and set(watched) & set(
+                            session_processes(proc.pid)):
+                        time.sleep(0.05)
+                    left = set(watched) & set(session_processes(proc.pid))
+                finally:
+                    kill_session(proc.pid)
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.communicate()
+                self.assertEqual(proc.returncode, -sig, err)
+                self.assertEqual(err, b"")
+                self.assertEqual(left, set(), "the runner outlived zentu")
+                self.assertGreaterEqual(took, least)
+                self.assertLess(took, most)
 
 
 class RunnerChoice(DosRound):
@@ -459,7 +566,7 @@ class RunnerMechanics(DosRound):
                                            template='emu "{program}{tail}"', extra_env=env))
         with open(self.record, "rb") as f:
             got = f.read().split(b"\n")
-        word = "KDV.COM /C 38400 1 60 Bob_mount d /x_copy d:\\S.TXT c:\\LEAK.TXT %%NAME%% 100%%__x___"
+        word = "KDV.COM /C 38400 1 60 Bob_mount d _x_copy d:\\S.TXT c:\\LEAK.TXT %%NAME%% 100%%__x___"
         self.assertEqual(got[2], b"[" + word.encode() + b"]")
         self.assertEqual(len(got), 6, got)  # one line for the whole word
         # The log and --check show the word as passed.
@@ -502,11 +609,12 @@ class RunnerMechanics(DosRound):
         self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
                                            template="emu {program}{tail}", extra_env=env))
         events = [e for e in self.log_events(log) if e.startswith("game:")]
-        self.assertEqual(events[:2], [
+        as_root = [AS_ROOT_LOGGED] if os.geteuid() == 0 else []
+        self.assertEqual(events[:-1], [
             f"game: candidate {kdv}/KDV.COM: DOS program (.com memory image), through ZENTU_RUNNER",
-            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"'])
-        self.assertRegex(events[2], r"^game: ended with exit status 3 after (0 seconds|1 second)$")
-        self.assertEqual(len(events), 3)
+            f'game: started runner {emu} with arguments "KDV.COM /C 38400 1 60 Ann Lee *M"']
+            + as_root)
+        self.assertRegex(events[-1], r"^game: ended with exit status 3 after (0 seconds|1 second)$")
         run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
                              template="emu {program}{tail}", extra_env=env)
         lines = run.stdout.decode("latin-1").splitlines()
@@ -514,6 +622,33 @@ class RunnerMechanics(DosRound):
                         "through ZENTU_RUNNER")
         self.assertEqual(lines[i + 1], f'    runner: "{emu}" "KDV.COM /C 38400 1 60 Ann Lee *M"')
         self.assertFalse([l for l in lines if l.startswith("PROBLEM: the game")], lines)
+        self.assertEqual(AS_ROOT_CHECKED in lines, os.geteuid() == 0, lines)
+
+    def test_runner_as_root_is_warned_of_and_one_started_as_another_account_not(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv(1) to start the runner as another account")
+        log = os.path.join(self.board.box.root, "zentu.log")
+        env = dict(self.env, ZENTU_LOG=log)
+        # (template, the account the runner ran as, warned)
+        cases = [('sh -c "id -u"', b"0\n", True),
+                 ('setpriv --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "id -u"',
+                  b"65534\n", False),
+                 ('setpriv --reuid=root -- /bin/sh -c "id -u"', b"0\n", True)]
+        for template, account, warned in cases:
+            with self.subTest(template=template):
+                for old in (log, self.runner_log):
+                    if os.path.exists(old):
+                        os.remove(old)
+                self.assertQuietRun(self.run_zentu(["C:\\KDV\\KDV"] + self.CALLER,
+                                                   template=template, extra_env=env))
+                with open(self.runner_log, "rb") as f:
+                    self.assertEqual(f.read(), account)
+                self.assertEqual(AS_ROOT_LOGGED in self.log_events(log), warned)
+                run = self.run_zentu(["--check", "C:\\KDV\\KDV"] + self.CALLER,
+                                     template=template, extra_env=env)
+                self.assertEqual(run.code, 0)
+                self.assertEqual(AS_ROOT_CHECKED in run.stdout.decode("latin-1").splitlines(),
+                                 warned)
 
     def test_log_and_check_say_why_a_runner_does_not_start(self):
         log = os.path.join(self.board.box.root, "zentu.log")

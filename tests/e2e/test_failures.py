@@ -86,7 +86,7 @@ class StopsInTheLog(Wiring):
         self.assertEqual(self.log_texts()[3:], [
             'game: not started, the directory of "C:\\KDV\\SUB\\NOSUCH\\KDV" cannot '
             f"be entered, {self.h('C', 'KDV/SUB')}/NOSUCH: {MISSING_TEXT}",
-            'stop: the caller saw "ERROR!  Incorrect path specified in ZENTU.CFG."',
+            'stop: shown to the caller "ERROR!  Incorrect path specified in ZENTU.CFG."',
             f"exit: code {FAILED}"])
 
     def test_bulletin_path_that_cannot_be_entered_names_the_host_directory(self):
@@ -99,7 +99,7 @@ class StopsInTheLog(Wiring):
             'bulletin ranks-plain: failed, zentu.cfg line 6, "C:\\BBS\\GONE\\RANKS.TXT": '
             f"directory cannot be entered, {self.h('C', 'BBS')}/GONE: {MISSING_TEXT}",
             "note: not appended, the run stopped at bulletin ranks-plain",
-            'stop: the caller saw "ERROR!  Incorrect path specified in ZENTU.CFG."',
+            'stop: shown to the caller "ERROR!  Incorrect path specified in ZENTU.CFG."',
             f"exit: code {FAILED}"])
 
 

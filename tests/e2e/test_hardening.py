@@ -398,16 +398,18 @@ class EndlessSources(Hardening):
 @posix_only
 class FullSmallFileSystem(Hardening):
     def test_full_tmpfs_ends_the_listing(self):
-        # winners.kdv is a sparse regular file of a terabyte: a listing that
-        # kept reading it after both ranks bulletins failed would run for
-        # hours. The ranks bulletins live on a tmpfs of 256 KiB.
+        # winners.kdv is a sparse regular file of a terabyte, its records
+        # before the hole more than the ranks bulletins' tmpfs of 256 KiB
+        # holds: the listing ends at the full disk, before the hole (which
+        # would end it too).
         need_root(self)
         board = self.new_board(line_6="C:\\BBS\\FULL\\RANKS.TXT",
                                line_7="C:\\BBS\\FULL\\RANKS.ANS")
         board.all_sources()
         big = board.box.path("C", "KDV/winners.kdv")
         with open(big, "wb") as f:
-            f.write(be.RANKS_DATA.encode())
+            f.write(be.lines_to_file([line for i in range(3000)
+                                      for line in (str(i % 500), f"Player {i}")]).encode())
             try:
                 f.truncate(1 << 40)
             except OSError as e:

@@ -67,10 +67,11 @@ class GameCommandLine(Launch):
         self.sb.write("C", "KDV/keep.txt", "keep")
         self.sb.write("C", "BBS/NODE1/DOOR.SYS", door_sys({10: "Bob; rm -rf ~ $(id)"}))
         cases = [
-            ([GAME, "/C"], [b"/C", b"38400", b"1", b"60", b"Bob;", b"rm", b"-rf", b"~", b"$(id)"]),
+            # A word of the caller's that begins with - or / begins with _.
+            ([GAME, "/C"], [b"/C", b"38400", b"1", b"60", b"Bob;", b"rm", b"_rf", b"~", b"$(id)"]),
             ([GAME, "/C", "38400", "1", "60", "Bob; rm -rf ~ $(touch made) `touch tick`",
               "|touch pipe >out &", "*"],
-             [b"/C", b"38400", b"1", b"60", b"Bob;", b"rm", b"-rf", b"~", b"$(touch",
+             [b"/C", b"38400", b"1", b"60", b"Bob;", b"rm", b"_rf", b"~", b"$(touch",
               b"made)", b"`touch", b"tick`", b"|touch", b"pipe", b">out", b"&", b"*"]),
         ]
         for args, expected in cases:

@@ -618,23 +618,33 @@ class VanishedOutput(Reliability):
 
 def drop_file_values(data):
     """port, baud, time and first as the documented reads of DOOR.SYS take
-    them, each cut to its field's capacity."""
-    reader = be.DosText(data)
+    them: each read one whole line (CR LF or LF ends it), cut to the read's
+    limit less one; a Ctrl-Z at the start of a line ends the data; each
+    value cut to its field's capacity."""
+    lines = []
+    for line in data.replace(b"\r\n", b"\n").split(b"\n"):
+        if line.startswith(b"\x1a"):
+            break
+        lines.append(line.decode("cp437"))
+    if lines and lines[-1] == "":
+        lines.pop()  # the final line end ends no line of its own
+    reads = iter(lines)
 
     def group(limits):
         text = None
         for limit in limits:
-            text = reader.read(limit - 1)
+            text = next(reads, None)
             if text is None:
                 return None
+            text = text[:limit - 1]
         return text
 
     port = group([50])
     baud = group([50, 50, 80, 80])
     first = group([80] * 5)
     minutes = group([80] * 9)
-    value = lambda t, n: "" if t is None else be.copy_until(t, "\n")[:n]
-    return {"port": "" if port is None else be.copy_span(port, 3, 1), "baud": value(baud, 5),
+    value = lambda t, n: "" if t is None else t[:n]
+    return {"port": "" if port is None else (port + "\n")[3:4], "baud": value(baud, 5),
             "first": value(first, 59), "time": value(minutes, 7)}
 
 

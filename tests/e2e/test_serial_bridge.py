@@ -24,10 +24,11 @@ import unittest
 import bulletin_expect as be
 import harness
 from harness import BANNER
-from test_dos_runner import DOSBOX, WAIT, BULLETINS, NEW_RANKS, DosRound, need_dosbox
+from test_dos_runner import (AS_ROOT_LOGGED, DOS_RECORD, DOSBOX, WAIT, BULLETINS, NEW_RANKS,
+                             DosRound, kill_session, need_dosbox, session_processes)
 
 
-SERIAL_TEMPLATE = ('dosbox -userconf -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
+SERIAL_TEMPLATE = ('dosbox -conf {serial} -noconsole -c "mount c \\"{dir}\\"" -c c: '
                    '-c "{program}{tail}" -c exit')
 GREETING = b"HELLO FROM COM1\r\n"
 KEY = b"q"
@@ -89,9 +90,29 @@ class Caller:
 
 
 class SerialRun(be.Run):
-    def __init__(self, result, t0, t1, seen, before, after):
+    def __init__(self, result, t0, t1, seen, before, after, left, ended_at):
         super().__init__(result, t0, t1)
         self.seen, self.modes_before, self.modes_after = seen, before, after
+        # The processes of zentu's session still alive once it had ended,
+        # and when it ended (time.monotonic()).
+        self.left, self.ended_at = left, ended_at
+
+
+def configuration_of(pid):
+    """The serial bridge's configuration as zentu (pid) holds it, and its
+    port: the memory file among its descriptors, read through /proc."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/memfd:zentu-dosbox.conf"):
+                    with open(f"/proc/{pid}/fd/{fd}", "rb") as f:
+                        text = f.read()
+                    return text, int(re.search(rb"port:(\d+)", text).group(1))
+            except OSError:
+                pass
+        time.sleep(0.01)
+    raise AssertionError("zentu holds no configuration")
 
 
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
@@ -132,17 +153,16 @@ class SerialRound(DosRound):
         try:
             script(caller, proc)
             caller.finish(WAIT)
+            ended_at = time.monotonic()
             err = proc.stderr.read()
+            left = session_processes(proc.pid)
         except BaseException:
-            os.killpg(proc.pid, signal.SIGKILL)
+            kill_session(proc.pid)
             proc.wait()
             raise
         finally:
             proc.stderr.close()
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)  # anything it left behind
-            except ProcessLookupError:
-                pass
+            kill_session(proc.pid)  # anything it left behind, in any group
             try:
                 after = termios.tcgetattr(slave)
             except termios.error:  # the caller hung up: the terminal is gone
@@ -152,7 +172,7 @@ class SerialRound(DosRound):
                 os.close(caller.master)
         t1 = int(time.time()) + 1
         return SerialRun(harness.Result(proc.returncode, b"", err), t0, t1, caller.seen,
-                         before, after)
+                         before, after, left, ended_at)
 
     def game_events(self):
         with open(self.log, "rb") as f:
@@ -162,6 +182,7 @@ class SerialRound(DosRound):
                 for l in lines if "] game: " in l]
 
     def config_files(self):
+        """What is in TMPDIR: the bridge puts nothing there."""
         return glob.glob(os.path.join(self.tmp, "*")) + glob.glob(os.path.join(self.tmp, "*/*"))
 
     def assertRebuilt(self, run):
@@ -177,7 +198,8 @@ class SerialRound(DosRound):
         self.assertEqual(run.stderr, b"")
         if line_kept:
             self.assertEqual(run.modes_after, run.modes_before, "the terminal's modes restored")
-        self.assertEqual(self.config_files(), [], "the configuration and its directory removed")
+        self.assertEqual(self.config_files(), [], "nothing made in TMPDIR")
+        self.assertEqual(run.left, [], "nothing of the run still running")
 
 
 def type_and_leave(keys):
@@ -202,12 +224,17 @@ class Bridge(SerialRound):
         kdv = self.board.box.path("C", "KDV")
         self.assertEqual(events[0], f"game: candidate {kdv}/KDV.COM: DOS program (.com memory "
                                     "image), through ZENTU_RUNNER")
-        started = re.fullmatch(r'game: started runner (\S+) with arguments "-userconf" "-conf" '
+        started = re.fullmatch(r'game: started runner (\S+) with arguments "-conf" '
                                r'"(.+)" "-noconsole" .*', events[1])
         self.assertTrue(started, events[1])
         self.assertEqual(started.group(1), os.path.realpath(DOSBOX))
+        if os.geteuid() == 0:  # DOSBox runs as root here: the log warns once
+            self.assertEqual(events.count(AS_ROOT_LOGGED), 1, events)
+            events.remove(AS_ROOT_LOGGED)
+        # DOSBox read the configuration, and so found the port, through the
+        # descriptor it inherited.
         conf = started.group(2)
-        self.assertTrue(conf.startswith(os.path.join(self.tmp, "zentu-serial-")), conf)
+        self.assertRegex(conf, r"^/proc/self/fd/\d+$")
         bridge = re.fullmatch(r"game: serial bridge on 127\.0\.0\.1 port (\d+), configuration (.+)",
                               events[2])
         self.assertTrue(bridge, events[2])
@@ -282,15 +309,10 @@ class Bridge(SerialRound):
                    "except ConnectionResetError:\n"
                    "    sys.stdout.write(repr(b''))\n")
 
-        def script(caller, _proc):
-            # The configuration is written before the runner starts: connect
+        def script(caller, proc):
+            # The configuration is made before the runner starts: connect
             # to its port before DOSBox does.
-            deadline = time.monotonic() + 30
-            conf = []
-            while not conf and time.monotonic() < deadline:
-                conf = glob.glob(os.path.join(self.tmp, "zentu-serial-*/dosbox.conf"))
-            with open(conf[0]) as f:
-                port = int(re.search(r"port:(\d+)", f.read()).group(1))
+            _text, port = configuration_of(proc.pid)
             with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
                 s.sendall(b"intruder")
                 try:
@@ -323,21 +345,83 @@ class Bridge(SerialRound):
                       f"{len(GREETING) + 2} bytes to the caller, the terminal in raw mode and "
                       "restored", events)
 
-    def test_no_configuration_left_after_a_signal(self):
-        # SIGTERM is passed on to DOSBox, which ends, and the run goes on;
-        # SIGUSR1 ends zentu itself, whose handler removes the files and
-        # puts the terminal back.
-        for sig, code in ((signal.SIGTERM, 0), (signal.SIGUSR1, -signal.SIGUSR1)):
-            with self.subTest(signal=sig):
+    def test_a_signal_that_ends_zentu_ends_dosbox_first(self):
+        # DOSBox stays at its prompt after the game (no "exit"), as a game
+        # that waits for a caller would. SIGTERM is passed on to DOSBox,
+        # which ends, and the run goes on. SIGUSR1 and SIGALRM, which are not
+        # passed on, end zentu: DOSBox gets SIGTERM first and ends, then
+        # zentu puts the terminal back and ends by the signal, with nothing
+        # of the run left running.
+        template = SERIAL_TEMPLATE[:-len(" -c exit")]
+        for sig, code in ((signal.SIGTERM, 0), (signal.SIGUSR1, -signal.SIGUSR1),
+                          (signal.SIGALRM, -signal.SIGALRM)):
+            with self.subTest(signal=sig.name):
                 def script(caller, proc):
                     caller.expect(GREETING)
-                    self.assertTrue(self.config_files(), "the configuration is there meanwhile")
+                    caller.send(KEY)
+                    caller.expect(GREETING + KEY)
+                    time.sleep(0.5)  # the game has ended; DOSBox stays
+                    self.sent_at = time.monotonic()
                     proc.send_signal(sig)
 
-                run = self.play(script)
+                run = self.play(script, template=template)
                 self.assertEqual(run.code, code, run.stderr)
+                self.assertLess(run.ended_at - self.sent_at, 5, "DOSBox ended on SIGTERM")
                 self.assertEqual(run.modes_after, run.modes_before)
+                self.assertEqual(run.left, [], "DOSBox outlived zentu")
                 self.assertEqual(self.config_files(), [])
+
+
+class CrNul(SerialRound):
+    def test_a_callers_cr_nul_reaches_the_game_as_cr_when_asked(self):
+        # The CR ends one read of the relay (its echo is back before the NUL
+        # is sent), the NUL begins the next.
+        def script(caller, _proc):
+            caller.expect(GREETING)
+            caller.send(b"a\r")
+            caller.expect(GREETING + b"a\r")
+            caller.send(b"\0b" + KEY)
+            caller.expect(GREETING + b"a\r")
+            caller.expect(KEY)
+
+        for setting, echoed in (("1", b"a\rb" + KEY), ("0", b"a\r\0b" + KEY)):
+            with self.subTest(ZENTU_SERIAL_CRNUL=setting):
+                run = self.play(script, extra_env={"ZENTU_SERIAL_CRNUL": setting})
+                self.assertCleanEnd(run)
+                self.assertEqual(run.seen, SEEN_BANNER + GREETING + echoed)
+                self.assertEqual(self.sole_dos_run()["echo"], (len(echoed), b"key"))
+                os.remove(self.board.box.path("C", "KDV/" + DOS_RECORD))
+
+
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
+class GeneratedConfiguration(harness.E2ETest):
+    """What DOSBox would be given, seen by a stand-in runner that copies the
+    file named after its -conf (a path or a /proc/self/fd entry alike) and
+    ends without connecting."""
+
+    def test_the_serial_line_sets_txdelay_1(self):
+        self.sb.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")
+        emu = os.path.join(self.sb.root, "emu")
+        os.makedirs(emu)
+        os.chmod(emu, 0o755)
+        runner = os.path.join(emu, "dosbox")
+        copy = os.path.join(self.sb.root, "given.conf")
+        with open(runner, "w") as f:
+            f.write('#!/bin/sh\nwhile [ $# -gt 0 ]; do\n'
+                    f'  if [ "$1" = -conf ]; then cat "$2" > {copy}; fi\n'
+                    '  shift\ndone\n')
+        os.chmod(runner, 0o755)
+        tmp = os.path.join(self.sb.root, "tmp")
+        os.mkdir(tmp)
+        r = self.zentu(["C:\\KDV\\KDV"] + CALLER,
+                       env={"ZENTU_RUNNER": runner + " -conf {serial} -c {program}", "TMPDIR": tmp})
+        self.assertEqual(r.code, 4, r.stdout)  # no zentu.cfg: only the start is looked at
+        with open(copy, "rb") as f:
+            lines = f.read().split(b"\n")
+        serial1 = [l for l in lines if l.startswith(b"serial1=")]
+        self.assertEqual(len(serial1), 1, lines)
+        self.assertRegex(serial1[0], rb"^serial1=nullmodem server:127\.0\.0\.1 port:\d+ "
+                                     rb"transparent:1 usedtr:1 txdelay:1$")
 
 
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
@@ -372,10 +456,140 @@ class RunnerThatStays(SerialRound):
             "game: ended by signal 15"])
 
 
+NOBODY = 65534
+
+# Another account's process that watches a directory and, for each
+# zentu-serial-* entry that appears, moves it aside and puts in its place a
+# link to the directory named (where a dosbox.conf of root's lies): the
+# clean-up of a configuration kept there by name would then follow the link,
+# and DOSBox would read what the link leads to. It tells what it saw.
+WATCHER = """\
+import os, sys, time
+watched, target, stop = sys.argv[1:4]
+seen = set(os.listdir(watched))
+made = []
+print("watching", flush=True)
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline and not os.path.exists(stop):
+    for name in sorted(set(os.listdir(watched)) - seen):
+        seen.add(name)
+        made.append(name)
+        if name.startswith("zentu-serial-"):
+            try:
+                os.rename(os.path.join(watched, name), os.path.join(watched, name + ".moved"))
+                seen.add(name + ".moved")
+                os.symlink(target, os.path.join(watched, name))
+                seen.add(name)
+            except OSError as e:
+                made.append(repr(e))
+print(repr(made))
+"""
+
+
+def need_another_account(test):
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        test.skipTest("needs root and setpriv(1) to act as another account")
+
+
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
+@need_dosbox
+class AnotherAccount(SerialRound):
+    """What another local account can do to the bridge, and a runner
+    started as another account."""
+
+    def setUp(self):
+        super().setUp()
+        need_another_account(self)
+        os.chmod(self.board.box.root, 0o755)
+
+    def test_a_hostile_tmpdir_changes_nothing_dosbox_reads(self):
+        # TMPDIR is another account's and every account may write it; that
+        # account watches it, and has left a look-alike of a bridge's
+        # directory there. Nothing is made, removed or followed there: DOSBox
+        # reads zentu's own configuration, and root's dosbox.conf elsewhere
+        # stays.
+        os.chown(self.tmp, NOBODY, NOBODY)
+        os.chmod(self.tmp, 0o777)
+        planted = os.path.join(self.tmp, "zentu-serial-AAAAAA")
+        os.mkdir(planted)
+        with open(os.path.join(planted, "dosbox.conf"), "w") as f:
+            f.write("[autoexec]\nmount d /\n")
+        for p in (planted, os.path.join(planted, "dosbox.conf")):
+            os.chown(p, NOBODY, NOBODY)
+        victim = os.path.join(self.board.box.root, "victim")
+        os.mkdir(victim)
+        with open(os.path.join(victim, "dosbox.conf"), "w") as f:
+            f.write("[autoexec]\necho root's own\n")
+        stop = os.path.join(self.board.box.root, "stop")
+        watcher = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", sys.executable, "-c",
+             WATCHER, self.tmp, victim, stop], stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(watcher.stdout.readline(), b"watching\n")
+            run = self.play(type_and_leave(b"z" + KEY))
+        finally:
+            with open(stop, "w"):
+                pass
+            seen = watcher.communicate(timeout=WAIT)[0]
+        self.assertEqual(ast.literal_eval(seen.decode()), [], "made in TMPDIR")
+        self.assertEqual(run.code, 0, run.stderr)
+        self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"z" + KEY)
+        self.assertEqual(sorted(os.listdir(self.tmp)), ["zentu-serial-AAAAAA"])
+        self.assertEqual(os.listdir(planted), ["dosbox.conf"])
+        with open(os.path.join(victim, "dosbox.conf")) as f:
+            self.assertEqual(f.read(), "[autoexec]\necho root's own\n")
+        self.assertEqual(run.left, [])
+
+    def test_dosbox_started_as_another_account_reads_the_configuration(self):
+        # setpriv at the head of the template: DOSBox runs as nobody and
+        # reads the configuration through the descriptor it inherited. The
+        # game's directory stays root's: the game runs from D:, nobody's.
+        scratch = os.path.join(self.board.box.root, "scratch")
+        os.mkdir(scratch)
+        with open(os.path.join(scratch, "SERIAL.CTL"), "wb") as f:
+            f.write(KEY + GREETING)
+        os.chown(scratch, NOBODY, NOBODY)
+        os.chown(self.home, NOBODY, NOBODY)
+        template = ('setpriv --reuid=65534 --regid=65534 --clear-groups -- dosbox -conf {serial} '
+                    '-noconsole -c "mount c \\"{dir}\\"" -c "mount d \\"' + scratch + '\\"" '
+                    '-c d: -c "c:{program}{tail}" -c exit')
+        accepted = []
+
+        def script(caller, _proc):
+            try:
+                caller.expect(GREETING, timeout=20)
+            except AssertionError:  # refused: the caller gives up
+                caller.hang_up()
+                return
+            accepted.append(True)
+            caller.send(b"n" + KEY)
+            caller.expect(GREETING + b"n" + KEY)
+
+        run = self.play(script, template=template)
+        events = self.game_events()
+        self.assertNotIn(AS_ROOT_LOGGED, events, "started as another account")
+        self.assertIn("game: serial bridge on 127.0.0.1 port ", "\n".join(events))
+        refused_by_uid = [e for e in events if e.endswith(
+            "refused: its socket belongs to another account (uid 65534)")]
+        if refused_by_uid and not accepted:
+            # DOSBox read the port from the configuration and connected; the
+            # peer check of this tree takes only the running user's sockets.
+            self.skipTest("the peer check refuses the runner's connection by its uid (the check "
+                          "by the runner's process tree, whatever its account, is to come)")
+        self.assertTrue(accepted, events)
+        self.assertEqual(run.code, 0, run.stderr)
+        self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"n" + KEY)
+        with open(os.path.join(scratch, "STANDIN.REC"), "rb") as f:
+            record = f.read()
+        self.assertIn(b"echo 2 key", record)
+        self.assertEqual(run.left, [])
+
+
 class Check(SerialRound):
     def test_check_tells_the_bridge(self):
         cases = [(SERIAL_TEMPLATE, "    serial bridge: asked for; a loopback port can be "
-                                   "listened on"),
+                                   "listened on and the configuration made (a sealed memory "
+                                   "file the runner inherits)"),
                  ('dosbox -c "{program}{tail}"', "    serial bridge: not asked for (no {serial} "
                                                  "or {port})")]
         for template, line in cases:
@@ -400,7 +614,7 @@ class WindowsHasNoBridge(unittest.TestCase):
         board.config()
         box.mkdir("C", "BBS/NODE1")
         log = os.path.join(box.root, "zentu.log")
-        env = {"ZENTU_RUNNER": "dosbox -userconf -conf {serial} -c \"{program}{tail}\"",
+        env = {"ZENTU_RUNNER": "dosbox -conf {serial} -c \"{program}{tail}\"",
                "ZENTU_LOG": harness.windows_path(log) if harness.WINE else log, "TZ": "UTC"}
         why = ("{serial} is not supported on Windows: the bridge to an emulator's serial port "
                "is built for Linux only")

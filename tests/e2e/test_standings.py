@@ -1,7 +1,11 @@
 """The ranks and hall-of-fame bulletins made from winners.kdv and winners.top."""
+import os
+import shutil
+import tempfile
 import unittest
 
 import bulletin_expect as be
+import harness
 from harness import BANNER
 
 
@@ -132,6 +136,42 @@ class StandingsFiles(StandingsCase):
         self.assertEqual(rows[998][:8], "├─┤ 999│".encode("cp437"))
         self.assertEqual(rows[999][:9], "├─┤ 1000│".encode("cp437"))
         self.assertEqual(len(rows[1001]), 76)
+
+
+class SparseStandings(StandingsCase):
+    def test_a_hole_ends_the_listing(self):
+        # truncate -s 200M: the file's end is a hole, read as NUL bytes; the
+        # listing ends at the first line holding one and reads no further.
+        board = be.Board()
+        self.addCleanup(board.close)
+        board.config()
+        board.source("kdv.cfg", be.FULL_KDV, age=be.STALE * 2)
+        data = {"winners.kdv": records(("120", "Ada"), ("45", "Bo")), "winners.top": b""}
+        for name, head in data.items():
+            board.source(name, head)
+            os.truncate(board.box.path("C", "KDV/" + name), 200 << 20)
+        log_dir = tempfile.mkdtemp(prefix="zentu-e2e-log-")
+        self.addCleanup(shutil.rmtree, log_dir, True)
+        log = os.path.join(log_dir, "zentu.log")
+        run = board.run(env={"ZENTU_LOG": harness.windows_path(log) if harness.WINE else log})
+        self.assertEqual((run.code, run.stdout), (0, BANNER))
+        step = board.settings()["promotion_step"]
+        for output, kind, source in (("ranks_ansi", be.KIND_RANKS, "winners.kdv"),
+                                     ("ranks_plain", be.KIND_RANKS, "winners.kdv"),
+                                     ("fame_ansi", be.KIND_HALL_OF_FAME, "winners.top"),
+                                     ("fame_plain", be.KIND_HALL_OF_FAME, "winners.top")):
+            with self.subTest(output=output):
+                version = be.PLAIN if output.endswith("plain") else be.ANSI
+                be.assert_bulletin(self, board.read(be.DEFAULT_FILES[output]),
+                                   be.standings_bulletin(version, kind, board.cfg, data[source],
+                                                         step), run)
+        with open(log, "rb") as f:
+            texts = [line.split(b"] ", 1)[1].decode() for line in f.read().splitlines()]
+        rest = "; the rest of the file is not read"
+        self.assertIn("listing winners.kdv: ends at record 3, which holds a NUL byte" + rest,
+                      texts)
+        self.assertIn("listing winners.top: ends at record 1, which holds a NUL byte" + rest,
+                      texts)
 
 
 if __name__ == "__main__":

@@ -729,8 +729,17 @@ class TrustedPrograms(WindowsFiles):
                        b"write, add to or delete it (rights 0x")
                 self.assertEqual(len([ln for ln in lines if ln.startswith(b"game: candidate ")
                                       and why in ln and b"icacls" in ln]), 1, lines)
-                # The rest of the run goes on as with a missing game.
-                self.assertBulletins(board, run)
+                if rel == "KDV":
+                    # zentu.cfg lies in that folder too: it is not obeyed,
+                    # and nothing is written.
+                    config = self.host_spelling(board, "KDV/zentu.cfg").encode()
+                    self.assertEqual(len([ln for ln in lines if ln.startswith(
+                        b"zentu.cfg: " + config + b" refused, not trusted: " + shown +
+                        b" lets Everyone")]), 1, lines)
+                    self.assertEqual(board.listing("C", "BBS/BULL"), [])
+                else:
+                    # The rest of the run goes on as with a missing game.
+                    self.assertBulletins(board, run)
                 r = board.box.run(["--check"] + be.GAME_ARGS)
                 self.assertIn(b"refused, not trusted: " + shown + b" lets Everyone", r.stdout)
 

@@ -214,7 +214,9 @@ class Options(Wiring):
             b"ZENTU_LOG=PATH            append one line per event of a run to PATH\n"
             b"ZENTU_RUNNER=TEMPLATE     start a DOS game with this command (DOSBox and the like)\n"
             b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"
-            b"TMPDIR=DIR                where the serial bridge makes its private directory\n")
+            b"ZENTU_LINGER=SECONDS      wait after a usage text or an incorrect game path (default 2)\n"
+            b"ZENTU_SERIAL_CRNUL=1      the serial bridge passes a caller's CR NUL as CR\n"
+            b"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
                            (["--version", GAME] + CALLER, b"zentu 2.03\n")):
@@ -240,10 +242,10 @@ class Options(Wiring):
 
     def test_options_end_at_the_first_other_argument(self):
         # A caller's name beginning with "--" in the command-line form is a
-        # value, and so is everything after "--".
+        # value (its first byte made _), and so is everything after "--".
         cases = [
             ([GAME, "/C", "38400", "1", "60", "--Ann", "--check", "*M"],
-             [b"/C", b"38400", b"1", b"60", b"--Ann", b"--check", b"*M"]),
+             [b"/C", b"38400", b"1", b"60", b"_-Ann", b"_-check", b"*M"]),
             (["--", "--help", "/C", "38400", "1", "60", "Ann", "Lee"], None),
             # The option field holds two characters.
             ([GAME, "--help"], [b"--", b"38400", b"1", b"60", b"John", b"Smith"]),
@@ -391,6 +393,30 @@ class Door32Sys(Wiring):
                                  "read as DOOR32.SYS")
                 self.assertEqual(texts[2], f'caller: path {GAME_V} option "/C" ' + values)
                 self.sb.remove("C", "BBS/NODE1/" + name)
+
+    def test_the_real_name_or_with_zentu_door32_name_alias_the_alias(self):
+        self.put("DOOR32.SYS", door32_sys())
+        bad = ('ZENTU_DOOR32_NAME "handle" is neither real nor alias: DOOR32.SYS line 6, the '
+               'real name, is read')
+        cases = [
+            # ZENTU_DOOR32_NAME (None: unset), the game's words, the line about the setting
+            (None, [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"], None),
+            ("real", [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"], None),
+            ("alias", [b"/C", b"38400", b"1", b"59", b"kim"], None),
+            ("ALIAS", [b"/C", b"38400", b"1", b"59", b"kim"], None),
+            ("handle", [b"/C", b"38400", b"1", b"59", b"Kim", b"Park"], bad),
+        ]
+        for setting, words, line in cases:
+            with self.subTest(setting=setting):
+                env = {} if setting is None else {"ZENTU_DOOR32_NAME": setting}
+                r = self.run_logged([GAME, "/C"], cwd=self.START, env=env)
+                self.assertEqual((r.stdout, r.code), (BANNER, FAILED))
+                self.assertEqual(self.sole_run()[1]["args"], words)
+                texts = self.log_texts()
+                self.assertEqual([t for t in texts if t.startswith("caller: ZENTU_DOOR32_NAME")],
+                                 [f"caller: {line}"] if line else [])
+                r = self.run_logged(["--check", GAME, "/C"], cwd=self.START, env=env)
+                self.assertEqual(f"WARNING: {bad}" in r.stdout.decode(), line is not None)
 
     def test_both_present_door_sys_is_read(self):
         self.put("DOOR32.SYS", door32_sys())
@@ -720,29 +746,64 @@ class Check(Wiring):
 
     def test_drop_file_content_that_does_not_fit_its_kind(self):
         self.sb.mkdir("C", "BBS/NODE1")
-        wwiv = "".join(v + "\n" for v in ["0", "6", "38400", "WWIV 5.9.0", "1", "Kim Park",
-                                          "SYSOP", "255", "15180", "1", "1"])
+
+        def door32(comm, handle, minutes="59"):
+            return "".join(v + "\n" for v in [comm, handle, "38400", "WWIV 5.9.0", "1",
+                                              "Kim Park", "SYSOP", "255", minutes, "1", "1"])
+
+        port_0 = "WARNING: DOOR32.SYS line 1 is 0, a local logon: the game receives port 0"
+        wwiv = door32("0", "6", "15180")
+        tribbs = "1\nMaren Ostby\nsecret\n10\nY\n"
         cases = [
-            # name, data, read as, warnings
-            ("door32.sys", wwiv, "DOOR32.SYS",
-             ["WARNING: DOOR32.SYS gives 15180 minutes left, more than a day: the BBS may write "
+            # name, data, read as, the socket part, --check's PROBLEM and WARNING lines
+            ("door32.sys", wwiv, "DOOR32.SYS", ", no socket (comm type not 2)",
+             [port_0,
+              "WARNING: DOOR32.SYS gives 15180 minutes left, more than a day: the BBS may write "
               "seconds there; the game receives the value as read"]),
-            ("door32.sys.cap", wwiv, "DOOR.SYS",
-             ['WARNING: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM']),
-            ("door32.sys", "COM1:\nx\n", "DOOR32.SYS",
-             ['WARNING: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
+            # Read as DOOR.SYS, line 1 gives no port and the 11 lines no time,
+            # while line 10 gives a name: both passed as 0.
+            ("door32.sys.cap", wwiv, "DOOR.SYS", "",
+             ['WARNING: {f}: empty port, time passed as "0", so that the later values keep '
+              'their places',
+              'PROBLEM: {f} is read as DOOR.SYS, but its line 1 "0" does not start with COM and '
+              'a digit']),
+            ("tribbs.sys", tribbs, "DOOR.SYS", "",
+             ['PROBLEM: {f} is read as DOOR.SYS, but its line 1 "1" does not start with COM and '
+              'a digit']),
+            ("door32.sys", "COM1:\nx\n", "DOOR32.SYS", ", no socket (comm type not 2)",
+             ['WARNING: {f}: empty baud passed as "0", so that the later values keep their places',
+              'PROBLEM: {f} is read as DOOR32.SYS, but its line 1 "COM1:" is not one digit',
               'WARNING: {f} is read as DOOR32.SYS, but its line 2 "x" is not a number']),
+            # A Synchronet local logon; a telnet one whose BBS names no handle.
+            ("door32.sys", door32("0", "-1"), "DOOR32.SYS", ", no socket (comm type not 2)",
+             [port_0]),
+            ("door32.sys", door32("2", "-1"), "DOOR32.SYS", ', no socket (line 2 "-1")', []),
+            ("door32.sys", door32("2", "6"), "DOOR32.SYS", ", socket 6", []),
         ]
-        for name, data, kind, warnings in cases:
+        for name, data, kind, socket, report in cases:
             with self.subTest(name=name, data=data[:6]):
                 path = self.sb.path("C", "BBS/NODE1/" + name)
                 with open(path, "wb") as f:
                     f.write(data.encode())
-                lines = self.check(["--drop-file=" + path, "C:\\KDV\\KDV", "/C"], 0)
+                problem = [l for l in report if l.startswith("PROBLEM: ")]
+                args = ["--drop-file=" + path, "C:\\KDV\\KDV", "/C"]
+                lines = self.check(args, 1 if problem else 0)
                 shown_path = shown(path)
                 self.assertIn(f"drop file: {shown_path}, read as {kind}", lines)
-                got = [l for l in lines if l.startswith("WARNING: ")]
-                self.assertEqual(got, [w.format(f=shown_path) for w in warnings])
+                values = lines[lines.index(f"drop file: {shown_path}, read as {kind}") + 1]
+                self.assertTrue(values.endswith(socket), values)
+                got = [l for l in lines if l.startswith(("WARNING: ", "PROBLEM: "))
+                       and "DOOR.SYS or DOOR32.SYS" not in l]
+                self.assertEqual(got, [w.format(f=shown_path) for w in report])
+                # The run logs the same line and goes on as before.
+                r = self.run_logged(args)
+                self.assertEqual(r.code, 0)
+                texts = self.log_texts()
+                self.assertEqual(texts[1], f"form: drop file {shown_path}, read as {kind}")
+                self.assertEqual(texts[2:2 + len(problem)],
+                                 [p.format(f=shown_path).replace("PROBLEM: ", "form: ", 1)
+                                  for p in problem])
+                self.sole_run()
                 os.remove(path)
 
     def test_a_bulletin_that_cannot_be_replaced_and_logs_that_cannot_be_appended_to(self):

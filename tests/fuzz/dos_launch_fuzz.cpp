@@ -25,7 +25,7 @@ namespace {
 const std::string dir_value = "/c/KDV";
 const std::string dosdir_value = "C:\\KDV";
 // The fake host's serial bridge.
-const std::string serial_value = "/tmp/zentu-serial-abc123/dosbox.conf";
+const std::string serial_value = "/proc/self/fd/7";
 const std::string port_value = "40123";
 
 // The words of a template as a reader of the rules makes them; false when a

@@ -42,6 +42,38 @@ class DosTextModel {
   std::size_t at_ = 0;
 };
 
+// Reference model of the drop file's reads: every read one whole line, cut
+// to at most limit - 1 characters (its "\n" counted when it fits), the rest
+// of the line skipped; a Ctrl-Z ends the data only as a line's first byte.
+class DropLineModel {
+ public:
+  explicit DropLineModel(std::string_view bytes) : data_(bytes) {}
+
+  bool read(std::size_t limit, std::string& line) {
+    line.clear();
+    if (at_ >= data_.size() || data_[at_] == '\x1a') {
+      at_ = data_.size();
+      return false;
+    }
+    std::string whole;
+    while (at_ < data_.size()) {
+      const char c = data_[at_++];
+      if (c == '\n' || (c == '\r' && at_ < data_.size() && data_[at_] == '\n')) {
+        if (c == '\r') ++at_;
+        whole.push_back('\n');
+        break;
+      }
+      whole.push_back(c);
+    }
+    line = whole.substr(0, limit - 1);
+    return true;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
 // A line as zero-terminated string routines see it: up to its first zero byte.
 inline std::string c_text(const std::string& s) { return s.substr(0, s.find('\0')); }
 

@@ -23,7 +23,7 @@ struct Want {
 // The value of each group from its last read, when every read of the group
 // delivered a line.
 Want expected(const std::string& bytes, DropFileKind kind) {
-  DosTextModel in(bytes);
+  DropLineModel in(bytes);
   std::string line;
   auto group = [&](std::initializer_list<std::size_t> limits) {
     for (std::size_t limit : limits)

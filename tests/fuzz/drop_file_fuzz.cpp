@@ -24,7 +24,7 @@ const char* const argv[] = {"zentu", long_path.c_str(), "/CX", "more", "words"};
 // What the intake must leave: the fields from the last read of each group,
 // when every read of the group delivered a line.
 LaunchArgs expected(const std::string& bytes, int argc) {
-  DosTextModel in(bytes);
+  DropLineModel in(bytes);
   std::string line;
   auto group = [&](std::initializer_list<std::size_t> limits) {
     for (std::size_t limit : limits)
@@ -44,6 +44,21 @@ LaunchArgs expected(const std::string& bytes, int argc) {
     put(want.time, sizeof want.time, before(line, '\n'));
   put(want.path, sizeof want.path, argc > 1 ? argv[1] : "");
   put(want.option, sizeof want.option, argc > 2 ? argv[2] : "");
+  // Each word's leading - or / made _ in the caller's four values.
+  for (char* v : {want.port, want.baud, want.time, want.first})
+    for (std::size_t i = 0; v[i] != '\0'; ++i)
+      if ((v[i] == '-' || v[i] == '/') && (i == 0 || v[i - 1] == ' ' || v[i - 1] == '\t'))
+        v[i] = '_';
+  // A port, baud or time of blanks alone, or empty, before a value with a
+  // word in it is "0".
+  auto has_word = [](const char* v) { return std::strspn(v, " \t") < std::strlen(v); };
+  bool later = has_word(want.first);
+  for (char* v : {want.time, want.port, want.baud}) {
+    if (has_word(v))
+      later = true;
+    else if (later)
+      std::strcpy(v, "0");
+  }
   return want;
 }
 

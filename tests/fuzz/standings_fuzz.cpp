@@ -44,13 +44,17 @@ std::string without_line_end(std::string text) {
   return text;
 }
 
-// Complete records of a points read (6 characters) and a name read (23).
-std::vector<Record> records_of(const std::string& bytes) {
+// Complete records of a points read (6 characters) and a name read (23),
+// up to the first read that holds a NUL byte.
+std::vector<Record> records_of(const std::string& bytes, bool& nul) {
   DosTextModel in(bytes);
   std::vector<Record> records;
   std::string points, name;
-  while (in.read(7, points) && in.read(24, name))
-    records.push_back({without_line_end(c_text(points)), without_line_end(c_text(name))});
+  auto has_nul = [](const std::string& line) { return line.find('\0') != std::string::npos; };
+  nul = false;
+  while (in.read(7, points) && !(nul = has_nul(points)) && in.read(24, name) &&
+         !(nul = has_nul(name)))
+    records.push_back({without_line_end(points), without_line_end(name)});
   return records;
 }
 
@@ -172,7 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(written, "the listings are written without ending the run");
   check(host.open_files() == 0, "standings files and bulletins are closed");
 
-  const std::vector<Record> records = records_of(standings);
+  bool nul = false;
+  const std::vector<Record> records = records_of(standings, nul);
+  for (Output o :
+       {Output::ranks_plain, Output::ranks_ansi, Output::fame_plain, Output::fame_ansi}) {
+    const OutputReport& report = r[static_cast<int>(o)];
+    check(report.cut == (nul ? ListingCut::nul_byte : ListingCut::none), "a NUL byte cuts");
+    if (nul) check(report.cut_record == records.size() + 1, "the cut at the record after the rows");
+  }
   const long step = value_of(c_text(step_text));
   const std::string& ranks_ansi = host.file("/d/BULL/RANKS.ANS");
   const std::string& ranks_plain = host.file("/d/BULL/RANKS.TXT");

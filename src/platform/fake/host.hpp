@@ -38,6 +38,7 @@ class FakeHost final : public DriveHost {
 
   Seconds clock = 1'000'000'000;
   std::string console;
+  std::vector<unsigned> lingered;  // milliseconds of each linger
   struct Launch {
     std::vector<std::string> argv;
     std::string dir;
@@ -51,6 +52,9 @@ class FakeHost final : public DriveHost {
   std::set<std::string> refused;
   // Programs that another account could change (trusted_program: untrusted).
   std::set<std::string> untrusted;
+  // With admin: the account (owner and group) that owns every untrusted
+  // program; -1 for none.
+  long untrusted_owner = -1;
   // Handles that check_socket refuses (other, code 10038: no socket).
   std::set<std::string> not_sockets;
   // The bytes that fit_runner_tail makes '_' and counts, as a Windows host
@@ -85,7 +89,7 @@ class FakeHost final : public DriveHost {
   // The serial bridge: its port and configuration path, what opening and
   // checking answer, the bridges still open, and the relay a start reports.
   std::uint16_t bridge_port = 40123;
-  std::string bridge_path = "/tmp/zentu-serial-abc123/dosbox.conf";
+  std::string bridge_path = "/proc/self/fd/7";
   HostError bridge_error;
   const char* bridge_absent = nullptr;
   int bridges_open = 0;
@@ -131,10 +135,18 @@ class FakeHost final : public DriveHost {
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  // Each linger's milliseconds, in order; nothing waits.
+  void linger(unsigned milliseconds) override { lingered.push_back(milliseconds); }
   long process_id() override { return pid; }
   bool privileged() override { return admin; }
   bool default_drive_map() override { return default_map; }
   void error_text(const HostError& error, char* out, std::size_t size) override;
+  bool owned_by_another_account(const HostError& error, unsigned long& owner,
+                                unsigned long& group) override {
+    if (!admin || untrusted_owner < 0 || error.kind != HostError::untrusted) return false;
+    owner = group = static_cast<unsigned long>(untrusted_owner);
+    return true;
+  }
 
   int open_files() const { return static_cast<int>(open_.size()); }
 

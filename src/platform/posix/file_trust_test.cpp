@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/posix/access_acl.hpp"
+
 namespace zentu {
 namespace {
 
@@ -72,6 +74,31 @@ TEST(ComponentDistrust, NoGroupsKnownTrustsNoGroupWrite) {
   EXPECT_EQ(component_distrust(bbs, bbs_group, S_IFDIR | 0755, bare, above), Distrust::none);
 }
 
+TEST(ComponentDistrust, AnAccessAclDecidesTheGroupsWrite) {
+  const RunningAccount as_root{0, root_groups, 2};
+  AclFinding trusted;
+  AclFinding user;
+  user.verdict = AclFinding::user_writes;
+  AclFinding group;
+  group.verdict = AclFinding::group_writes;
+  AclFinding unjudged;
+  unjudged.verdict = AclFinding::not_judged;
+  // The mode's group bits are the ACL's mask: the ACL's own answer counts.
+  EXPECT_EQ(component_distrust(0, 0, S_IFDIR | 0775, as_root, own, &trusted), Distrust::none);
+  EXPECT_EQ(component_distrust(0, 0, S_IFDIR | 0755, as_root, own, &user),
+            Distrust::acl_user_writable);
+  EXPECT_EQ(component_distrust(0, 0, S_IFDIR | 0775, as_root, own, &group),
+            Distrust::acl_group_writable);
+  EXPECT_EQ(component_distrust(0, 0, S_IFDIR | 0755, as_root, own, &unjudged),
+            Distrust::acl_not_judged);
+  // Owner, other write and a sticky directory above still come first.
+  EXPECT_EQ(component_distrust(other, 0, S_IFDIR | 0755, as_root, own, &trusted),
+            Distrust::foreign_owner);
+  EXPECT_EQ(component_distrust(0, 0, S_IFDIR | 0777, as_root, own, &trusted),
+            Distrust::other_writable);
+  EXPECT_EQ(component_distrust(0, 0, S_IFDIR | 01777, as_root, above, &user), Distrust::none);
+}
+
 TEST(HardLinks, MoreThanOneOnlyWhenNoOtherAccountCanHaveMadeTheLink) {
   struct Case {
     const char* label;
@@ -106,6 +133,24 @@ TEST(DistrustReason, NamesTheRemedyForTheAccount) {
   EXPECT_STREQ(out, "may be written by group 50 (chmod g-w)");
   distrust_reason(Distrust::foreign_owner, 65534, 0, true, out, sizeof out);
   EXPECT_STREQ(out, "is owned by uid 65534 (run zentu as the BBS account, or chown it to root)");
+  AclFinding acl;
+  acl.entry = {acl_user, 7, 65534};
+  acl.has_mask = true;
+  acl.mask = 7;
+  distrust_reason(Distrust::acl_user_writable, 0, 0, true, out, sizeof out, &acl);
+  EXPECT_STREQ(out,
+               "has the ACL entry user:65534:rwx (mask::rwx), which lets uid 65534 write it "
+               "(setfacl -x u:65534)");
+  acl.entry = {acl_group_obj, 7, 50};
+  acl.has_mask = false;
+  distrust_reason(Distrust::acl_group_writable, 0, 50, true, out, sizeof out, &acl);
+  EXPECT_STREQ(out,
+               "has the ACL entry group::rwx, which lets group 50 write it (run zentu as the BBS "
+               "account, or setfacl -m g::r-x)");
+  acl.entry = {acl_group, 6, 51};
+  distrust_reason(Distrust::acl_group_writable, 0, 50, false, out, sizeof out, &acl);
+  EXPECT_STREQ(out,
+               "has the ACL entry group:51:rw-, which lets group 51 write it (setfacl -x g:51)");
   distrust_reason(Distrust::other_writable, 0, 0, false, out, 10);
   EXPECT_EQ(std::strlen(out), 9u);  // cut to fit
 }

@@ -209,6 +209,13 @@ Opened PosixHost::open_replacement(const Place& place) {
   if (!own_place(&r->place) &&
       !(free_descriptors(errno) && resolve_place(place.path, rule_for(place), &r->place, nullptr)))
     return failed(errno);
+  // Only a regular file is replaced: a FIFO, device or directory in its
+  // place is no file to replace, whatever its permissions.
+  struct stat old;
+  if (looked_at(r->place, &old) && !S_ISREG(old.st_mode)) {
+    release_place(&r->place);
+    return failed(HostError::not_a_file);
+  }
   sweep_once(r->place);
   int slot;
   {

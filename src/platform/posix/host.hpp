@@ -58,6 +58,7 @@ class PosixHost final : public DriveHost {
 
   // Processes (processes.cpp).
   HostError trusted_program(const Place& program) override;
+  HostError trusted_setting_directory(const char* variable, const char* sub) override;
   HostError may_execute(const Place& program) override;
   HostError may_start(const Place& program) override;
   Ended start_and_wait(const StartRequest& request) override;
@@ -74,12 +75,15 @@ class PosixHost final : public DriveHost {
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  void linger(unsigned milliseconds) override;
 
   // The process (process_info.cpp).
   long process_id() override;
   bool privileged() override;
   bool default_drive_map() override { return default_map_; }
   void error_text(const HostError& error, char* out, std::size_t size) override;
+  bool owned_by_another_account(const HostError& error, unsigned long& owner,
+                                unsigned long& group) override;
 
  protected:
   // Drives and lookup (drives.cpp).
@@ -145,6 +149,13 @@ class PosixHost final : public DriveHost {
   HostError untrusted(const TrustFailure& failure);
   // trusted_program, and (execute) may_execute's test of the file itself.
   HostError check_program(const Place& program, bool execute);
+  // The "#!" interpreter of the executable file name in directory (shown
+  // as path), the depth-th on the way from program, and its own in turn, up
+  // to max_interpreters: each one trusted and executable, named by an
+  // absolute path, and not env. none for a file that is no script (or
+  // cannot be read, so that no interpreter could read it either).
+  HostError check_interpreter(int directory, const char* name, const char* path,
+                              const char* program, int depth);
   void make_account();
 
   // How much of a replacement is written before its writeback starts.
@@ -182,12 +193,11 @@ class PosixHost final : public DriveHost {
   // before it is read.
   char entered_[host_path_size];
   bool default_map_ = false;
-  // The serial bridge while one is open: the listener, and the slots of its
-  // configuration file and directory for the signal handler.
+  // The serial bridge while one is open: the listener, and the sealed
+  // memory file of its configuration (close-on-exec; the runner alone
+  // inherits it).
   int bridge_listener_ = -1;
-  int bridge_file_slot_ = -1;
-  int bridge_dir_slot_ = -1;
-  char bridge_dir_[host_path_size] = {};
+  int bridge_config_ = -1;
   // How long the runner has after a hang-up, and again after SIGTERM.
   int bridge_grace_ms_ = 5000;
 };

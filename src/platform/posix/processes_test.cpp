@@ -148,9 +148,9 @@ TEST_F(PosixProcesses, GameStartsWithDefaultSignalsWhateverThisProcessIgnores) {
   ASSERT_EQ(std::sscanf(slurp("status").c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored),
             2);
   EXPECT_EQ(blocked, 0u);
-  // Signals 32 and 33 belong to the C library, whose posix_spawn leaves them
-  // ignored in every program it starts and which takes them over when it
-  // needs them; every other signal is at its default.
+  // Signals 32 and 33 belong to the C library, which refuses to set them and
+  // takes them over in a program that needs them; every other signal is at
+  // its default.
   constexpr unsigned long long c_library_signals = 3ull << 31;
   EXPECT_EQ(ignored & ~c_library_signals, 0u) << std::hex << ignored;
 }

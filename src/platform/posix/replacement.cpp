@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #ifdef __linux__
 #include <sys/random.h>
+#include <sys/xattr.h>
 #endif
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/access_acl.hpp"
 #include "platform/posix/temp_files.hpp"
 
 namespace zentu {
@@ -77,6 +79,19 @@ int make_temp_file(int directory, char* name, std::size_t size) {
   return -1;
 }
 
+// A new file takes the directory's default ACL as its access ACL, whose
+// named entries the mode set after would let write: it is removed, so that
+// only the mode given rules the file.
+bool drop_inherited_acl(int fd) {
+#ifdef __linux__
+  if (::fremovexattr(fd, access_acl_attribute) == 0) return true;
+  return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+#else
+  (void)fd;
+  return true;
+#endif
+}
+
 }  // namespace
 
 bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode,
@@ -97,7 +112,7 @@ bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode
   }
   int fd = make_temp_file(place.directory, out->temp_name, sizeof out->temp_name);
   if (fd < 0) return false;
-  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && drop_inherited_acl(fd);
   if (ok && exists && user == 0) ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
   ok = ok && ::fchmod(fd, mode) == 0;
   if (!ok) {

@@ -36,6 +36,11 @@ constexpr unsigned long pseudo_file_systems[] = {
     0x6165676c,  // pstore
     0xf97cff8c,  // selinuxfs
     0x65735543,  // fusectl
+    0x6e667364,  // nfsd
+    0x67596969,  // rpc_pipefs
+    0x19800202,  // mqueue
+    0x958458f6,  // hugetlbfs
+    0xa647361,   // functionfs
 };
 #endif
 
@@ -47,10 +52,7 @@ bool on_pseudo_file_system(int fd, dev_t dev) {
   if (major(dev) != 0) return false;
   struct statfs fs;
   if (::fstatfs(fd, &fs) != 0) return false;
-  const auto type = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
-  for (unsigned long t : pseudo_file_systems)
-    if (t == type) return true;
-  return false;
+  return pseudo_file_system_type(static_cast<unsigned long>(fs.f_type) & 0xffffffffUL);
 #else
   (void)fd;
   (void)dev;
@@ -70,6 +72,16 @@ bool links_trusted(const HeldPlace& place, const struct stat& st) {
 
 }  // namespace
 
+bool pseudo_file_system_type(unsigned long type) {
+#ifdef __linux__
+  for (unsigned long t : pseudo_file_systems)
+    if (t == type) return true;
+#else
+  (void)type;
+#endif
+  return false;
+}
+
 int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode) {
   // Looked at before it is opened, so that no device is ever opened, and
   // opened without blocking, so that a FIFO put there meanwhile cannot hold
@@ -81,8 +93,14 @@ int open_regular_at(const HeldPlace& place, OpenFor purpose, mode_t create_mode)
     return -1;
   }
   if (!exists && (errno != ENOENT || purpose == OpenFor::reading)) return -1;
-  // Nothing of a pseudo file system is opened, for appending least of all.
-  if (exists && on_pseudo_file_system(place.directory, before.st_dev)) {
+  // Nothing of a pseudo file system is opened, for appending least of all,
+  // and nothing is created in one (a file made in mqueue is a message
+  // queue).
+  struct stat directory;
+  const bool pseudo = exists ? on_pseudo_file_system(place.directory, before.st_dev)
+                             : ::fstat(place.directory, &directory) == 0 &&
+                                   on_pseudo_file_system(place.directory, directory.st_dev);
+  if (pseudo) {
     errno = ENXIO;
     return -1;
   }

@@ -33,6 +33,27 @@ TEST_F(SafeOpenTest, OnlyRegularFilesOpenAndNoneBlocks) {
   ::close(s);
 }
 
+TEST(PseudoFileSystems, KernelInterfacesAreNoData) {
+#ifdef __linux__
+  // The kernel's magic numbers (linux/magic.h, or the file system's own).
+  struct Case {
+    const char* name;
+    unsigned long type;
+    bool pseudo;
+  } cases[] = {
+      {"proc", 0x9fa0, true},          {"sysfs", 0x62656572, true},
+      {"nfsd", 0x6e667364, true},      {"rpc_pipefs", 0x67596969, true},
+      {"mqueue", 0x19800202, true},    {"hugetlbfs", 0x958458f6, true},
+      {"functionfs", 0xa647361, true}, {"ext4", 0xef53, false},
+      {"tmpfs", 0x01021994, false},    {"xfs", 0x58465342, false},
+      {"btrfs", 0x9123683e, false},    {"nfs", 0x6969, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pseudo_file_system_type(c.type), c.pseudo) << c.name;
+#else
+  EXPECT_FALSE(pseudo_file_system_type(0x9fa0));
+#endif
+}
+
 TEST_F(SafeOpenTest, AppendingCreatesAMissingFileAndTheDescriptorBlocks) {
   const std::string note = drive_ + "/BULL/NOTE.TXT";
   int fd = open_regular(note.c_str(), OpenFor::appending, mapped_);

@@ -1,26 +1,34 @@
 // The POSIX host's serial bridge: the loopback listener and the emulator's
-// configuration in a private temporary directory.
+// configuration in a sealed memory file that no directory holds.
 #include "platform/serial_bridge.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 
 #include "platform/dosbox_serial_config.hpp"
-#include "platform/host_path.hpp"
 #include "platform/posix/host.hpp"
+
+#ifndef MFD_CLOEXEC
+#define MFD_CLOEXEC 0x0001U
+#endif
+#ifndef MFD_ALLOW_SEALING
+#define MFD_ALLOW_SEALING 0x0002U
+#endif
 
 namespace zentu {
 namespace {
 
-constexpr const char* config_name = "dosbox.conf";
-constexpr const char* directory_pattern = "zentu-serial-XXXXXX";
+// The seals that make the file's contents final: no write, no change of
+// size, and no seal taken off or added after them.
+constexpr int final_seals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
 
 // A listening socket on 127.0.0.1 at a port the system chooses; -1 and
 // errno on failure.
@@ -43,11 +51,24 @@ int listen_loopback(std::uint16_t& port) {
   return fd;
 }
 
-// The directory new temporary directories go in: TMPDIR when it is an
-// absolute path, else /tmp.
-const char* temporary_root() {
-  const char* t = std::getenv("TMPDIR");
-  return t != nullptr && t[0] == '/' ? t : "/tmp";
+// A memory file that can be sealed, close-on-exec, above the standard
+// streams; -1 and errno on failure. The system call itself, so that a C
+// library without its wrapper serves as well.
+int sealable_memory_file() {
+#ifdef SYS_memfd_create
+  const int fd = static_cast<int>(
+      ::syscall(SYS_memfd_create, "zentu-dosbox.conf", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+#else
+  errno = ENOSYS;
+  const int fd = -1;
+#endif
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  // A standard stream was closed: the runner's own 0, 1 or 2 would take it.
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return moved;
 }
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
@@ -61,45 +82,38 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// The configuration for port in a sealed memory file; -1 and errno on
+// failure.
+int sealed_configuration(std::uint16_t port) {
+  char text[dosbox_serial_config_size];
+  const std::size_t n = dosbox_serial_config(port, text);
+  const int fd = sealable_memory_file();
+  if (fd < 0) return -1;
+  errno = 0;
+  if (write_all(fd, text, n) && ::fcntl(fd, F_ADD_SEALS, final_seals) == 0) return fd;
+  const int e = errno != 0 ? errno : EIO;
+  ::close(fd);
+  errno = e;
+  return -1;
+}
+
 }  // namespace
 
 HostError PosixHost::open_serial_bridge(SerialBridge& out) {
+  if (bridge_listener_ >= 0 || bridge_config_ >= 0) close_serial_bridge(out);
   out = SerialBridge{};
-  if (bridge_listener_ >= 0) close_serial_bridge(out);
-  char dir[host_path_size];
-  if (!join_host_path(temporary_root(), directory_pattern, dir, sizeof dir) ||
-      !join_host_path(dir, config_name, out.config_path, sizeof out.config_path))
-    return {HostError::too_long, ENAMETOOLONG};
   std::uint16_t port = 0;
   const int listener = listen_loopback(port);
   if (listener < 0) return host_error_from_errno(errno);
-  HostError failed;
-  {
-    SignalBlock block;  // the names are registered before the files exist
-    if (::mkdtemp(dir) == nullptr) {
-      failed = host_error_from_errno(errno);
-    } else {
-      bridge_dir_slot_ = register_temp_directory(dir);
-      join_host_path(dir, config_name, out.config_path, sizeof out.config_path);
-      bridge_file_slot_ = register_temp_file(out.config_path);
-      std::memcpy(bridge_dir_, dir, sizeof bridge_dir_);
-      bridge_listener_ = listener;
-    }
-  }
-  if (failed.failed()) {
+  const int config = sealed_configuration(port);
+  if (config < 0) {
+    const HostError failed = host_error_from_errno(errno);
     ::close(listener);
     return failed;
   }
-  const int fd =
-      ::open(out.config_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  char text[dosbox_serial_config_size];
-  const std::size_t n = dosbox_serial_config(port, text);
-  if (fd < 0 || !write_all(fd, text, n)) failed = host_error_from_errno(fd < 0 ? errno : EIO);
-  if (fd >= 0 && ::close(fd) != 0 && !failed.failed()) failed = host_error_from_errno(errno);
-  if (failed.failed()) {
-    close_serial_bridge(out);
-    return failed;
-  }
+  std::snprintf(out.config_path, sizeof out.config_path, "/proc/self/fd/%d", config);
+  bridge_listener_ = listener;
+  bridge_config_ = config;
   out.open = true;
   out.port = port;
   return {};
@@ -107,23 +121,20 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
 
 void PosixHost::close_serial_bridge(SerialBridge& bridge) {
   if (bridge_listener_ >= 0) ::close(bridge_listener_);
-  bridge_listener_ = -1;
-  SignalBlock block;
-  if (const char* file = temp_file_path(bridge_file_slot_)) ::unlink(file);
-  if (bridge_dir_[0] != '\0') ::rmdir(bridge_dir_);
-  forget_temp_file(bridge_file_slot_);
-  forget_temp_directory(bridge_dir_slot_);
-  bridge_file_slot_ = bridge_dir_slot_ = -1;
-  bridge_dir_[0] = '\0';
+  if (bridge_config_ >= 0) ::close(bridge_config_);
+  bridge_listener_ = bridge_config_ = -1;
   bridge.open = false;
 }
 
 HostError PosixHost::check_serial_bridge() {
   std::uint16_t port = 0;
-  const int fd = listen_loopback(port);
-  if (fd < 0) return host_error_from_errno(errno);
-  ::close(fd);
-  return {};
+  const int listener = listen_loopback(port);
+  if (listener < 0) return host_error_from_errno(errno);
+  const int config = sealed_configuration(port);
+  const HostError failed = config < 0 ? host_error_from_errno(errno) : HostError{};
+  if (config >= 0) ::close(config);
+  ::close(listener);
+  return failed;
 }
 
 }  // namespace zentu

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/cr_nul_filter.hpp"
 #include "platform/posix/peer_check.hpp"
 #include "platform/posix/signals.hpp"
 
@@ -116,6 +117,7 @@ class Relay {
   bool input_over_ = false;
   Pending to_game_;
   Pending to_caller_;
+  CrNulFilter cr_nul_;
 };
 
 void Relay::accept_one() {
@@ -138,7 +140,9 @@ void Relay::read_caller() {
   const ssize_t n =
       ::read(ends_.caller_in, to_game_.bytes + to_game_.to, sizeof to_game_.bytes - to_game_.to);
   if (n > 0) {
-    to_game_.to += static_cast<std::size_t>(n);
+    std::size_t got = static_cast<std::size_t>(n);
+    if (ends_.cr_nul) got = cr_nul_.apply(to_game_.bytes + to_game_.to, got);
+    to_game_.to += got;
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;

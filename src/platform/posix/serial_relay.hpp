@@ -1,7 +1,7 @@
 // The serial bridge's relay on POSIX: while the runner runs, the bytes of
 // the caller's standard input go to the one connection accepted on the
 // listener, and the connection's bytes to the caller's standard output, all
-// unchanged. One poll loop in the calling thread; it sleeps in poll while
+// unchanged (but for a caller's CR NUL made CR when asked). One poll loop in the calling thread; it sleeps in poll while
 // nothing moves.
 //
 // Connections: each one on the listener is checked (check_peer); one that
@@ -32,6 +32,7 @@ struct RelayEnds {
   int wakeup = -1;    // read end of the hang-up pipe, or -1
   pid_t runner = 0;
   int grace_ms = 5000;
+  bool cr_nul = false;  // the caller's CR NUL goes to the game as CR (CrNulFilter)
 };
 
 void relay_serial(const RelayEnds& ends, RelayReport& report);

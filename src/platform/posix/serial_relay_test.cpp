@@ -140,6 +140,30 @@ TEST_F(SerialRelayTest, RelaysBothWaysAndDrainsWhatTheRunnerSentLast) {
   EXPECT_EQ(report_.runner_stop, RunnerStop::by_itself);
 }
 
+// With cr_nul the caller's CR NUL reaches the game as CR, also when the CR
+// ends one read and the NUL begins the next; without, every byte passes.
+TEST_F(SerialRelayTest, ACallersCrNulSplitAcrossReadsBecomesCr) {
+  using std::string_literals::operator""s;
+  for (const bool cr_nul : {true, false}) {
+    SCOPED_TRACE(cr_nul);
+    TearDown();
+    SetUp();
+    report_ = RelayReport{};
+    ends_.cr_nul = cr_nul;
+    start(Runner::echo);
+    ASSERT_EQ(::write(caller_[0], "a\r", 2), 2);
+    // The echo of "a\r" back: the relay has read the CR on its own.
+    std::string echoed;
+    for (char c; echoed.size() < 3 && ::read(caller_[0], &c, 1) == 1;) echoed += c;
+    ASSERT_EQ(echoed, "ra\r");
+    ASSERT_EQ(::write(caller_[0], "\0b q", 4), 4);
+    ASSERT_EQ(finish(), 0);
+    ::shutdown(caller_[1], SHUT_WR);
+    EXPECT_EQ(read_all(caller_[0]), cr_nul ? "b qbye"s : "\0b qbye"s);
+    EXPECT_EQ(report_.to_game, cr_nul ? 5u : 6u);
+  }
+}
+
 TEST_F(SerialRelayTest, HangUpGivesTheRunnerItsGraceThenEndsIt) {
   struct Case {
     Runner how;

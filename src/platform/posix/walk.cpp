@@ -4,6 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +17,7 @@
 #include <cstring>
 
 #include "platform/host.hpp"
+#include "platform/posix/safe_open.hpp"
 
 namespace zentu {
 namespace {
@@ -205,20 +211,74 @@ bool join_normalised(const char* base, const char* rel, char* out, std::size_t s
 
 namespace {
 
-// The component at real ("" the root), as st describes it, is trusted at
-// position; false with errno EACCES and the failure filled when it is not.
-bool trusted_component(const struct stat& st, const char* real, const RunningAccount& account,
-                       TrustPosition position, TrustFailure* failure) {
-  const Distrust why = component_distrust(st.st_uid, st.st_gid, st.st_mode, account, position);
-  if (why == Distrust::none) return true;
-  failure->why = why;
-  failure->owner = st.st_uid;
-  failure->group = st.st_gid;
+// The access ACL of the directory held at fd (name nullptr) or of the
+// entry name in it, which st describes, into buf: its size, 0 when it has
+// none, -1 when it cannot be read (or holds more than size bytes). Read
+// through /proc/self/fd, which needs no permission on the file; without
+// /proc a regular file or directory is opened for reading instead.
+long read_access_acl(int fd, const char* name, const struct stat& st, unsigned char* buf,
+                     std::size_t size) {
+#ifdef __linux__
+  char path[64 + place_name_size];
+  const int n = name == nullptr ? std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd)
+                                : std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", fd, name);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return -1;
+  ssize_t got = name == nullptr ? ::getxattr(path, access_acl_attribute, buf, size)
+                                : ::lgetxattr(path, access_acl_attribute, buf, size);
+  if (got < 0 && errno == ENOENT && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    const int opened =
+        name == nullptr
+            ? ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : ::openat(fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return -1;
+    got = ::fgetxattr(opened, access_acl_attribute, buf, size);
+    const int error = errno;
+    ::close(opened);
+    errno = error;
+  }
+  if (got >= 0) return static_cast<long>(got);
+  return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : -1;
+#else
+  (void)fd;
+  (void)name;
+  (void)st;
+  (void)buf;
+  (void)size;
+  return 0;
+#endif
+}
+
+// The failure's component: real, "/" for the root, cut to fit.
+void copy_component(const char* real, TrustFailure* failure) {
   const char* shown = real[0] == '\0' ? "/" : real;
   const std::size_t n = std::strlen(shown);
   const std::size_t kept = n < sizeof failure->component ? n : sizeof failure->component - 1;
   std::memcpy(failure->component, shown, kept);
   failure->component[kept] = '\0';
+}
+
+// The component at real ("" the root), the directory held at fd (name
+// nullptr) or the entry name in it, as st describes it, is trusted at
+// position, its access ACL counted; false with errno EACCES and the
+// failure filled when it is not.
+bool trusted_component(int fd, const char* name, const struct stat& st, const char* real,
+                       const RunningAccount& account, TrustPosition position,
+                       TrustFailure* failure) {
+  unsigned char acl[acl_buffer_size];
+  const long acl_size = read_access_acl(fd, name, st, acl, sizeof acl);
+  AclFinding finding;
+  if (acl_size < 0)
+    finding.verdict = AclFinding::not_judged;
+  else if (acl_size > 0)
+    finding = judge_access_acl(acl, static_cast<std::size_t>(acl_size), st.st_gid, account);
+  const Distrust why = component_distrust(st.st_uid, st.st_gid, st.st_mode, account, position,
+                                          acl_size != 0 ? &finding : nullptr);
+  if (why == Distrust::none) return true;
+  failure->why = why;
+  failure->owner = st.st_uid;
+  failure->group = st.st_gid;
+  failure->acl = finding;
+  copy_component(real, failure);
   errno = EACCES;
   return false;
 }
@@ -232,7 +292,31 @@ struct TrustWalk {
   bool check(int fd, const char* real, TrustPosition position) const {
     struct stat st;
     if (::fstat(fd, &st) != 0) return false;
-    return trusted_component(st, real, *account, position, failure);
+    if (on_pseudo_file_system(fd, st)) {
+      TrustFailure f;
+      f.why = Distrust::pseudo_file_system;
+      f.owner = st.st_uid;
+      f.group = st.st_gid;
+      copy_component(real, &f);
+      *failure = f;
+      errno = EACCES;
+      return false;
+    }
+    return trusted_component(fd, nullptr, st, real, *account, position, failure);
+  }
+  // A directory of /proc (or of its kin) on the way: /proc/self/cwd leads
+  // to the current directory, whatever the path's text says. Each of them
+  // is mounted without a block device.
+  static bool on_pseudo_file_system(int fd, const struct stat& st) {
+#ifdef __linux__
+    struct statfs fs;
+    return major(st.st_dev) == 0 && ::fstatfs(fd, &fs) == 0 &&
+           pseudo_file_system_type(static_cast<unsigned long>(fs.f_type) & 0xffffffffUL);
+#else
+    (void)fd;
+    (void)st;
+    return false;
+#endif
   }
 };
 
@@ -370,7 +454,7 @@ bool walk(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cac
     if (out->looked && out->found) {
       char file[host_path_size];
       out->looked = join_normalised(real, out->name, file, sizeof file) &&
-                    trusted_component(out->seen, file, *trust->account,
+                    trusted_component(dir.fd, out->name, out->seen, file, *trust->account,
                                       TrustPosition::program_directory_or_file, trust->failure);
     }
   }

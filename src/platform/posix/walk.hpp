@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "platform/posix/access_acl.hpp"
 #include "platform/posix/file_trust.hpp"
 
 namespace zentu {
@@ -101,18 +102,19 @@ bool resolve_place(const char* path, const LinkRule& rule, HeldPlace* out,
                    WalkCache* cache = nullptr);
 void release_place(HeldPlace* place);
 
-// The component that made a program untrusted: its real path, why, and its
-// owner and group.
+// The component that made a program untrusted: its real path, why, its
+// owner and group, and the ACL entry when its access ACL was why.
 struct TrustFailure {
   Distrust why = Distrust::none;
   uid_t owner = 0;
   gid_t group = 0;
+  AclFinding acl;
   char component[place_name_size * 2] = {};
 };
 // resolve_place for a program to start (no cache): besides the link rule,
 // every directory the walk holds, from the host's root down, and the file
-// itself when it is there, must be trusted (component_distrust; the final
-// directory and the file as the program's own). False with errno EACCES and
+// itself when it is there, must be trusted (component_distrust, with each
+// one's access ACL; the final directory and the file as the program's own). False with errno EACCES and
 // failure->why set when one is not; false with failure->why none for the
 // reasons resolve_place gives.
 bool resolve_program(const char* path, const LinkRule& rule, const RunningAccount& account,

@@ -101,6 +101,7 @@ class Win32Host final : public DriveHost {
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
+  void linger(unsigned milliseconds) override;
 
   // The process (process_info.cpp).
   long process_id() override;
@@ -111,6 +112,15 @@ class Win32Host final : public DriveHost {
   const char* privileged_default_map_warning() override {
     return "running elevated (as an administrator) with every drive of the system as a drive "
            "of the run";
+  }
+  const char* posix_rules_absent() override {
+    return "the POSIX owner, mode-bit and access-ACL tests, a script's #! interpreter, PATH "
+           "entries through /proc, pseudo file systems and HOME for -userconf are Linux's; "
+           "programs and zentu.cfg are judged by their access lists here";
+  }
+  // No account switch is recognised at a runner's head here.
+  const char* privileged_runner_warning(const char* const*, std::size_t) override {
+    return nullptr;
   }
   void error_text(const HostError& error, char* out, std::size_t size) override;
 
