@@ -858,7 +858,7 @@ RECIPES = {
 # The drop files recorded from each package's real run (telnet callers on
 # 127.0.0.1, zentu(1)'s recipe as written): (fixture, where the package
 # writes it, the directory it starts the door in, the words the game
-# receives, the log's caller values).
+# receives, the log's caller values[, more of the door's environment]).
 RECORDED = {
     "ENiGMA 0.5.0-beta, DOOR": (
         "enigma-0.5.0/DOOR.SYS", "enigma-bbs/drop/node1/DOOR.SYS", ("C", "KDV"),
@@ -887,6 +887,12 @@ RECORDED = {
         "synchronet-3.22a/DOOR32.SYS", "sbbs/node1/DOOR32.SYS", ("C", "KDV"),
         [b"/C", b"38400", b"0", b"239", b"Maren", b"Holt"],
         'baud "38400" port "0" time "239" first "Maren Holt" last "" extra ""'),
+    # ...and with the setting that makes it give DOOR.SYS's name (line 7).
+    "Synchronet 3.22a, Mystic DOOR32, ZENTU_DOOR32_NAME=alias": (
+        "synchronet-3.22a/DOOR32.SYS", "sbbs/node1/DOOR32.SYS", ("C", "KDV"),
+        [b"/C", b"38400", b"0", b"239", b"Maren"],
+        'baud "38400" port "0" time "239" first "Maren" last "" extra ""',
+        {"ZENTU_DOOR32_NAME": "alias"}),
 }
 
 
@@ -931,14 +937,14 @@ class Recipes(E2ETest):
         # drive C: mapped, started where the package starts the door.
         game = self.sb.install_game("C", "KDV/KDV")
         log = os.path.join(self.sb.root, "zentu.log")
-        for name, (fixture, place, start, words, values) in RECORDED.items():
+        for name, (fixture, place, start, words, values, *env) in RECORDED.items():
             with self.subTest(name):
                 target = self.place(fixture, place)
                 where = (self.sb.path(*start) if isinstance(start, tuple)
                          else os.path.join(self.sb.root, start))
                 os.makedirs(where, exist_ok=True)
                 r = self.sb.run(["--drop-file=" + target, "C:/KDV/KDV", "/C"], cwd=where,
-                                env={"ZENTU_LOG": log})
+                                env=dict(*env, ZENTU_LOG=log))
                 self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, FAILED, b""))
                 _where, run = self.sole_run()
                 self.assertEqual(run["cwd"], os.path.realpath(os.path.dirname(game)))
