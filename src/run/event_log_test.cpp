@@ -198,11 +198,11 @@ TEST(RunLog, TheSerialBridge) {
   // A relay with every kind of line: refusals beyond those kept, one of
   // another account and one /proc could not tell, and a runner that needed
   // SIGKILL after a hang-up.
+  const std::vector<RelayRefusal> refusals = {{41000, PeerRefusal::other_user, 65534, 0},
+                                              {41001, PeerRefusal::holder_unknown, 0, 13},
+                                              {41002, PeerRefusal::not_the_runners, 0, 0},
+                                              {41003, PeerRefusal::closed, 0, 0}};
   RelayReport relay;
-  relay.refusals[0] = {41000, PeerRefusal::other_user, 65534, 0};
-  relay.refusals[1] = {41001, PeerRefusal::holder_unknown, 0, 13};
-  relay.refusals[2] = {41002, PeerRefusal::not_the_runners, 0, 0};
-  relay.refusals[3] = {41003, PeerRefusal::not_in_table, 0, 0};
   relay.refused = 6;
   relay.accepted = true;
   relay.accepted_port = 41009;
@@ -213,10 +213,14 @@ TEST(RunLog, TheSerialBridge) {
   relay.raw_terminal = true;
   struct Case {
     RelayReport relay;
+    std::vector<RelayRefusal> refusals;
+    std::size_t more;
     HostError bridge_error;
     std::vector<std::string> lines;  // the game's lines after the candidate's
   } cases[] = {
       {relay,
+       refusals,
+       2,
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
         "\"/proc/self/fd/7\" \"40123\"",
@@ -228,7 +232,7 @@ TEST(RunLog, TheSerialBridge) {
         "process of the runner's hides its descriptors): other (13)",
         "game: serial connection from port 41002 refused: neither the runner nor a child of it "
         "holds it",
-        "game: serial connection from port 41003 refused: /proc/net/tcp does not show it",
+        "game: serial connection from port 41003 refused: its other end is closed already",
         "game: 2 more serial connections refused",
         "game: serial connection from port 41009 accepted: the runner's",
         "game: serial relay ended, the caller hung up (SIGHUP): 12 bytes to the game, 3456 bytes "
@@ -238,6 +242,8 @@ TEST(RunLog, TheSerialBridge) {
         "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
        {},
+       0,
+       {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
         "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
@@ -246,6 +252,8 @@ TEST(RunLog, TheSerialBridge) {
         "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
         "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
+       {},
+       0,
        {HostError::other, 98},
        {"game: not started, the serial bridge cannot be opened: other (98)"}},
   };
@@ -256,6 +264,8 @@ TEST(RunLog, TheSerialBridge) {
     f.host.environment_values["PATH"] = "/usr/bin";
     f.host.environment_values["ZENTU_RUNNER"] = "emu -conf {serial} {port}";
     f.host.relay = c.relay;
+    f.host.relay_refusals = c.refusals;
+    f.host.relay_more_refused = c.more;
     f.host.bridge_error = c.bridge_error;
     EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);  // no zentu.cfg here
     const std::vector<std::string> got = f.texts();
@@ -266,6 +276,17 @@ TEST(RunLog, TheSerialBridge) {
     EXPECT_EQ(std::vector<std::string>(got.begin() + 4,
                                        got.begin() + 4 + static_cast<long>(c.lines.size())),
               c.lines);
+    // The relay's lines, from its loop, never wait for the log's lock; the
+    // others may, briefly.
+    ASSERT_EQ(f.host.log_waits.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const bool relays = got[i].rfind("game: serial connection", 0) == 0 ||
+                          got[i].find("more serial connections") != std::string::npos ||
+                          got[i].rfind("game: serial relay", 0) == 0 ||
+                          got[i].rfind("game: serial bridge: the runner made", 0) == 0 ||
+                          got[i].rfind("game: the runner did not end", 0) == 0;
+      EXPECT_EQ(f.host.log_waits[i], relays ? LogWait::never : LogWait::briefly) << got[i];
+    }
   }
 }
 

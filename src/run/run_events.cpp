@@ -257,45 +257,42 @@ void log_ended(EventLog& log, Host& host, const Ended& ended, Seconds since) {
   log.write();
 }
 
-// The serial bridge's lines: its port and configuration, each connection
-// refused and why, the one accepted, and how the relay ended.
-void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
-  const SerialBridge& b = report.bridge;
-  const RelayReport& r = b.relay;
-  log.begin()
-      ->text("game: serial bridge on 127.0.0.1 port ")
-      .number(b.port)
-      .text(", configuration ")
-      .value(b.config_path);
-  log.write();
-  const std::size_t kept = r.refused < relay_refusals_kept ? r.refused : relay_refusals_kept;
-  for (std::size_t i = 0; i < kept; ++i) {
-    const RelayRefusal& why = r.refusals[i];
-    LogLine* l = log.begin();
-    l->text("game: serial connection from port ")
-        .number(why.port)
-        .text(" refused: ")
-        .text(peer_refusal_text(why.why));
-    if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
-    if (why.code != 0) reason(l->text(": "), host, {HostError::other, why.code});
-    log.write();
-  }
-  if (r.refused > kept) {
-    log.begin()
-        ->text("game: ")
-        .number(static_cast<long long>(r.refused - kept))
-        .text(" more serial connections refused");
-    log.write();
-  }
-  LogLine* l = log.begin();
-  if (r.accepted)
-    l->text("game: serial connection from port ")
-        .number(r.accepted_port)
-        .text(" accepted: the runner's");
-  else
+}  // namespace
+
+void BridgeLog::refused(const RelayRefusal& why) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: serial connection from port ")
+      .number(why.port)
+      .text(" refused: ")
+      .text(peer_refusal_text(why.why));
+  if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
+  if (why.code != 0) reason(l->text(": "), host_, {HostError::other, why.code});
+  log_.write(LogWait::never);
+}
+
+void BridgeLog::more_refused(std::size_t count) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: ").number(static_cast<long long>(count)).text(" more serial connections refused");
+  log_.write(LogWait::never);
+}
+
+void BridgeLog::accepted(std::uint16_t port) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: serial connection from port ").number(port).text(" accepted: the runner's");
+  log_.write(LogWait::never);
+}
+
+void BridgeLog::ended(const RelayReport& r) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  if (!r.accepted) {
     l->text("game: serial bridge: the runner made no connection");
-  log.write();
-  l = log.begin();
+    log_.write(LogWait::never);
+    l = log_.begin();
+  }
   l->text("game: serial relay ended, ")
       .text(relay_end_text(r.end))
       .text(": ")
@@ -304,14 +301,19 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
       .number(static_cast<long long>(r.to_caller))
       .text(" bytes to the caller");
   if (r.raw_terminal) l->text(", the terminal in raw mode and restored");
-  log.write();
-  if (r.runner_stop == RunnerStop::by_itself) return;
-  log.begin()
-      ->text("game: the runner did not end within 5 s of the hang-up: ")
-      .text(r.runner_stop == RunnerStop::terminated ? "SIGTERM sent"
-                                                    : "SIGTERM sent, then SIGKILL 5 s later");
-  log.write();
+  log_.write(LogWait::never);
 }
+
+void BridgeLog::runner_stopped(RunnerStop how) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: the runner did not end within 5 s of the hang-up: ")
+      .text(how == RunnerStop::terminated ? "SIGTERM sent"
+                                          : "SIGTERM sent, then SIGKILL 5 s later");
+  log_.write(LogWait::never);
+}
+
+namespace {
 
 // The runner's lines when it was not started: the DOS program it was
 // chosen for, then why.
@@ -394,6 +396,14 @@ void GameStartLog::started(const LaunchReport& report) {
       log_.begin()->text("game: ").text(as_root);
       log_.write();
     }
+    if (report.serial) {
+      log_.begin()
+          ->text("game: serial bridge on 127.0.0.1 port ")
+          .number(report.bridge.port)
+          .text(", configuration ")
+          .value(report.bridge.config_path);
+      log_.write();
+    }
     return;
   }
   // The words as passed: a batch file's from its masked tail.
@@ -414,7 +424,6 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
                 const GameStartLog& start) {
   if (!log.on()) return;
   if (report.result == LaunchReport::started) {
-    if (report.through_runner && report.serial) log_bridge(log, host, report);
     log_ended(log, host, report.ended, start.at());
     return;
   }
