@@ -23,6 +23,13 @@ enum class PeerRefusal : std::uint8_t {
   holder_unknown,    // a process of the runner's tree hides its descriptors
   not_the_runners,   // no process of the runner's tree holds its socket
   no_proc,           // this host has no /proc to tell by
+  // Windows (GetExtendedTcpTable and the runner's job):
+  tcp_table_missing,     // the TCP table holds no entry for it
+  tcp_table_unreadable,  // the TCP table cannot be read
+  no_owner,              // its entry names no owning process (PID 0)
+  owner_unseen,          // its owning process cannot be opened
+  not_in_job,            // its owning process is not in the runner's job
+  not_held_in_job,       // wine: no process of the runner's job holds it
 };
 
 // A short text for the log: "" for none.
@@ -35,6 +42,9 @@ enum class RelayEnd : std::uint8_t {
   hang_up,       // SIGHUP
   read_failed,   // reading the caller failed (EIO from a terminal among it)
   write_failed,  // writing to the caller failed
+  // Windows:
+  socket_closed,   // the caller's socket was closed or reset
+  console_closed,  // the console closed (also logoff and shutdown)
 };
 
 const char* relay_end_text(RelayEnd end);
@@ -44,6 +54,9 @@ enum class RunnerStop : std::uint8_t {
   by_itself,   // it ended within the grace time, or before any hang-up
   terminated,  // SIGTERM was sent after the grace time
   killed,      // SIGKILL was sent, the grace time after SIGTERM
+  // Windows:
+  job_ended,      // its job was ended after the grace time
+  process_ended,  // without a job, the runner was ended by its handle
 };
 
 inline constexpr std::size_t relay_refusals_kept = 4;
@@ -65,6 +78,11 @@ struct RelayReport {
   RelayEnd end = RelayEnd::runner_ended;
   RunnerStop runner_stop = RunnerStop::by_itself;
   bool raw_terminal = false;  // the caller's input was a terminal, made raw
+  // Windows: the runner could not be put in a job of its own (job_error
+  // the system's code): it alone is ended by its process handle.
+  bool no_job = false;
+  unsigned long job_error = 0;
+  bool caller_socket = false;  // the caller was the DOOR32.SYS socket
 };
 
 // A bridge opened for one start (Host::open_serial_bridge).

@@ -277,6 +277,8 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
         .text(" refused: ")
         .text(peer_refusal_text(why.why));
     if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
+    if (why.why == PeerRefusal::not_in_job || why.why == PeerRefusal::owner_unseen)
+      l->text(" (PID ").number(why.uid).text(")");
     if (why.code != 0) reason(l->text(": "), host, {HostError::other, why.code});
     log.write();
   }
@@ -305,11 +307,34 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
       .text(" bytes to the caller");
   if (r.raw_terminal) l->text(", the terminal in raw mode and restored");
   log.write();
+  if (r.no_job) {
+    reason(log.begin()->text("game: the runner could not be put in a job of its own: "), host,
+           {HostError::other, static_cast<int>(r.job_error)})
+        .text("; only the runner is ended by its process handle");
+    log.write();
+  }
   if (r.runner_stop == RunnerStop::by_itself) return;
-  log.begin()
-      ->text("game: the runner did not end within 5 s of the hang-up: ")
-      .text(r.runner_stop == RunnerStop::terminated ? "SIGTERM sent"
-                                                    : "SIGTERM sent, then SIGKILL 5 s later");
+  LogLine* stop = log.begin();
+  if (r.end == RelayEnd::console_closed)
+    stop->text("game: the console closed: the runner's job ended at once");
+  else
+    stop->text("game: the runner did not end within 5 s of the hang-up: ");
+  if (r.end != RelayEnd::console_closed) {
+    switch (r.runner_stop) {
+      case RunnerStop::terminated:
+        stop->text("SIGTERM sent");
+        break;
+      case RunnerStop::killed:
+        stop->text("SIGTERM sent, then SIGKILL 5 s later");
+        break;
+      case RunnerStop::job_ended:
+        stop->text("its job ended");
+        break;
+      default:
+        stop->text("it was ended by its process handle");
+        break;
+    }
+  }
   log.write();
 }
 
