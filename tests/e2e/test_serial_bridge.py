@@ -686,7 +686,8 @@ class WindowsBridge(unittest.TestCase):
             port = int(wait_for_file(port_file))
             with socket.create_connection(("127.0.0.1", port), timeout=30) as sock:
                 script(SocketCaller(sock))
-            code = proc.wait(timeout=60)
+                # The caller stays on the line until the run has ended.
+                code = proc.wait(timeout=60)
             return code, time.monotonic()
         finally:
             if proc.poll() is None:
@@ -732,7 +733,6 @@ class WindowsBridge(unittest.TestCase):
         def caller(c):
             c.expect(GREETING + every)
             c.send(every)
-            wait_for_file(self.record + ".in")  # the caller stays until the game has it all
 
         code, _ = self.play("bytes", caller)
         lines = self.events()

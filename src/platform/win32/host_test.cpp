@@ -257,6 +257,35 @@ TEST_F(Win32HostTest, TheSerialBridgeListensAndHoldsItsConfigurationUntilClosed)
   EXPECT_EQ(GetFileAttributesW(directory.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Win32HostTest, TheSerialBridgeSweepsWhatNoLiveRunHolds) {
+  wchar_t temp[MAX_PATH + 1];
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  // Two leftovers of earlier runs: one that a live run still holds (its
+  // configuration open without delete sharing), one that no run holds.
+  const std::wstring held_dir = std::wstring(temp) + L"zentu-bridge-4000000-0";
+  const std::wstring left_dir = std::wstring(temp) + L"zentu-bridge-4000000-1";
+  HANDLE held = INVALID_HANDLE_VALUE;
+  for (const std::wstring& dir : {held_dir, left_dir}) {
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    HANDLE f = CreateFileW((dir + L"\\dosbox.conf").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    if (dir == held_dir)
+      held = f;
+    else
+      CloseHandle(f);
+  }
+  Win32Host host(map_.c_str());
+  SerialBridge bridge;
+  ASSERT_FALSE(host.open_serial_bridge(bridge).failed());
+  host.close_serial_bridge(bridge);
+  EXPECT_EQ(GetFileAttributesW(left_dir.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((held_dir + L"\\dosbox.conf").c_str()), INVALID_FILE_ATTRIBUTES);
+  CloseHandle(held);
+  DeleteFileW((held_dir + L"\\dosbox.conf").c_str());
+  RemoveDirectoryW(held_dir.c_str());
+}
+
 TEST_F(Win32HostTest, AMissingDirectoryInTheMapIsAProblem) {
   const std::string map = "C=" + narrow(root_ + L"\\none");
   Win32Host host(map.c_str());
