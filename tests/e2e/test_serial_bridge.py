@@ -766,14 +766,18 @@ class WindowsBridge(unittest.TestCase):
         self.assertTrue([e for e in after if e.startswith("bulletin")], lines)
         self.assertBridgeGone(lines)
 
-    def test_another_process_is_refused_while_the_game_gets_its_caller(self):
+    def test_other_processes_are_refused_while_the_game_gets_its_caller(self):
+        # Six connections of another process (the test's) before the
+        # runner's: each closed unread, four told one by one and the rest
+        # counted on one line.
         intruders = []
 
         def caller(c):
             port = int(wait_for_file(self.sync + ".port"))
-            other = socket.create_connection(("127.0.0.1", port), timeout=30)
-            intruders.append(other)
-            other.sendall(b"intruder")
+            for _ in range(6):
+                other = socket.create_connection(("127.0.0.1", port), timeout=30)
+                other.sendall(b"intruder")
+                intruders.append(other)
             with open(self.sync, "w"):
                 pass
             c.expect(GREETING)
@@ -781,19 +785,23 @@ class WindowsBridge(unittest.TestCase):
             c.expect(GREETING + KEY)
 
         code, _ = self.play("late", caller)
-        other = intruders[0]
-        own_port = other.getsockname()[1]
-        other.settimeout(10)
-        try:
-            closed = other.recv(100) == b""
-        except ConnectionResetError:
-            closed = True
-        other.close()
+        ports = []
+        for other in intruders:
+            ports.append(other.getsockname()[1])
+            other.settimeout(10)
+            try:
+                self.assertEqual(other.recv(100), b"", "the other connection was left open")
+            except ConnectionResetError:
+                pass
+            other.close()
         lines = self.events()
         self.assertEqual(code, 0, lines)
-        self.assertTrue(closed, "the other connection was left open")
-        self.assertIn(f"game: serial connection from port {own_port} refused: no process of the "
-                      "runner's job holds it", lines)
+        told = [e for e in lines if re.fullmatch(
+            r"game: serial connection from port (\d+) refused: no process of the runner's job "
+            r"holds it", e)]
+        self.assertEqual(len(told), 4, lines)
+        self.assertTrue(all(int(re.search(r"port (\d+)", e).group(1)) in ports for e in told))
+        self.assertIn("game: 2 more serial connections refused", lines)
         self.assertIn("game: serial relay ended, the runner ended: 1 bytes to the game, "
                       f"{len(GREETING) + 1} bytes to the caller", lines)
         self.assertBridgeGone(lines)

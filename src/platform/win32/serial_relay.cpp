@@ -76,6 +76,55 @@ DWORD WINAPI read_input(void*) {
   }
 }
 
+// The caller's standard output written by a thread of its own, blocked in
+// WriteFile, one buffer at a time; made once for the process as the reader.
+struct OutputWriter {
+  HANDLE out = INVALID_HANDLE_VALUE;
+  HANDLE have = nullptr;  // auto-reset: a buffer to write
+  HANDLE done = nullptr;  // auto-reset: it is written, or failed
+  char bytes[relay_buffer_size];
+  std::atomic<std::size_t> size{0};
+  std::atomic<std::size_t> written{0};
+  std::atomic<bool> failed{false};
+};
+OutputWriter writer;
+
+DWORD WINAPI write_output(void*) {
+  for (;;) {
+    WaitForSingleObject(writer.have, INFINITE);
+    const std::size_t size = writer.size.load(std::memory_order_acquire);
+    std::size_t written = 0;
+    bool failed = false;
+    while (written < size) {
+      DWORD done = 0;
+      if (!WriteFile(writer.out, writer.bytes + written, static_cast<DWORD>(size - written), &done,
+                     nullptr) ||
+          done == 0) {
+        failed = true;
+        break;
+      }
+      written += done;
+    }
+    writer.written.store(written);
+    writer.failed.store(failed);
+    SetEvent(writer.done);
+  }
+}
+
+bool start_writer(HANDLE out) {
+  static bool started = false;
+  if (started) return writer.out == out;
+  writer.out = out;
+  writer.have = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  writer.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (writer.have == nullptr || writer.done == nullptr) return false;
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, write_output, nullptr, 0, nullptr);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  started = true;
+  return true;
+}
+
 // The reader started on in, once; false when it cannot be.
 bool start_reader(HANDLE in) {
   static bool started = false;
@@ -181,7 +230,8 @@ class Relay {
   std::uint16_t bridge_port_ = 0;
   bool hang_up_ = false;
   bool input_over_ = false;
-  bool caller_by_file_ = false;  // wine: the caller's socket through WriteFile/ReadFile
+  bool caller_by_file_ = false;  // wine: the caller's socket through WriteFile
+  bool writer_busy_ = false;     // the writer has a buffer of the caller's
   Pending to_game_;
   Pending to_caller_;
   CrNulFilter cr_nul_;
@@ -201,7 +251,7 @@ bool Relay::set_up() {
     return caller_event_ != nullptr &&
            WSAEventSelect(ends_.caller_socket, caller_event_, FD_READ | FD_WRITE | FD_CLOSE) == 0;
   }
-  return start_reader(ends_.caller_in);
+  return start_reader(ends_.caller_in) && start_writer(ends_.caller_out);
 }
 
 void Relay::refuse(std::uint16_t port, PeerRefusal why, DWORD pid, int code) {
@@ -338,19 +388,21 @@ void Relay::move_game() {
   }
 }
 
-// Writes what is pending to the caller's standard output, all of it.
+// Hands what is pending for the caller's standard output to the writer
+// once it has written the last, and counts what it wrote.
 void Relay::write_caller_handle() {
-  while (!to_caller_.empty()) {
-    DWORD done = 0;
-    if (!WriteFile(ends_.caller_out, to_caller_.bytes + to_caller_.from,
-                   static_cast<DWORD>(to_caller_.to - to_caller_.from), &done, nullptr) ||
-        done == 0) {
-      hang_up(RelayEnd::write_failed);
-      return;
-    }
-    to_caller_.taken(done);
-    report_.to_caller += done;
+  if (writer_busy_ && WaitForSingleObject(writer.done, 0) == WAIT_OBJECT_0) {
+    writer_busy_ = false;
+    report_.to_caller += writer.written.load();
+    if (writer.failed.load()) hang_up(RelayEnd::write_failed);
   }
+  if (writer_busy_ || to_caller_.empty() || hang_up_) return;
+  const std::size_t n = to_caller_.to - to_caller_.from;
+  std::memcpy(writer.bytes, to_caller_.bytes + to_caller_.from, n);
+  to_caller_.taken(n);
+  writer.size.store(n, std::memory_order_release);
+  writer_busy_ = true;
+  SetEvent(writer.have);
 }
 
 void Relay::move_caller() {
@@ -416,17 +468,32 @@ void Relay::move_caller() {
 }
 
 // The runner has ended: what it sent is in the connection already.
+// The runner has ended: what it sent is in the connection already, and
+// goes to the caller before the relay ends.
 void Relay::drain_game() {
   for (int rounds = 0; rounds < 1 << 16 && !hang_up_; ++rounds) {
     move_game();
-    if (to_caller_.empty() && connection_ == INVALID_SOCKET) return;
-    if (to_caller_.empty() && connection_event_ != nullptr) {
-      // Nothing more arrives once the connection's data is read.
-      if (WaitForSingleObject(connection_event_, 200) != WAIT_OBJECT_0) return;
+    move_caller();
+    if (to_caller_.empty() && connection_ == INVALID_SOCKET) break;
+    if (!to_caller_.empty()) {  // the caller is slow: waited for
+      if (caller_event_ != nullptr) {
+        WaitForSingleObject(caller_event_, 1000);
+      } else if (writer_busy_) {
+        WaitForSingleObject(writer.done, INFINITE);
+        SetEvent(writer.done);  // taken by the wait: given back for the count
+      }
       continue;
     }
-    move_caller();
-    if (!to_caller_.empty() && caller_event_ != nullptr) WaitForSingleObject(caller_event_, 1000);
+    // Nothing more arrives once the connection's data is read.
+    if (connection_event_ == nullptr ||
+        WaitForSingleObject(connection_event_, 200) != WAIT_OBJECT_0)
+      break;
+  }
+  // The writer's last buffer, written before the run goes on.
+  while (writer_busy_ && !hang_up_) {
+    WaitForSingleObject(writer.done, INFINITE);
+    SetEvent(writer.done);
+    write_caller_handle();
   }
 }
 
@@ -465,8 +532,9 @@ void Relay::run() {
       drain_game();
       return;
     }
-    HANDLE waits[4];
+    HANDLE waits[5];
     DWORD count = 0;
+    if (writer_busy_) waits[count++] = writer.done;
     waits[count++] = ends_.runner;
     if (listener_ != INVALID_SOCKET) waits[count++] = listener_event_;
     if (connection_ != INVALID_SOCKET) waits[count++] = connection_event_;
@@ -476,8 +544,10 @@ void Relay::run() {
       waits[count++] = reader.ready;
     const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
     if (woke == WAIT_FAILED) break;
-    if (woke == WAIT_OBJECT_0 + count - 1 && waits[count - 1] == reader.ready)
-      SetEvent(reader.ready);  // taken by the wait: given back for move_caller
+    // An auto-reset event taken by the wait is given back for move_caller.
+    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count &&
+        (waits[woke - WAIT_OBJECT_0] == reader.ready || waits[woke - WAIT_OBJECT_0] == writer.done))
+      SetEvent(waits[woke - WAIT_OBJECT_0]);
   }
   close_socket(connection_);
   close_socket(listener_);
