@@ -107,6 +107,11 @@ struct Ended {
   HostError error;
 };
 
+// How long a log line waits for the log's lock, which another writer holds
+// for its own line: a moment (a tenth of a second at most), or not at all
+// (a line from the serial relay's loop).
+enum class LogWait : std::uint8_t { briefly, never };
+
 struct SerialBridge;  // serial_bridge.hpp
 
 // A program to start and wait for.
@@ -230,9 +235,11 @@ class Host {
   // One line appended to a log opened by open_log, in one write: a line end
   // goes first when the file does not end in one (another writer's line cut
   // short), and a short write is never completed, so that no other writer's
-  // line is ever glued into it. none, or why not (a short write: other,
-  // code 0).
-  virtual HostError append_line(FileHandle log, const char* line, std::size_t size) = 0;
+  // line is ever glued into it. Under the log's lock where the host has
+  // one, waited for as wait says, then written without it. none, or why
+  // not (a short write: other, code 0).
+  virtual HostError append_line(FileHandle log, const char* line, std::size_t size,
+                                LogWait wait) = 0;
   // Starts writing a finished replacement's data to the disk without
   // waiting for it (Linux: sync_file_range SYNC_FILE_RANGE_WRITE); nothing
   // where the host has no such call. What is written after it is not

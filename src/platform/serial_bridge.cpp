@@ -9,18 +9,25 @@ const char* peer_refusal_text(PeerRefusal why) {
       return "";
     case PeerRefusal::not_loopback:
       return "it does not come from a loopback address";
-    case PeerRefusal::not_in_table:
-      return "/proc/net/tcp does not show it";
-    case PeerRefusal::table_unreadable:
-      return "/proc/net/tcp cannot be read";
+    case PeerRefusal::not_found:
+      return "the system knows no socket at its other end";
+    case PeerRefusal::diag_failed:
+      return "the system cannot be asked whose it is (sock_diag)";
     case PeerRefusal::other_user:
       return "its socket belongs to another account";
+    case PeerRefusal::closed:
+      return "its other end is closed already";
     case PeerRefusal::runner_unseen:
       return "the runner's /proc entry cannot be read";
     case PeerRefusal::holder_unknown:
       return "/proc cannot tell who holds it (a process of the runner's hides its descriptors)";
     case PeerRefusal::not_the_runners:
       return "neither the runner nor a child of it holds it";
+    case PeerRefusal::no_children_files:
+      return "the runner does not hold it, and this kernel lists no children "
+             "(/proc/PID/task/TID/children) to look further";
+    case PeerRefusal::tree_changed:
+      return "the runner's processes changed while they were looked at";
     case PeerRefusal::no_proc:
       return "this system has no /proc to tell who holds it";
     case PeerRefusal::tcp_table_missing:

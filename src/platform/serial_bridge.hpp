@@ -15,20 +15,23 @@ namespace zentu {
 // Why a connection to the bridge's port was closed unread.
 enum class PeerRefusal : std::uint8_t {
   none,
-  not_loopback,      // its address is no IPv4 loopback address
-  not_in_table,      // /proc/net/tcp holds no entry for it
-  table_unreadable,  // /proc/net/tcp cannot be read
-  other_user,        // its socket belongs to another account (uid)
-  runner_unseen,     // the runner's /proc entry cannot be read
-  holder_unknown,    // a process of the runner's tree hides its descriptors
-  not_the_runners,   // no process of the runner's tree holds its socket
-  no_proc,           // this host has no /proc to tell by
+  not_loopback,       // its address is no IPv4 loopback address
+  not_found,          // the system knows no socket at its other end
+  diag_failed,        // the system could not be asked whose it is (sock_diag)
+  other_user,         // its socket belongs to another account than the runner's (uid)
+  closed,             // no open socket is at its other end (TIME_WAIT, closed)
+  runner_unseen,      // the runner's /proc entry cannot be read
+  holder_unknown,     // a process of the runner's tree hides its descriptors
+  not_the_runners,    // no process of the runner's tree holds its socket
+  no_children_files,  // not the runner's own, and the kernel lists no children
+  tree_changed,       // the runner's processes changed while they were looked at
+  no_proc,            // this host has no /proc to tell by
   // Windows (GetExtendedTcpTable and the runner's job):
   tcp_table_missing,     // the TCP table holds no entry for it
   tcp_table_unreadable,  // the TCP table cannot be read
   no_owner,              // its entry names no owning process (PID 0)
-  owner_unseen,          // its owning process cannot be opened
-  not_in_job,            // its owning process is not in the runner's job
+  owner_unseen,          // its owning process cannot be opened (PID in uid)
+  not_in_job,            // its owning process is not in the runner's job (PID in uid)
   not_held_in_job,       // wine: no process of the runner's job holds it
 };
 
@@ -59,20 +62,17 @@ enum class RunnerStop : std::uint8_t {
   process_ended,  // without a job, the runner was ended by its handle
 };
 
-inline constexpr std::size_t relay_refusals_kept = 4;
-
 struct RelayRefusal {
   std::uint16_t port = 0;  // the connection's own port
   PeerRefusal why = PeerRefusal::none;
-  std::uint32_t uid = 0;  // for other_user
+  std::uint32_t uid = 0;  // for other_user; Windows: the owner's PID
   int code = 0;           // errno for the unreadable cases
 };
 
 struct RelayReport {
   bool accepted = false;
   std::uint16_t accepted_port = 0;  // the runner's end of the connection
-  RelayRefusal refusals[relay_refusals_kept];
-  std::size_t refused = 0;  // every refusal, kept or not
+  std::size_t refused = 0;          // every connection refused
   std::uint64_t to_game = 0;
   std::uint64_t to_caller = 0;
   RelayEnd end = RelayEnd::runner_ended;
@@ -85,6 +85,29 @@ struct RelayReport {
   bool caller_socket = false;  // the caller was the DOOR32.SYS socket
 };
 
+// Told each event of the relay the moment it happens, from the relay's own
+// loop: what it does must never wait (the log's lines go out without
+// waiting for its lock).
+class RelayWatch {
+ public:
+  // A connection refused, told with its reason (four a second at most);
+  // the refusals beyond them are counted and told by more_refused, once a
+  // second, and before accepted and ended; a storm that goes on is told as
+  // counts alone.
+  virtual void refused(const RelayRefusal& why) = 0;
+  virtual void more_refused(std::size_t count) = 0;
+  virtual void accepted(std::uint16_t port) = 0;
+  // The relay's end (report.end, the bytes; report.accepted false: the
+  // runner made no connection).
+  virtual void ended(const RelayReport& report) = 0;
+  // After a hang-up: the runner needed SIGTERM (and SIGKILL), or on
+  // Windows its job (or the runner itself) ended.
+  virtual void runner_stopped(RunnerStop how) = 0;
+
+ protected:
+  ~RelayWatch() = default;
+};
+
 // A bridge opened for one start (Host::open_serial_bridge).
 struct SerialBridge {
   bool open = false;
@@ -94,7 +117,8 @@ struct SerialBridge {
   char config_path[host_path_size] = {};
   // A caller's CR NUL goes to the game as CR (ZENTU_SERIAL_CRNUL=1).
   bool cr_nul = false;
-  RelayReport relay;  // filled by the start
+  RelayReport relay;            // filled by the start
+  RelayWatch* watch = nullptr;  // told the relay's events, when set
 };
 
 }  // namespace zentu

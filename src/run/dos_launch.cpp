@@ -285,7 +285,10 @@ void start_runner(Host& host, const HostDirectory& working_directory, const Runn
   request.output = log;  // no tail: the runner's argv is its whole command
   request.held[0] = held_program.hand_on();
   request.held[1] = held_runner.hand_on();
-  if (report.serial) request.bridge = &report.bridge;
+  if (report.serial) {
+    report.bridge.watch = watch != nullptr ? watch->relay_watch() : nullptr;
+    request.bridge = &report.bridge;
+  }
   request.socket = runner.socket;
   Watching watching{watch, &report};
   watch_start(request, watching);

@@ -160,6 +160,8 @@ struct LaunchReport {
 class LaunchWatch {
  public:
   virtual void started(const LaunchReport& report) = 0;
+  // Told the serial relay's events as they happen, or none.
+  virtual RelayWatch* relay_watch() { return nullptr; }
 
  protected:
   ~LaunchWatch() = default;

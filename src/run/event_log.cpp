@@ -54,11 +54,11 @@ LogLine* EventLog::begin() {
   return &line_;
 }
 
-void EventLog::write() {
+void EventLog::write(LogWait wait) {
   if (!on()) return;
   const std::string_view line = line_.finish();
   // A failed write is dropped: the run goes on as without a log.
-  go_on_without(host_->append_line(file_, line.data(), line.size()));
+  go_on_without(host_->append_line(file_, line.data(), line.size(), wait));
 }
 
 void EventLog::close() {

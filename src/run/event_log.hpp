@@ -1,5 +1,7 @@
-// The run's log (ZENTU_LOG): one line per event appended to a host file,
-// each line in one write so that the lines of runs on many nodes never mix.
+// The run's log (ZENTU_LOG): one line per event appended to a host file
+// the moment it happens, each line in one write so that the lines of runs
+// on many nodes never mix, and none kept back: a run killed meanwhile keeps
+// every line written before.
 // A log that cannot be opened or written changes nothing else of the run.
 #pragma once
 
@@ -27,9 +29,10 @@ class EventLog {
   void open(Host& host, const char* host_path);
   bool on() const { return file_ != no_file; }
   // A new line stamped with the time and the process, or nullptr when the
-  // log is off; write() sends it.
+  // log is off; write() sends it at once, waiting for the log's lock as
+  // wait says (LogWait::never from the serial relay's loop).
   LogLine* begin();
-  void write();
+  void write(LogWait wait = LogWait::briefly);
   // Closes the file; the log is off again.
   void close();
 

@@ -198,11 +198,11 @@ TEST(RunLog, TheSerialBridge) {
   // A relay with every kind of line: refusals beyond those kept, one of
   // another account and one /proc could not tell, and a runner that needed
   // SIGKILL after a hang-up.
+  const std::vector<RelayRefusal> refusals = {{41000, PeerRefusal::other_user, 65534, 0},
+                                              {41001, PeerRefusal::holder_unknown, 0, 13},
+                                              {41002, PeerRefusal::not_the_runners, 0, 0},
+                                              {41003, PeerRefusal::closed, 0, 0}};
   RelayReport relay;
-  relay.refusals[0] = {41000, PeerRefusal::other_user, 65534, 0};
-  relay.refusals[1] = {41001, PeerRefusal::holder_unknown, 0, 13};
-  relay.refusals[2] = {41002, PeerRefusal::not_the_runners, 0, 0};
-  relay.refusals[3] = {41003, PeerRefusal::not_in_table, 0, 0};
   relay.refused = 6;
   relay.accepted = true;
   relay.accepted_port = 41009;
@@ -213,9 +213,9 @@ TEST(RunLog, TheSerialBridge) {
   relay.raw_terminal = true;
   // Windows: refusals by the TCP table and the job, no job for the runner,
   // a closed socket and a runner ended by its handle; a closed console.
+  const std::vector<RelayRefusal> windows_refusals = {{41000, PeerRefusal::not_in_job, 4242, 0},
+                                                      {41001, PeerRefusal::no_owner, 0, 0}};
   RelayReport windows;
-  windows.refusals[0] = {41000, PeerRefusal::not_in_job, 4242, 0};
-  windows.refusals[1] = {41001, PeerRefusal::no_owner, 0, 0};
   windows.refused = 2;
   windows.accepted = true;
   windows.accepted_port = 41009;
@@ -223,15 +223,20 @@ TEST(RunLog, TheSerialBridge) {
   windows.runner_stop = RunnerStop::process_ended;
   windows.no_job = true;
   windows.job_error = 5;
+  // (The job ended at once is told with the relay's end, not as a runner
+  // stopped after its grace.)
   RelayReport closed;
   closed.end = RelayEnd::console_closed;
-  closed.runner_stop = RunnerStop::job_ended;
   struct Case {
     RelayReport relay;
+    std::vector<RelayRefusal> refusals;
+    std::size_t more;
     HostError bridge_error;
     std::vector<std::string> lines;  // the game's lines after the candidate's
   } cases[] = {
       {relay,
+       refusals,
+       2,
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
         "\"/proc/self/fd/7\" \"40123\"",
@@ -243,7 +248,7 @@ TEST(RunLog, TheSerialBridge) {
         "process of the runner's hides its descriptors): other (13)",
         "game: serial connection from port 41002 refused: neither the runner nor a child of it "
         "holds it",
-        "game: serial connection from port 41003 refused: /proc/net/tcp does not show it",
+        "game: serial connection from port 41003 refused: its other end is closed already",
         "game: 2 more serial connections refused",
         "game: serial connection from port 41009 accepted: the runner's",
         "game: serial relay ended, the caller hung up (SIGHUP): 12 bytes to the game, 3456 bytes "
@@ -253,6 +258,8 @@ TEST(RunLog, TheSerialBridge) {
         "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
        {},
+       0,
+       {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
         "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
@@ -261,6 +268,8 @@ TEST(RunLog, TheSerialBridge) {
         "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
         "game: ended with exit status 0 after 0 seconds"}},
       {windows,
+       windows_refusals,
+       0,
        {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
         "\"/proc/self/fd/7\" \"40123\"",
@@ -280,6 +289,8 @@ TEST(RunLog, TheSerialBridge) {
         "game: ended with exit status 0 after 0 seconds"}},
       {closed,
        {},
+       0,
+       {},
        {"game: started runner /usr/bin/emu with arguments \"-conf\" "
         "\"/proc/self/fd/7\" \"40123\"",
         "game: serial bridge on 127.0.0.1 port 40123, configuration "
@@ -289,6 +300,8 @@ TEST(RunLog, TheSerialBridge) {
         "game: the console closed: the runner's job ended at once",
         "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
+       {},
+       0,
        {HostError::other, 98},
        {"game: not started, the serial bridge cannot be opened: other (98)"}},
   };
@@ -299,6 +312,8 @@ TEST(RunLog, TheSerialBridge) {
     f.host.environment_values["PATH"] = "/usr/bin";
     f.host.environment_values["ZENTU_RUNNER"] = "emu -conf {serial} {port}";
     f.host.relay = c.relay;
+    f.host.relay_refusals = c.refusals;
+    f.host.relay_more_refused = c.more;
     f.host.bridge_error = c.bridge_error;
     EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C", "38400", "1", "60"}), 4);  // no zentu.cfg here
     const std::vector<std::string> got = f.texts();
@@ -309,6 +324,19 @@ TEST(RunLog, TheSerialBridge) {
     EXPECT_EQ(std::vector<std::string>(got.begin() + 4,
                                        got.begin() + 4 + static_cast<long>(c.lines.size())),
               c.lines);
+    // The relay's lines, from its loop, never wait for the log's lock; the
+    // others may, briefly.
+    ASSERT_EQ(f.host.log_waits.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const bool relays = got[i].rfind("game: serial connection", 0) == 0 ||
+                          got[i].find("more serial connections") != std::string::npos ||
+                          got[i].rfind("game: serial relay", 0) == 0 ||
+                          got[i].rfind("game: serial bridge: the runner made", 0) == 0 ||
+                          got[i].rfind("game: the runner did not end", 0) == 0 ||
+                          got[i].rfind("game: the runner could not be put", 0) == 0 ||
+                          got[i].rfind("game: the console closed", 0) == 0;
+      EXPECT_EQ(f.host.log_waits[i], relays ? LogWait::never : LogWait::briefly) << got[i];
+    }
   }
 }
 

@@ -257,47 +257,44 @@ void log_ended(EventLog& log, Host& host, const Ended& ended, Seconds since) {
   log.write();
 }
 
-// The serial bridge's lines: its port and configuration, each connection
-// refused and why, the one accepted, and how the relay ended.
-void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
-  const SerialBridge& b = report.bridge;
-  const RelayReport& r = b.relay;
-  log.begin()
-      ->text("game: serial bridge on 127.0.0.1 port ")
-      .number(b.port)
-      .text(", configuration ")
-      .value(b.config_path);
-  log.write();
-  const std::size_t kept = r.refused < relay_refusals_kept ? r.refused : relay_refusals_kept;
-  for (std::size_t i = 0; i < kept; ++i) {
-    const RelayRefusal& why = r.refusals[i];
-    LogLine* l = log.begin();
-    l->text("game: serial connection from port ")
-        .number(why.port)
-        .text(" refused: ")
-        .text(peer_refusal_text(why.why));
-    if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
-    if (why.why == PeerRefusal::not_in_job || why.why == PeerRefusal::owner_unseen)
-      l->text(" (PID ").number(why.uid).text(")");
-    if (why.code != 0) reason(l->text(": "), host, {HostError::other, why.code});
-    log.write();
-  }
-  if (r.refused > kept) {
-    log.begin()
-        ->text("game: ")
-        .number(static_cast<long long>(r.refused - kept))
-        .text(" more serial connections refused");
-    log.write();
-  }
-  LogLine* l = log.begin();
-  if (r.accepted)
-    l->text("game: serial connection from port ")
-        .number(r.accepted_port)
-        .text(" accepted: the runner's");
-  else
+}  // namespace
+
+void BridgeLog::refused(const RelayRefusal& why) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: serial connection from port ")
+      .number(why.port)
+      .text(" refused: ")
+      .text(peer_refusal_text(why.why));
+  if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
+  if (why.why == PeerRefusal::not_in_job || why.why == PeerRefusal::owner_unseen)
+    l->text(" (PID ").number(why.uid).text(")");
+  if (why.code != 0) reason(l->text(": "), host_, {HostError::other, why.code});
+  log_.write(LogWait::never);
+}
+
+void BridgeLog::more_refused(std::size_t count) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: ").number(static_cast<long long>(count)).text(" more serial connections refused");
+  log_.write(LogWait::never);
+}
+
+void BridgeLog::accepted(std::uint16_t port) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: serial connection from port ").number(port).text(" accepted: the runner's");
+  log_.write(LogWait::never);
+}
+
+void BridgeLog::ended(const RelayReport& r) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  if (!r.accepted) {
     l->text("game: serial bridge: the runner made no connection");
-  log.write();
-  l = log.begin();
+    log_.write(LogWait::never);
+    l = log_.begin();
+  }
   l->text("game: serial relay ended, ")
       .text(relay_end_text(r.end))
       .text(": ")
@@ -306,37 +303,41 @@ void log_bridge(EventLog& log, Host& host, const LaunchReport& report) {
       .number(static_cast<long long>(r.to_caller))
       .text(" bytes to the caller");
   if (r.raw_terminal) l->text(", the terminal in raw mode and restored");
-  log.write();
-  if (r.no_job) {
-    reason(log.begin()->text("game: the runner could not be put in a job of its own: "), host,
+  log_.write(LogWait::never);
+  if (r.no_job && (l = log_.begin()) != nullptr) {
+    reason(l->text("game: the runner could not be put in a job of its own: "), host_,
            {HostError::other, static_cast<int>(r.job_error)})
         .text("; only the runner is ended by its process handle");
-    log.write();
+    log_.write(LogWait::never);
   }
-  if (r.runner_stop == RunnerStop::by_itself) return;
-  LogLine* stop = log.begin();
-  if (r.end == RelayEnd::console_closed)
-    stop->text("game: the console closed: the runner's job ended at once");
-  else
-    stop->text("game: the runner did not end within 5 s of the hang-up: ");
-  if (r.end != RelayEnd::console_closed) {
-    switch (r.runner_stop) {
-      case RunnerStop::terminated:
-        stop->text("SIGTERM sent");
-        break;
-      case RunnerStop::killed:
-        stop->text("SIGTERM sent, then SIGKILL 5 s later");
-        break;
-      case RunnerStop::job_ended:
-        stop->text("its job ended");
-        break;
-      default:
-        stop->text("it was ended by its process handle");
-        break;
-    }
+  if (r.end == RelayEnd::console_closed && (l = log_.begin()) != nullptr) {
+    l->text("game: the console closed: the runner's job ended at once");
+    log_.write(LogWait::never);
   }
-  log.write();
 }
+
+void BridgeLog::runner_stopped(RunnerStop how) {
+  LogLine* l = log_.begin();
+  if (!l) return;
+  l->text("game: the runner did not end within 5 s of the hang-up: ");
+  switch (how) {
+    case RunnerStop::terminated:
+      l->text("SIGTERM sent");
+      break;
+    case RunnerStop::killed:
+      l->text("SIGTERM sent, then SIGKILL 5 s later");
+      break;
+    case RunnerStop::job_ended:
+      l->text("its job ended");
+      break;
+    default:
+      l->text("it was ended by its process handle");
+      break;
+  }
+  log_.write(LogWait::never);
+}
+
+namespace {
 
 // The runner's lines when it was not started: the DOS program it was
 // chosen for, then why.
@@ -419,6 +420,14 @@ void GameStartLog::started(const LaunchReport& report) {
       log_.begin()->text("game: ").text(as_root);
       log_.write();
     }
+    if (report.serial) {
+      log_.begin()
+          ->text("game: serial bridge on 127.0.0.1 port ")
+          .number(report.bridge.port)
+          .text(", configuration ")
+          .value(report.bridge.config_path);
+      log_.write();
+    }
     return;
   }
   // The words as passed: a batch file's from its masked tail.
@@ -439,7 +448,6 @@ void log_launch(EventLog& log, Host& host, const LaunchArgs& args, const LaunchR
                 const GameStartLog& start) {
   if (!log.on()) return;
   if (report.result == LaunchReport::started) {
-    if (report.through_runner && report.serial) log_bridge(log, host, report);
     log_ended(log, host, report.ended, start.at());
     return;
   }

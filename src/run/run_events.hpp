@@ -44,19 +44,37 @@ LogLine& tail_fit_note(LogLine& line, const Host::TailFit& fit);
 void log_start(EventLog& log, Host& host);
 void log_caller(EventLog& log, Host& host, const CallerReport& report, const LaunchArgs& args);
 void log_usage_option(EventLog& log, const Options& options);
-// The game's start, logged the moment it runs ("game: started ..."), and
-// the clock then, for how long it ran.
+// The serial relay's lines, each written the moment the relay tells it,
+// never waiting for the log's lock.
+class BridgeLog final : public RelayWatch {
+ public:
+  BridgeLog(EventLog& log, Host& host) : log_(log), host_(host) {}
+  void refused(const RelayRefusal& why) override;
+  void more_refused(std::size_t count) override;
+  void accepted(std::uint16_t port) override;
+  void ended(const RelayReport& report) override;
+  void runner_stopped(RunnerStop how) override;
+
+ private:
+  EventLog& log_;
+  Host& host_;
+};
+// The game's start, logged the moment it runs ("game: started ...", and the
+// serial bridge's port), and the clock then, for how long it ran; the
+// relay's lines as they happen.
 class GameStartLog final : public LaunchWatch {
  public:
   GameStartLog(EventLog& log, Host& host, const LaunchArgs& args)
-      : log_(log), host_(host), args_(args) {}
+      : log_(log), host_(host), args_(args), bridge_(log, host) {}
   void started(const LaunchReport& report) override;
+  RelayWatch* relay_watch() override { return log_.on() ? &bridge_ : nullptr; }
   Seconds at() const { return at_; }
 
  private:
   EventLog& log_;
   Host& host_;
   const LaunchArgs& args_;
+  BridgeLog bridge_;
   Seconds at_ = 0;
 };
 // The launch's other lines after it returned: how the game ended and after

@@ -14,6 +14,8 @@ import shutil
 import signal
 import stat
 import subprocess
+import sys
+import tempfile
 import time
 import types
 import unittest
@@ -253,6 +255,62 @@ class PlantedLinks(Hardening):
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=QUICK)
         self.assertEqual((p.returncode, p.stderr), (0, b""))
         self.assertUntouched(secret)
+
+
+# Another account's process that opens the log read-only, takes a shared
+# lock on it (argv[2]: flock, or lockf, a read record lock), says so and
+# holds it until its input ends.
+LOCK_HOLDER = ("import fcntl, sys\n"
+               "f = open(sys.argv[1], 'rb')\n"
+               "(fcntl.flock if sys.argv[2] == 'flock' else fcntl.lockf)(f, fcntl.LOCK_SH)\n"
+               "print('held', flush=True)\n"
+               "sys.stdin.read()\n")
+
+
+@posix_only
+class LogLock(Hardening):
+    """An account that may only read the log cannot make its lines wait."""
+
+    def setUp(self):
+        need_root(self)
+        if shutil.which("setpriv") is None:
+            self.skipTest("no setpriv(1) to run as another account")
+
+    def logged_run(self, board, log):
+        env = dict(zentu_env(board), ZENTU_LOG=log)
+        started = time.monotonic()
+        p = subprocess.run(harness.program_command(be.GAME_ARGS), cwd=board.box.path("C", ""),
+                           env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=QUICK)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        return time.monotonic() - started
+
+    def test_a_readers_lock_does_not_delay_a_run(self):
+        board = self.new_board()
+        board.all_sources()
+        where = self.enterContext(tempfile.TemporaryDirectory())
+        os.chmod(where, 0o755)
+        log = os.path.join(where, "zentu.log")
+        alone = self.logged_run(board, log)  # the log made, 0644
+        with open(log, "rb") as f:
+            lines = f.read().count(b"\n")
+        self.assertGreater(lines, 10)  # each waiting a tenth of a second would show
+        for how in ("flock", "lockf"):
+            with self.subTest(lock=how):
+                holder = subprocess.Popen(
+                    ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                     sys.executable, "-c", LOCK_HOLDER, log, how],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                try:
+                    self.assertEqual(holder.stdout.readline(), b"held\n")
+                    held = self.logged_run(board, log)
+                finally:
+                    holder.stdin.close()
+                    holder.wait(timeout=QUICK)
+                    holder.stdout.close()
+                self.assertLess(held - alone, 0.5, f"{held:.2f} s with the lock held, "
+                                f"{alone:.2f} s without")
+        with open(log, "rb") as f:
+            self.assertEqual(f.read().count(b"\n"), 3 * lines, "every line written")
 
 
 @posix_only

@@ -249,6 +249,26 @@ class Bridge(SerialRound):
         with open(self.runner_log, "rb") as f:
             self.assertIn(b"DOSBox version", f.read())
 
+    def test_bridge_lines_are_in_the_log_while_the_game_runs(self):
+        # Each line is written when it happens: the port and the accepted
+        # connection are there while the caller plays, and a run killed
+        # then keeps them.
+        seen = {}
+
+        def script(caller, proc):
+            caller.expect(GREETING)
+            seen["playing"] = self.game_events()
+            proc.kill()
+            proc.wait()
+
+        self.play(script)
+        playing = seen["playing"]
+        self.assertTrue([e for e in playing if re.fullmatch(
+            r"game: serial bridge on 127\.0\.0\.1 port \d+, configuration .+", e)], playing)
+        self.assertRegex(playing[-1], r"^game: serial connection from port \d+ accepted: the "
+                                      r"runner's$")
+        self.assertEqual(self.game_events(), playing, "nothing more, nothing lost")
+
     def test_every_byte_value_crosses_both_ways(self):
         # The end key last: every other value first, each echoed back.
         key = b"\xff"
@@ -301,27 +321,24 @@ class Bridge(SerialRound):
         # the test may drop privileges, from another account.
         other_account = os.geteuid() == 0 and shutil.which("setpriv") is not None
         refused = []
+        # What the connection got back: nothing, or a reset (even before its
+        # connect returned) with what it sent unread.
         connect = ("import socket, sys\n"
-                   "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)\n"
-                   "s.sendall(b'intruder')\n"
                    "try:\n"
+                   "    s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)\n"
+                   "    s.sendall(b'intruder')\n"
                    "    sys.stdout.write(repr(s.recv(100)))\n"
-                   "except ConnectionResetError:\n"
+                   "except (ConnectionResetError, BrokenPipeError):\n"
                    "    sys.stdout.write(repr(b''))\n")
+        accounts = [[]] + ([["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]]
+                           if other_account else [])
 
         def script(caller, proc):
             # The configuration is made before the runner starts: connect
             # to its port before DOSBox does.
             _text, port = configuration_of(proc.pid)
-            with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-                s.sendall(b"intruder")
-                try:
-                    refused.append(s.recv(100))  # closed: the end, nothing sent
-                except ConnectionResetError:  # closed with what it sent unread
-                    refused.append(b"")
-            if other_account:
-                p = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534",
-                                    "--clear-groups", sys.executable, "-c", connect, str(port)],
+            for account in accounts:
+                p = subprocess.run(account + [sys.executable, "-c", connect, str(port)],
                                    stdout=subprocess.PIPE, timeout=30)
                 refused.append(ast.literal_eval(p.stdout.decode()))
             caller.expect(GREETING)
@@ -370,6 +387,92 @@ class Bridge(SerialRound):
                 self.assertEqual(run.modes_after, run.modes_before)
                 self.assertEqual(run.left, [], "DOSBox outlived zentu")
                 self.assertEqual(self.config_files(), [])
+
+
+# A process of another account that connects to the port it reads on its
+# standard input and closes again, as fast as it can, for argv[1] seconds
+# from then; it prints how many connections it made.
+FLOODER = ("import socket, sys, time\n"
+           "port = int(sys.stdin.readline())\n"
+           "end = time.monotonic() + float(sys.argv[1])\n"
+           "made = 0\n"
+           "while True:\n"
+           "    left = end - time.monotonic()\n"
+           "    if left <= 0:\n"
+           "        break\n"
+           "    s = socket.socket()\n"
+           "    s.settimeout(left)\n"
+           "    try:\n"
+           "        s.connect(('127.0.0.1', port))\n"
+           "        made += 1\n"
+           "    except OSError:\n"
+           "        pass\n"
+           "    s.close()\n"
+           "print(made)\n")
+
+
+def cpu_seconds(pid):
+    """The user and system time pid has used so far (/proc/PID/stat)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
+@need_dosbox
+class Flood(SerialRound):
+    """Another account floods the bridge's port from 12 processes while
+    DOSBox starts: DOSBox's one connection still gets in, and the flood
+    costs zentu little."""
+
+    FLOODERS = 12
+    SECONDS = 8
+    # DOSBox through a wrapper that waits before it becomes DOSBox (exec),
+    # so that the flood is in full swing for seconds when DOSBox connects.
+    TEMPLATE = 'sh -c "sleep 4; exec \\"$0\\" \\"$@\\"" ' + SERIAL_TEMPLATE
+
+    def test_flood_from_another_account_keeps_the_runner_in(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv(1) to connect as another account")
+        flooders = [subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534",
+                                      "--clear-groups", sys.executable, "-c", FLOODER,
+                                      str(self.SECONDS)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                    for _ in range(self.FLOODERS)]
+        measured = {}
+
+        def script(caller, proc):
+            _text, port = configuration_of(proc.pid)
+            started, cpu_before = time.monotonic(), cpu_seconds(proc.pid)
+            for f in flooders:
+                f.stdin.write(f"{port}\n".encode())
+                f.stdin.close()
+            caller.expect(GREETING, timeout=self.SECONDS)
+            # Until DOSBox got in, the flood was on the port all along.
+            measured.update(until_in=time.monotonic() - started,
+                            cpu_until_in=cpu_seconds(proc.pid) - cpu_before)
+            made = [int(f.stdout.read() or 0) for f in flooders]
+            measured.update(length=time.monotonic() - started,
+                            cpu=cpu_seconds(proc.pid) - cpu_before, made=sum(made))
+            caller.send(KEY)
+            caller.expect(GREETING + KEY)
+
+        try:
+            run = self.play(script, template=self.TEMPLATE)
+        finally:
+            for f in flooders:
+                if f.poll() is None:
+                    f.kill()
+                f.wait()
+                f.stdout.close()
+        self.assertCleanEnd(run)
+        self.assertEqual(run.seen, SEEN_BANNER + GREETING + KEY)
+        # The backlog takes the flood's connections as they come (a backlog of
+        # 8 kept full makes the system hold back theirs and DOSBox's alike).
+        self.assertGreater(measured["made"], 1000, measured)
+        self.assertLess(measured["cpu"], measured["length"] / 10, measured)
+        events = self.game_events()
+        self.assertTrue([e for e in events if e.endswith("accepted: the runner's")], events)
 
 
 class CrNul(SerialRound):
@@ -427,12 +530,16 @@ class GeneratedConfiguration(harness.E2ETest):
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
 class RunnerThatStays(SerialRound):
     """A runner that keeps its connection and does not end at the hang-up
-    (a script in DOSBox's place): after 5 seconds it gets SIGTERM."""
+    (a script in DOSBox's place, with a process of its own as a wrapper's
+    emulator would be): after 5 seconds they get SIGTERM."""
 
     def test_runner_gets_sigterm_after_its_grace(self):
         script = os.path.join(self.board.box.root, "stays.py")
+        child_pid = os.path.join(self.board.box.root, "child.pid")
         with open(script, "w") as f:
-            f.write("import socket, sys, time\n"
+            f.write("import socket, subprocess, sys, time\n"
+                    "child = subprocess.Popen([sys.executable, '-c', 'import time; time.sleep(60)'])\n"
+                    f"open({child_pid!r}, 'w').write(str(child.pid))\n"
                     "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
                     "s.sendall(b'ready')\n"
                     "time.sleep(60)\n")
@@ -454,6 +561,23 @@ class RunnerThatStays(SerialRound):
             "to the caller, the terminal in raw mode and restored",
             "game: the runner did not end within 5 s of the hang-up: SIGTERM sent",
             "game: ended by signal 15"])
+        # The runner's own process went with it (its group got the signal).
+        with open(child_pid) as f:
+            pid = int(f.read())
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and process_alive(pid):
+            time.sleep(0.05)
+        self.assertFalse(process_alive(pid), "the runner's child outlived the hang-up")
+
+
+
+def process_alive(pid):
+    """Whether pid names a process that has not ended (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 NOBODY = 65534
@@ -569,13 +693,7 @@ class AnotherAccount(SerialRound):
         events = self.game_events()
         self.assertNotIn(AS_ROOT_LOGGED, events, "started as another account")
         self.assertIn("game: serial bridge on 127.0.0.1 port ", "\n".join(events))
-        refused_by_uid = [e for e in events if e.endswith(
-            "refused: its socket belongs to another account (uid 65534)")]
-        if refused_by_uid and not accepted:
-            # DOSBox read the port from the configuration and connected; the
-            # peer check of this tree takes only the running user's sockets.
-            self.skipTest("the peer check refuses the runner's connection by its uid (the check "
-                          "by the runner's process tree, whatever its account, is to come)")
+        # The peer check takes the runner's own uid, not zentu's.
         self.assertTrue(accepted, events)
         self.assertEqual(run.code, 0, run.stderr)
         self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"n" + KEY)

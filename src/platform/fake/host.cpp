@@ -148,6 +148,13 @@ Ended FakeHost::start_and_wait(const StartRequest& request) {
   if (launch.bridged) request.bridge->relay = relay;
   launches.push_back(launch);
   if (request.started != nullptr) request.started(request.started_context);
+  if (RelayWatch* watch = launch.bridged ? request.bridge->watch : nullptr) {
+    for (const RelayRefusal& r : relay_refusals) watch->refused(r);
+    if (relay_more_refused != 0) watch->more_refused(relay_more_refused);
+    if (relay.accepted) watch->accepted(relay.accepted_port);
+    watch->ended(relay);
+    if (relay.runner_stop != RunnerStop::by_itself) watch->runner_stopped(relay.runner_stop);
+  }
   if (on_launch) on_launch(*this);
   ended.how = Ended::exited;
   ended.value = exit_status;
@@ -313,7 +320,8 @@ HostError FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
   return {};
 }
 
-HostError FakeHost::append_line(FileHandle file, const char* line, std::size_t size) {
+HostError FakeHost::append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) {
+  log_waits.push_back(wait);
   auto it = open_.find(file);
   if (it == open_.end()) return {HostError::other, 9};
   std::string& bytes = files_[it->second.path].bytes;

@@ -94,6 +94,12 @@ class FakeHost final : public DriveHost {
   const char* bridge_absent = nullptr;
   int bridges_open = 0;
   RelayReport relay;
+  // The relay's events a bridged start tells its watch, in this order: the
+  // refusals told one by one, a count of more, then relay's own.
+  std::vector<RelayRefusal> relay_refusals;
+  std::size_t relay_more_refused = 0;
+  // How each log line waited for the log's lock, in order.
+  std::vector<LogWait> log_waits;
   bool admin = false;
   bool default_map = false;
   // Called in place of running a program, to play the game's part.
@@ -106,7 +112,7 @@ class FakeHost final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   HostError write(FileHandle file, const char* buf, std::size_t size) override;
-  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) override;
   void start_writeback(FileHandle file) override;
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;

@@ -2,7 +2,6 @@
 // file-kind rules (walk, safe_open), and bulletins replaced whole
 // (replacement).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -281,24 +280,45 @@ HostError PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
 namespace {
 
 // The lock of a log that makes the look at its last byte and the write one
-// step for every writer taking it; one that holds it for long is waited for
-// no more than a moment (about a tenth of a second), then written without.
-bool lock_log(int file) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (::flock(file, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+// step for every writer taking it: an open file description's write lock
+// of the whole file (F_OFD_SETLK), which only a descriptor open for writing
+// can take. A writer that holds it for long is waited for a moment (about a
+// tenth of a second), then the line is written without it; a read lock
+// (any reader of the log can take one) keeps no writer out and is not
+// waited for; LogWait::never tries once.
+struct flock whole_file(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
+bool lock_log(int file, LogWait wait) {
+  for (int attempt = 0;; ++attempt) {
+    struct flock lock = whole_file(F_WRLCK);
+    if (::fcntl(file, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EACCES) || wait == LogWait::never || attempt == 50)
+      return false;
+    struct flock held = whole_file(F_WRLCK);
+    if (::fcntl(file, F_OFD_GETLK, &held) == 0 && held.l_type == F_RDLCK) return false;
     const struct timespec pause = {0, 2000000};
     ::nanosleep(&pause, nullptr);
   }
-  return false;
 }
 
 }  // namespace
 
-HostError PosixHost::append_line(FileHandle file, const char* line, std::size_t size) {
-  const bool locked = lock_log(file);
+HostError PosixHost::append_line(FileHandle file, const char* line, std::size_t size,
+                                 LogWait wait) {
+  const bool locked = lock_log(file, wait);
   const HostError e = append_line_unlocked(file, line, size);
-  if (locked) ::flock(file, LOCK_UN);
+  if (locked) {
+    struct flock unlock = whole_file(F_UNLCK);
+    ::fcntl(file, F_OFD_SETLK, &unlock);
+  }
   return e;
 }
 

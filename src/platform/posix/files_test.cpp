@@ -1,5 +1,8 @@
 // The POSIX host: files at their places, and replacements.
+#include <fcntl.h>
 #include <sys/resource.h>
+
+#include <ctime>
 
 #include "platform/posix/test_tree.hpp"
 
@@ -301,23 +304,72 @@ TEST_F(PosixFiles, ALogLineStartsOnALineOfItsOwnAndIsNeverCompleted) {
   PosixHost& host = start_in_bbs();
   const FileHandle log = host.open_log(here(host, "ZENTU.LOG")).file;
   ASSERT_NE(log, no_file);
-  EXPECT_FALSE(host.append_line(log, "one\n", 4).failed());
-  EXPECT_FALSE(host.append_line(log, "two\n", 4).failed());
+  EXPECT_FALSE(host.append_line(log, "one\n", 4, LogWait::briefly).failed());
+  EXPECT_FALSE(host.append_line(log, "two\n", 4, LogWait::briefly).failed());
   EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), "cut short\none\ntwo\n");
   // Under a file-size limit the part that fits is written, the rest never.
   int status = in_child([&] {
     const off_t size = static_cast<off_t>(slurp("c/BBS/ZENTU.LOG").size());
     struct rlimit limit = {static_cast<rlim_t>(size + 5), static_cast<rlim_t>(size + 5)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
-    const HostError e = host.append_line(log, "three lines\n", 12);
+    const HostError e = host.append_line(log, "three lines\n", 12, LogWait::briefly);
     if (!e.failed()) return 2;
-    return host.append_line(log, "x\n", 2).failed() ? 7 : 3;
+    return host.append_line(log, "x\n", 2, LogWait::briefly).failed() ? 7 : 3;
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), "cut short\none\ntwo\nthree");
-  EXPECT_FALSE(host.append_line(log, "four\n", 5).failed());
+  EXPECT_FALSE(host.append_line(log, "four\n", 5, LogWait::briefly).failed());
   EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), "cut short\none\ntwo\nthree\nfour\n");
+  host.close(log);
+}
+
+TEST_F(PosixFiles, ALogLineWaitsOnlyForAWriterAndOnlyBriefly) {
+  // Another open description of the log holds a lock (the same rules as
+  // another process's): a read lock, which any reader can take, is not
+  // waited for; a write lock is waited for a tenth of a second, then the
+  // line goes out without it, and LogWait::never waits not at all.
+  put("c/BBS/ZENTU.LOG", "");
+  PosixHost& host = start_in_bbs();
+  const FileHandle log = host.open_log(here(host, "ZENTU.LOG")).file;
+  ASSERT_NE(log, no_file);
+  const std::string path = this->path("c/BBS/ZENTU.LOG");
+  struct Case {
+    short lock;  // F_RDLCK or F_WRLCK held by the other description
+    LogWait wait;
+    bool waits;  // the line went out only after the tenth of a second
+  } cases[] = {{F_RDLCK, LogWait::briefly, false},
+               {F_WRLCK, LogWait::never, false},
+               {F_WRLCK, LogWait::briefly, true}};
+  std::string want;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lock == F_RDLCK ? "read lock" : "write lock");
+    const int other = ::open(path.c_str(), c.lock == F_RDLCK ? O_RDONLY : O_WRONLY);
+    ASSERT_GE(other, 0);
+    struct flock held {};
+    held.l_type = c.lock;
+    held.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &held), 0);
+    struct timespec t0, t1;
+    ::clock_gettime(CLOCK_MONOTONIC, &t0);
+    EXPECT_FALSE(host.append_line(log, "line\n", 5, c.wait).failed());
+    ::clock_gettime(CLOCK_MONOTONIC, &t1);
+    const long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+    if (c.waits)
+      EXPECT_GE(ms, 90);
+    else
+      EXPECT_LT(ms, 90);
+    want += "line\n";
+    EXPECT_EQ(slurp("c/BBS/ZENTU.LOG"), want);
+    ::close(other);
+  }
+  // The line's own lock is given back: another writer takes it at once.
+  const int other = ::open(path.c_str(), O_WRONLY);
+  struct flock mine {};
+  mine.l_type = F_WRLCK;
+  mine.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &mine), 0);
+  ::close(other);
   host.close(log);
 }
 

@@ -43,7 +43,7 @@ class PosixHost final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   HostError write(FileHandle file, const char* buf, std::size_t size) override;
-  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) override;
   void start_writeback(FileHandle file) override;
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
@@ -197,6 +197,7 @@ class PosixHost final : public DriveHost {
   // memory file of its configuration (close-on-exec; the runner alone
   // inherits it).
   int bridge_listener_ = -1;
+  int bridge_diag_ = -1;  // the sock_diag socket for the relay's peer check
   int bridge_config_ = -1;
   // How long the runner has after a hang-up, and again after SIGTERM.
   int bridge_grace_ms_ = 5000;

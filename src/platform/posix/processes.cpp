@@ -241,6 +241,9 @@ Ended PosixHost::start_and_wait(const StartRequest& request) {
     RelayEnds ends;
     ends.listener = bridge_listener_;
     bridge_listener_ = -1;  // the relay closes it
+    ends.diag = bridge_diag_;
+    bridge_diag_ = -1;  // and this
+    ends.watch = request.bridge->watch;
     ends.wakeup = wakeup[0];
     ends.runner = child;
     ends.grace_ms = bridge_grace_ms_;

@@ -15,6 +15,7 @@
 
 #include "platform/dosbox_serial_config.hpp"
 #include "platform/posix/host.hpp"
+#include "platform/posix/sock_diag.hpp"
 
 #ifndef MFD_CLOEXEC
 #define MFD_CLOEXEC 0x0001U
@@ -30,17 +31,20 @@ namespace {
 // size, and no seal taken off or added after them.
 constexpr int final_seals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL;
 
-// A listening socket on 127.0.0.1 at a port the system chooses; -1 and
-// errno on failure.
+// A listening socket on 127.0.0.1 at a port the system chooses, with the
+// largest backlog the system gives (a flood of connections fills it no
+// sooner than the relay empties it), never blocking; -1 and errno on
+// failure.
 int listen_loopback(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t size = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
     const int e = errno;
     ::close(fd);
@@ -105,10 +109,20 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
   std::uint16_t port = 0;
   const int listener = listen_loopback(port);
   if (listener < 0) return host_error_from_errno(errno);
+  // Without sock_diag no connection could be told the runner's.
+  const int diag = SockDiag::open_socket();
+  if (diag < 0) {
+    const int e = errno;
+    ::close(listener);
+    return host_error_from_errno(e);
+  }
+  bridge_diag_ = diag;
   const int config = sealed_configuration(port);
   if (config < 0) {
     const HostError failed = host_error_from_errno(errno);
     ::close(listener);
+    ::close(bridge_diag_);
+    bridge_diag_ = -1;
     return failed;
   }
   std::snprintf(out.config_path, sizeof out.config_path, "/proc/self/fd/%d", config);
@@ -121,6 +135,8 @@ HostError PosixHost::open_serial_bridge(SerialBridge& out) {
 
 void PosixHost::close_serial_bridge(SerialBridge& bridge) {
   if (bridge_listener_ >= 0) ::close(bridge_listener_);
+  if (bridge_diag_ >= 0) ::close(bridge_diag_);
+  bridge_diag_ = -1;
   if (bridge_config_ >= 0) ::close(bridge_config_);
   bridge_listener_ = bridge_config_ = -1;
   bridge.open = false;
@@ -130,6 +146,13 @@ HostError PosixHost::check_serial_bridge() {
   std::uint16_t port = 0;
   const int listener = listen_loopback(port);
   if (listener < 0) return host_error_from_errno(errno);
+  const int diag = SockDiag::open_socket();
+  if (diag < 0) {
+    const int e = errno;
+    ::close(listener);
+    return host_error_from_errno(e);
+  }
+  ::close(diag);
   const int config = sealed_configuration(port);
   const HostError failed = config < 0 ? host_error_from_errno(errno) : HostError{};
   if (config >= 0) ::close(config);

@@ -4,10 +4,13 @@
 // unchanged (but for a caller's CR NUL made CR when asked). One poll loop in the calling thread; it sleeps in poll while
 // nothing moves.
 //
-// Connections: each one on the listener is checked (check_peer); one that
-// is not the runner's is closed unread and reported; the listener is closed
-// once the runner's is accepted. Input read before that waits (up to the
-// buffer) and goes to the game once connected.
+// Connections: at each wake-up the listener is accepted from until it has
+// no more (a backlog's worth at most, so the loop stays responsive), and
+// each connection is checked (PeerCheck); one that is not the runner's is
+// closed unread and told to the watch (a storm of them as one count a
+// second); the listener is closed once the runner's is accepted. Input read
+// before that waits (up to the buffer) and goes to the game once
+// connected.
 //
 // The end: when the runner ends first, what the connection still holds is
 // written to the caller. When the caller hangs up (end of input, SIGHUP
@@ -29,10 +32,12 @@ struct RelayEnds {
   int caller_in = 0;
   int caller_out = 1;
   int listener = -1;  // closed by the relay
+  int diag = -1;      // a NETLINK_SOCK_DIAG socket (closed by the relay), or -1
   int wakeup = -1;    // read end of the hang-up pipe, or -1
   pid_t runner = 0;
   int grace_ms = 5000;
-  bool cr_nul = false;  // the caller's CR NUL goes to the game as CR (CrNulFilter)
+  bool cr_nul = false;          // the caller's CR NUL goes to the game as CR (CrNulFilter)
+  RelayWatch* watch = nullptr;  // told each event as it happens, or none
 };
 
 void relay_serial(const RelayEnds& ends, RelayReport& report);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zentu {
 namespace {
@@ -22,7 +23,7 @@ int listen_here(std::uint16_t& port) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t n = sizeof a;
   EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  EXPECT_EQ(::listen(fd, 8), 0);
+  EXPECT_EQ(::listen(fd, SOMAXCONN), 0);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
   port = ntohs(a.sin_port);
   return fd;
@@ -43,11 +44,29 @@ int connect_to(std::uint16_t port) {
 
 // What the runner does with its connection.
 enum class Runner {
-  echo,          // echoes until 'q', sends "bye" and ends
-  stay,          // ends when the connection ends
-  deaf,          // never ends by itself; SIGTERM ends it
-  stubborn,      // never ends by itself and ignores SIGTERM
-  greet_and_go,  // sends "hi" and waits for the end of the connection
+  echo,             // echoes until 'q', sends "bye" and ends
+  stay,             // ends when the connection ends
+  deaf,             // never ends by itself; SIGTERM ends it
+  stubborn,         // never ends by itself and ignores SIGTERM
+  greet_and_go,     // sends "hi" and waits for the end of the connection
+  echo_from_child,  // as echo, from a child it starts and waits for
+  echo_as_nobody,   // as echo, after it has become uid 65534 (as root only)
+};
+
+// The relay's events as it tells them.
+struct Recorded final : RelayWatch {
+  std::vector<std::string> events;
+  void refused(const RelayRefusal& why) override {
+    events.push_back("refused " + std::to_string(static_cast<int>(why.why)));
+  }
+  void more_refused(std::size_t count) override {
+    events.push_back("more " + std::to_string(count));
+  }
+  void accepted(std::uint16_t port) override {
+    events.push_back("accepted " + std::to_string(port));
+  }
+  void ended(const RelayReport&) override { events.push_back("ended"); }
+  void runner_stopped(RunnerStop) override { events.push_back("stopped"); }
 };
 
 // A runner process that connects to port, sends "r", and behaves so.
@@ -56,12 +75,24 @@ pid_t start_runner(std::uint16_t port, Runner how) {
   if (pid != 0) return pid;
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // it holds none of the test's sockets
   if (how == Runner::stubborn) ::signal(SIGTERM, SIG_IGN);
+  if (how == Runner::echo_from_child) {
+    const pid_t child = ::fork();
+    if (child != 0) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 7);
+    }
+    how = Runner::echo;
+  }
+  if (how == Runner::echo_as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(6);
   const int fd = connect_to(port);
   if (fd < 0) ::_exit(9);
   if (::write(fd, "r", 1) != 1) ::_exit(8);  // connected
   char c;
   switch (how) {
     case Runner::echo:
+    case Runner::echo_from_child:
+    case Runner::echo_as_nobody:
       while (::read(fd, &c, 1) == 1) {
         if (::write(fd, &c, 1) != 1) ::_exit(8);
         if (c == 'q') break;
@@ -195,19 +226,51 @@ TEST_F(SerialRelayTest, HangUpGivesTheRunnerItsGraceThenEndsIt) {
 }
 
 TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
-  const int stranger = connect_to(port_);  // waits in the backlog before the runner's
-  ASSERT_GE(stranger, 0);
-  ASSERT_EQ(::write(stranger, "let me in", 9), 9);
-  start(Runner::echo);
-  ASSERT_EQ(::write(caller_[0], "q", 1), 1);
-  ASSERT_EQ(finish(), 0);
-  EXPECT_EQ(read_all(stranger), "");
-  ::close(stranger);
-  EXPECT_TRUE(report_.accepted);
-  ASSERT_EQ(report_.refused, 1u);
-  EXPECT_EQ(report_.refusals[0].why, PeerRefusal::not_the_runners);
-  EXPECT_EQ(report_.to_game, 1u);    // nothing of the stranger's reached the game
-  EXPECT_EQ(report_.to_caller, 5u);  // "rqbye"
+  // Strangers wait in the backlog before the runner's: the first four are
+  // told with their reasons, the rest in one count, all before the
+  // accepted one.
+  // Both sides of the runner's own descriptors: the runner itself, and a
+  // child of it; and a runner of another account than this process's.
+  for (const Runner how : {Runner::echo, Runner::echo_from_child, Runner::echo_as_nobody}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    if (how == Runner::echo_as_nobody && ::geteuid() != 0) continue;  // needs root to become it
+    TearDown();
+    SetUp();
+    report_ = RelayReport{};
+    Recorded watch;
+    ends_.watch = &watch;
+    int strangers[40];
+    for (int& stranger : strangers) {
+      stranger = connect_to(port_);
+      ASSERT_GE(stranger, 0);
+      ASSERT_EQ(::write(stranger, "let me in", 9), 9);
+    }
+    start(how);
+    ASSERT_EQ(::write(caller_[0], "q", 1), 1);
+    ASSERT_EQ(finish(), 0) << ::testing::PrintToString(watch.events);
+    for (const int stranger : strangers) {
+      EXPECT_EQ(read_all(stranger), "");
+      ::close(stranger);
+    }
+    EXPECT_TRUE(report_.accepted);
+    EXPECT_EQ(report_.refused, 40u) << ::testing::PrintToString(watch.events);
+    // This process's sockets are the runner's uid's, or, once the runner
+    // has become another account, another uid's.
+    const std::string theirs =
+        "refused " + std::to_string(static_cast<int>(PeerRefusal::not_the_runners));
+    const std::string other_uid =
+        "refused " + std::to_string(static_cast<int>(PeerRefusal::other_user));
+    ASSERT_EQ(watch.events.size(), 7u) << ::testing::PrintToString(watch.events);
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_TRUE(watch.events[i] == theirs ||
+                  (how == Runner::echo_as_nobody && watch.events[i] == other_uid))
+          << watch.events[i];
+    EXPECT_EQ(std::vector<std::string>(watch.events.begin() + 4, watch.events.end()),
+              (std::vector<std::string>{
+                  "more 36", "accepted " + std::to_string(report_.accepted_port), "ended"}));
+    EXPECT_EQ(report_.to_game, 1u);    // nothing of the strangers' reached the game
+    EXPECT_EQ(report_.to_caller, 5u);  // "rqbye"
+  }
 }
 
 TEST_F(SerialRelayTest, TheWakeupIsTheHangUpSignal) {

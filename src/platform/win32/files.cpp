@@ -431,15 +431,23 @@ HostError Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   return e;
 }
 
-HostError Win32Host::append_line(FileHandle file, const char* line, std::size_t size) {
+HostError Win32Host::append_line(FileHandle file, const char* line, std::size_t size,
+                                 LogWait wait) {
   OpenFile* f = slot(file);
   if (f == nullptr || !f->append || size > 0x10000000) return kind_only(HostError::other);
   // Under the lock of the whole file: the last byte looked at and the line
-  // written are the end no other node writes at meanwhile.
+  // written are the end no other node writes at meanwhile. Another process
+  // holding it (a reader may) is waited for a tenth of a second at most.
   OVERLAPPED whole;
   std::memset(&whole, 0, sizeof whole);
-  const bool locked =
-      LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  bool locked = false;
+  for (int attempt = 0; !locked; ++attempt) {
+    locked = LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                        MAXDWORD, &whole) != 0;
+    if (locked || wait == LogWait::never || attempt == 50 || GetLastError() != ERROR_LOCK_VIOLATION)
+      break;
+    Sleep(2);
+  }
   LARGE_INTEGER length;
   char last = '\n';
   if (GetFileSizeEx(f->handle, &length) && length.QuadPart > 0) {

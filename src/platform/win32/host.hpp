@@ -56,7 +56,7 @@ class Win32Host final : public DriveHost {
   Opened open_log(const Place& place) override;
   Opened open_replacement(const Place& place) override;
   HostError write(FileHandle file, const char* buf, std::size_t size) override;
-  HostError append_line(FileHandle file, const char* line, std::size_t size) override;
+  HostError append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) override;
   // Nothing: the data goes out at sync_file or at the commit's flush.
   void start_writeback(FileHandle) override {}
   HostError sync_file(FileHandle file) override;

@@ -566,6 +566,7 @@ Ended Win32Host::start_bridged(const StartRequest& request, const wchar_t* appli
   ends.caller_in = GetStdHandle(STD_INPUT_HANDLE);
   ends.caller_out = GetStdHandle(STD_OUTPUT_HANDLE);
   ends.cr_nul = request.bridge->cr_nul;
+  ends.watch = request.bridge->watch;
   // The runner has read its configuration once it connects: gone then.
   ends.accepted = [](void* host) { static_cast<Win32Host*>(host)->remove_bridge_configuration(); };
   ends.accepted_context = this;

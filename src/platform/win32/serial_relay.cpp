@@ -23,6 +23,10 @@ alignas(8) unsigned char tcp_table[tcp_table_size];
 // Under wine: the handle values of a job's process looked at for the socket.
 constexpr ULONG_PTR wine_handle_limit = 4 * 4096;
 constexpr std::size_t job_processes_kept = 64;
+// Refusals are told with their reasons, this many a second at most; the
+// rest as a count once a second.
+constexpr ULONGLONG refusal_line_ms = 1000;
+constexpr int refusals_told = 4;
 
 // Bytes on their way one direction.
 struct Pending {
@@ -208,6 +212,9 @@ class Relay {
   void accept_batch();
   void judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PID* table, DWORD got);
   void refuse(std::uint16_t port, PeerRefusal why, DWORD pid = 0, int code = 0);
+  void tell_refusals(bool force);
+  DWORD refusal_timeout() const;
+  void told_end();
   void move_game();
   void move_caller();
   void write_caller_handle();
@@ -235,6 +242,9 @@ class Relay {
   Pending to_game_;
   Pending to_caller_;
   CrNulFilter cr_nul_;
+  std::size_t counted_ = 0;                    // refusals not told yet
+  ULONGLONG window_at_ = 0 - refusal_line_ms;  // the start of the second refusals are told in
+  int told_ = 0;                               // refusals told with their reasons in it
 };
 
 bool Relay::set_up() {
@@ -255,14 +265,49 @@ bool Relay::set_up() {
 }
 
 void Relay::refuse(std::uint16_t port, PeerRefusal why, DWORD pid, int code) {
-  if (report_.refused < relay_refusals_kept) {
-    RelayRefusal& r = report_.refusals[report_.refused];
-    r.port = port;
-    r.why = why;
-    r.uid = pid;
-    r.code = code;
-  }
   ++report_.refused;
+  if (ends_.watch == nullptr) return;
+  const ULONGLONG now = GetTickCount64();
+  if (counted_ == 0 && now - window_at_ >= refusal_line_ms) {
+    window_at_ = now;  // a quiet second: reasons again
+    told_ = 0;
+  }
+  if (counted_ == 0 && told_ < refusals_told) {
+    ends_.watch->refused({port, why, pid, code});
+    ++told_;
+    return;
+  }
+  ++counted_;
+}
+
+void Relay::tell_refusals(bool force) {
+  if (counted_ == 0 || ends_.watch == nullptr) return;
+  const ULONGLONG now = GetTickCount64();
+  if (!force && now - window_at_ < refusal_line_ms) return;
+  ends_.watch->more_refused(counted_);
+  counted_ = 0;
+  window_at_ = now;
+  told_ = refusals_told;
+}
+
+DWORD Relay::refusal_timeout() const {
+  if (counted_ == 0) return INFINITE;
+  const ULONGLONG due = window_at_ + refusal_line_ms;
+  const ULONGLONG now = GetTickCount64();
+  return now >= due ? 0 : static_cast<DWORD>(due - now);
+}
+
+void Relay::told_end() {
+  tell_refusals(true);
+  if (ends_.watch != nullptr) ends_.watch->ended(report_);
+}
+
+// Reset rather than closed in turn: the least work for a refusal, and
+// nothing of it lingers.
+void reset(SOCKET s) {
+  const linger at_once = {1, 0};
+  setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&at_once), sizeof at_once);
+  closesocket(s);
 }
 
 // Whose the connection s from 127.0.0.1:peer_port is, by the snapshot.
@@ -270,7 +315,7 @@ void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PI
                   DWORD got) {
   if (table == nullptr) {
     refuse(peer_port, PeerRefusal::tcp_table_unreadable, 0, static_cast<int>(got));
-    closesocket(s);
+    reset(s);
     return;
   }
   const MIB_TCPROW_OWNER_PID* entry = nullptr;
@@ -307,7 +352,7 @@ void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PI
   }
   if (why != PeerRefusal::none || connection_ != INVALID_SOCKET) {
     refuse(peer_port, why == PeerRefusal::none ? PeerRefusal::not_in_job : why, pid);
-    closesocket(s);
+    reset(s);
     return;
   }
   report_.accepted = true;
@@ -317,6 +362,8 @@ void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PI
   if (connection_event_ == nullptr ||
       WSAEventSelect(connection_, connection_event_, FD_READ | FD_WRITE | FD_CLOSE) != 0)
     close_socket(connection_);
+  tell_refusals(true);
+  if (ends_.watch != nullptr) ends_.watch->accepted(peer_port);
   if (ends_.accepted != nullptr) ends_.accepted(ends_.accepted_context);
 }
 
@@ -340,7 +387,7 @@ void Relay::accept_batch() {
       WSAEventSelect(s, nullptr, 0);
       if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
         refuse(port_of(peer), PeerRefusal::not_loopback);
-        closesocket(s);
+        reset(s);
         continue;
       }
       taken[n] = s;
@@ -513,10 +560,9 @@ void Relay::run() {
   if (!set_up()) {
     report_.end = RelayEnd::read_failed;
     close_socket(listener_);
-    report_.runner_stop = end_runner();
-    return;
+    hang_up_ = true;
   }
-  for (;;) {
+  while (!hang_up_) {
     if (listener_ != INVALID_SOCKET) accept_batch();
     if (connection_ != INVALID_SOCKET) close_socket(listener_);
     move_caller();
@@ -530,6 +576,7 @@ void Relay::run() {
     if (runner_ended()) {
       report_.end = RelayEnd::runner_ended;
       drain_game();
+      told_end();
       return;
     }
     HANDLE waits[5];
@@ -542,7 +589,8 @@ void Relay::run() {
       waits[count++] = caller_event_;
     else if (!input_over_ && to_game_.empty())
       waits[count++] = reader.ready;
-    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, refusal_timeout());
+    tell_refusals(false);
     if (woke == WAIT_FAILED) break;
     // An auto-reset event taken by the wait is given back for move_caller.
     if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count &&
@@ -552,14 +600,19 @@ void Relay::run() {
   close_socket(connection_);
   close_socket(listener_);
   if (report_.end == RelayEnd::console_closed) {
-    // The system ends this process soon: the job ends at once.
+    // The system ends this process soon: the job ends at once, told with
+    // the relay's end.
     if (ends_.job == nullptr || !TerminateJobObject(ends_.job, 1))
       TerminateProcess(ends_.runner, 1);
     WaitForSingleObject(ends_.runner, INFINITE);
     report_.runner_stop = ends_.job != nullptr ? RunnerStop::job_ended : RunnerStop::process_ended;
+    told_end();
     return;
   }
+  told_end();
   report_.runner_stop = end_runner();
+  if (ends_.watch != nullptr && report_.runner_stop != RunnerStop::by_itself)
+    ends_.watch->runner_stopped(report_.runner_stop);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 // GetExtendedTcpTable snapshot serves each batch; an entry without an owner
 // (PID 0) is refused, and a connection is the runner's when its owner is in
 // the runner's job (IsProcessInJob; without a job, when it is the runner
-// itself). Under wine, whose table names no owner, a process of the job
-// that holds a socket of the connection's port is asked for instead
-// (DuplicateHandle, getsockname). Every other connection is closed unread.
+// itself). Under wine, whose table names no owner for some, a process of
+// the job that holds a socket of the connection's port is asked for instead
+// (DuplicateHandle, getsockname). Every other connection is reset unread;
+// refusals are told with their reasons four a second at most, the rest as a
+// count once a second and before the accepted connection and the end.
 //
 // The end: when the runner ends first, what the connection still holds goes
 // to the caller. When the caller hangs up (the socket closed or reset, end of
@@ -38,6 +40,7 @@ struct Win32RelayEnds {
   HANDLE caller_out = INVALID_HANDLE_VALUE;
   DWORD grace_ms = 5000;
   bool cr_nul = false;
+  RelayWatch* watch = nullptr;  // told each event as it happens, or none
   // Called once the runner's connection is accepted (the runner has read
   // its configuration by then).
   void (*accepted)(void* context) = nullptr;
