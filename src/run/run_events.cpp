@@ -9,6 +9,7 @@
 #include "config/linger_setting.hpp"
 #include "config/standings_file.hpp"
 #include "run/game_launch.hpp"
+#include "run/web_files.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
 
@@ -606,6 +607,52 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
     }
     log.write();
     log_listing_cut(log, r, o.output);
+  }
+}
+
+void log_web(EventLog& log, Host& host, const WebOutputs& web) {
+  if (!log.on() || !web.on()) return;
+  const WebSetting& setting = *web.setting;
+  LogLine* l = log.begin();
+  l->text("web: ");
+  if (setting.usable)
+    l->text("directory ").value(setting.dir.path);
+  else
+    l->text(web_setting).text(" ").quoted_value(setting.value).text(" names no directory");
+  log.write();
+  for (int i = 0; i < web_file_count; ++i) {
+    const OutputReport& r = web.reports[i];
+    const char* source = web_jobs[i / 2].source;
+    if (r.what == OutputReport::not_reached) continue;
+    l = log.begin();
+    l->text("web ").text(web_file_name(i)).text(": ");
+    switch (r.what) {
+      case OutputReport::written:
+        l->text("written ").value(r.place.path).text(", ");
+        l->number(static_cast<long long>(r.bytes)).text(" bytes");
+        break;
+      case OutputReport::not_fresh:
+        l->text("not fresh, ").text(source).text(" is ").number(r.age).text(" seconds old");
+        break;
+      case OutputReport::source_missing:
+        l->text("source ").text(source).text(" missing or not opened");
+        break;
+      case OutputReport::failed:
+      case OutputReport::no_directory:
+        l->text("failed, ");
+        if (r.directory_unwritable)
+          l->text("directory ").value(r.trouble.tried).text(" may not be written: ");
+        else if (!setting.usable)
+          l->text(web_setting).text(" ").value(r.place.path).text(": ");
+        else
+          l->value(r.place.path).text(": ");
+        reason(*l, host, r.error);
+        break;
+      case OutputReport::switched_off:
+      case OutputReport::not_reached:
+        break;
+    }
+    log.write();
   }
 }
 

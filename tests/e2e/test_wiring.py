@@ -216,7 +216,8 @@ class Options(Wiring):
             b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"
             b"ZENTU_LINGER=SECONDS      wait after a usage text or an incorrect game path (default 2)\n"
             b"ZENTU_SERIAL_CRNUL=1      the serial bridge passes a caller's CR NUL as CR\n"
-            b"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n")
+            b"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n"
+            b"ZENTU_WEB=DIR             write web pages and JSON of the bulletins to DIR\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
                            (["--version", GAME] + CALLER, b"zentu 2.03\n")):

@@ -183,16 +183,29 @@ bool FakeHost::modified_time(const Place& place, Seconds* out) {
   return true;
 }
 
-void FakeHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
-  // A fixed date keeps tests independent of the time zone; the time of day
-  // follows the clock.
+namespace {
+
+// A fixed date keeps tests independent of the time zone; the time of day
+// follows the clock. format takes the hour, minute and second.
+template <std::size_t N>
+void fake_time(Seconds when, const char* format, char (&out)[N]) {
   const int h = static_cast<int>((when / 3600) % 24);
   const int m = static_cast<int>((when / 60) % 60);
   const int s = static_cast<int>(when % 60);
   char text[64];
-  std::snprintf(text, sizeof text, "Mon Jan 05 %02d:%02d:%02d 2026", h, m, s);
-  std::memcpy(out, text, sizeof out - 1);
-  out[sizeof out - 1] = '\0';
+  std::snprintf(text, sizeof text, format, h, m, s);
+  std::memcpy(out, text, N - 1);
+  out[N - 1] = '\0';
+}
+
+}  // namespace
+
+void FakeHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
+  fake_time(when, "Mon Jan 05 %02d:%02d:%02d 2026", out);
+}
+
+void FakeHost::local_time_iso(Seconds when, char (&out)[iso_time_size]) {
+  fake_time(when, "2026-01-05T%02d:%02d:%02d+00:00", out);
 }
 
 Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {

@@ -140,6 +140,7 @@ class FakeHost final : public DriveHost {
   const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
   // Each linger's milliseconds, in order; nothing waits.
   void linger(unsigned milliseconds) override { lingered.push_back(milliseconds); }
