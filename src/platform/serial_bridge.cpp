@@ -42,6 +42,8 @@ const char* peer_refusal_text(PeerRefusal why) {
       return "its process is not in the runner's job";
     case PeerRefusal::not_held_in_job:
       return "no process of the runner's job holds it";
+    case PeerRefusal::second:
+      return "the runner's connection is accepted already";
   }
   return "";
 }

@@ -33,6 +33,7 @@ enum class PeerRefusal : std::uint8_t {
   owner_unseen,          // its owning process cannot be opened (PID in uid)
   not_in_job,            // its owning process is not in the runner's job (PID in uid)
   not_held_in_job,       // wine: no process of the runner's job holds it
+  second,                // the runner's, after its first was accepted
 };
 
 // A short text for the log: "" for none.

@@ -790,14 +790,15 @@ class WindowsBridge(unittest.TestCase):
         with open(self.log, "rb") as f:
             return [LOG_PREFIX.sub("", l) for l in f.read().decode("latin-1").splitlines()]
 
-    def play(self, mode, script):
+    def play(self, mode, script, extra_env=None):
         """A run through the launcher with script(caller) as the caller; the
         launcher's exit code and when it ended."""
         w = harness.windows_path
         port_file = os.path.join(self.box.root, "bbs.port")
         argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "bbs", w(port_file), w(self.door32),
                 w(harness.BIN), "--drop-file=" + w(self.door32), "C:\\KDV\\KDV", "/C"]
-        proc = subprocess.Popen(argv, cwd=self.box.path("C", "BBS/NODE1"), env=self.env(mode),
+        proc = subprocess.Popen(argv, cwd=self.box.path("C", "BBS/NODE1"),
+                                env=dict(self.env(mode), **(extra_env or {})),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
         try:
@@ -844,6 +845,22 @@ class WindowsBridge(unittest.TestCase):
             r"game: serial connection from port \d+ accepted: the runner's", e)]), 1, lines)
         self.assertIn("game: serial relay ended, the runner ended: 2 bytes to the game, 19 bytes "
                       "to the caller", lines)
+
+    def test_a_callers_cr_nul_goes_to_the_game_as_cr_when_asked(self):
+        def caller(c):
+            c.expect(GREETING)
+            c.send(b"\r\x00")
+            c.expect(GREETING + b"\r")
+            c.send(b"\r")
+            c.expect(GREETING + b"\r\r")
+            c.send(b"\x00" + KEY)  # a NUL after the CR of the read before, too
+            c.expect(GREETING + b"\r\r" + KEY)
+
+        code, _ = self.play("echo", caller, {"ZENTU_SERIAL_CRNUL": "1"})
+        lines = self.events()
+        self.assertEqual(code, 0, lines)
+        self.assertIn("game: serial relay ended, the runner ended: 3 bytes to the game, "
+                      f"{len(GREETING) + 3} bytes to the caller", lines)
 
     def test_all_byte_values_both_ways(self):
         every = bytes(range(256))

@@ -148,39 +148,52 @@ bool would_block(int e) { return e == WSAEWOULDBLOCK || e == WSAEINTR || e == WS
 
 std::uint16_t port_of(const sockaddr_in& a) { return ntohs(a.sin_port); }
 
-// Under wine: whether a process of the job holds a socket bound to
-// 127.0.0.1:port (its end of the connection).
-bool job_holds_port(HANDLE job, std::uint16_t port) {
-  struct {
-    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-    ULONG_PTR more[job_processes_kept];
-  } ids = {};
-  ids.list.NumberOfAssignedProcesses = job_processes_kept;
-  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+// Under wine: the ports of the loopback sockets that the job's processes
+// hold, looked up once per batch of connections and only when one needs it.
+struct JobPorts {
+  static constexpr std::size_t kept = 64;
+  std::uint16_t ports[kept] = {};
+  std::size_t count = 0;
+  bool looked = false;
+
+  bool holds(HANDLE job, std::uint16_t port) {
+    if (!looked) look(job);
+    for (std::size_t i = 0; i < count; ++i)
+      if (ports[i] == port) return true;
     return false;
-  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < job_processes_kept; ++i) {
-    HANDLE process =
-        OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(ids.list.ProcessIdList[i]));
-    if (process == nullptr) continue;
-    bool held = false;
-    for (ULONG_PTR value = 4; value < wine_handle_limit && !held; value += 4) {
-      HANDLE copy = nullptr;
-      if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0,
-                           FALSE, DUPLICATE_SAME_ACCESS))
-        continue;
-      sockaddr_in at{};
-      int size = sizeof at;
-      held = getsockname(reinterpret_cast<SOCKET>(copy), reinterpret_cast<sockaddr*>(&at), &size) ==
-                 0 &&
-             at.sin_family == AF_INET && at.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
-             port_of(at) == port;
-      CloseHandle(copy);
-    }
-    CloseHandle(process);
-    if (held) return true;
   }
-  return false;
-}
+
+ private:
+  void look(HANDLE job) {
+    looked = true;
+    struct {
+      JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+      ULONG_PTR more[job_processes_kept];
+    } ids = {};
+    ids.list.NumberOfAssignedProcesses = job_processes_kept;
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+      return;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < job_processes_kept; ++i) {
+      HANDLE process =
+          OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(ids.list.ProcessIdList[i]));
+      if (process == nullptr) continue;
+      for (ULONG_PTR value = 4; value < wine_handle_limit && count < kept; value += 4) {
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy,
+                             0, FALSE, DUPLICATE_SAME_ACCESS))
+          continue;
+        sockaddr_in at{};
+        int size = sizeof at;
+        if (getsockname(reinterpret_cast<SOCKET>(copy), reinterpret_cast<sockaddr*>(&at), &size) ==
+                0 &&
+            at.sin_family == AF_INET && at.sin_addr.s_addr == htonl(INADDR_LOOPBACK))
+          ports[count++] = port_of(at);
+        CloseHandle(copy);
+      }
+      CloseHandle(process);
+    }
+  }
+};
 
 class Relay {
  public:
@@ -210,7 +223,8 @@ class Relay {
   }
   bool set_up();
   void accept_batch();
-  void judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PID* table, DWORD got);
+  void judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PID* table, DWORD got,
+             JobPorts& job_ports);
   void refuse(std::uint16_t port, PeerRefusal why, DWORD pid = 0, int code = 0);
   void tell_refusals(bool force);
   DWORD refusal_timeout() const;
@@ -311,8 +325,8 @@ void reset(SOCKET s) {
 }
 
 // Whose the connection s from 127.0.0.1:peer_port is, by the snapshot.
-void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PID* table,
-                  DWORD got) {
+void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PID* table, DWORD got,
+                  JobPorts& job_ports) {
   if (table == nullptr) {
     refuse(peer_port, PeerRefusal::tcp_table_unreadable, 0, static_cast<int>(got));
     reset(s);
@@ -335,7 +349,8 @@ void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PI
     // Wine names no owner in its table: a process of the job holding the
     // connection's end is asked for instead.
     if (under_wine() && ends_.job != nullptr)
-      why = job_holds_port(ends_.job, peer_port) ? PeerRefusal::none : PeerRefusal::not_held_in_job;
+      why =
+          job_ports.holds(ends_.job, peer_port) ? PeerRefusal::none : PeerRefusal::not_held_in_job;
   } else if (ends_.job == nullptr) {
     why = pid == GetProcessId(ends_.runner) ? PeerRefusal::none : PeerRefusal::not_in_job;
   } else {
@@ -350,8 +365,9 @@ void Relay::judge(SOCKET s, std::uint16_t peer_port, const MIB_TCPTABLE_OWNER_PI
       why = PeerRefusal::not_in_job;
     if (owner != nullptr) CloseHandle(owner);
   }
-  if (why != PeerRefusal::none || connection_ != INVALID_SOCKET) {
-    refuse(peer_port, why == PeerRefusal::none ? PeerRefusal::not_in_job : why, pid);
+  if (why == PeerRefusal::none && connection_ != INVALID_SOCKET) why = PeerRefusal::second;
+  if (why != PeerRefusal::none) {
+    refuse(peer_port, why, pid);
     reset(s);
     return;
   }
@@ -399,7 +415,8 @@ void Relay::accept_batch() {
           GetExtendedTcpTable(tcp_table, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
       const auto* table =
           got == NO_ERROR ? reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(tcp_table) : nullptr;
-      for (int i = 0; i < n; ++i) judge(taken[i], ports[i], table, got);
+      JobPorts job_ports;
+      for (int i = 0; i < n; ++i) judge(taken[i], ports[i], table, got, job_ports);
     }
     if (!more) return;
   }
