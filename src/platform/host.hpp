@@ -387,6 +387,10 @@ class Host {
   // Why this host has no serial bridge at all, as a sentence part, or
   // nullptr when it has one.
   virtual const char* serial_bridge_absent() { return nullptr; }
+  // Where the bridge's configuration is kept, for --check.
+  virtual const char* serial_bridge_configuration_kind() {
+    return "a sealed memory file the runner inherits";
+  }
   // The program a command's first word names, found as the host's own
   // command search finds it but without a shell: a word holding a separator
   // is an absolute host path, taken as it is whether it exists or not (false

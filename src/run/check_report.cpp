@@ -325,8 +325,10 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {
         r.text(
-            "    serial bridge: asked for; a loopback port can be listened on and the "
-            "configuration made (a sealed memory file the runner inherits)\n");
+             "    serial bridge: asked for; a loopback port can be listened on and the "
+             "configuration made (")
+            .text(host.serial_bridge_configuration_kind())
+            .text(")\n");
       } else {
         char why[256];
         host.error_text(report.bridge_error, why, sizeof why);

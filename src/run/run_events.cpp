@@ -272,6 +272,8 @@ void BridgeLog::refused(const RelayRefusal& why) {
       .text(" refused: ")
       .text(peer_refusal_text(why.why));
   if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
+  if (why.why == PeerRefusal::not_in_job || why.why == PeerRefusal::owner_unseen)
+    l->text(" (PID ").number(why.uid).text(")");
   if (why.code != 0) reason(l->text(": "), host_, {HostError::other, why.code});
   log_.write(LogWait::never);
 }
@@ -307,14 +309,36 @@ void BridgeLog::ended(const RelayReport& r) {
       .text(" bytes to the caller");
   if (r.raw_terminal) l->text(", the terminal in raw mode and restored");
   log_.write(LogWait::never);
+  if (r.no_job && (l = log_.begin()) != nullptr) {
+    reason(l->text("game: the runner could not be put in a job of its own: "), host_,
+           {HostError::other, static_cast<int>(r.job_error)})
+        .text("; only the runner is ended by its process handle");
+    log_.write(LogWait::never);
+  }
+  if (r.end == RelayEnd::console_closed && (l = log_.begin()) != nullptr) {
+    l->text("game: the console closed: the runner's job ended at once");
+    log_.write(LogWait::never);
+  }
 }
 
 void BridgeLog::runner_stopped(RunnerStop how) {
   LogLine* l = log_.begin();
   if (!l) return;
-  l->text("game: the runner did not end within 5 s of the hang-up: ")
-      .text(how == RunnerStop::terminated ? "SIGTERM sent"
-                                          : "SIGTERM sent, then SIGKILL 5 s later");
+  l->text("game: the runner did not end within 5 s of the hang-up: ");
+  switch (how) {
+    case RunnerStop::terminated:
+      l->text("SIGTERM sent");
+      break;
+    case RunnerStop::killed:
+      l->text("SIGTERM sent, then SIGKILL 5 s later");
+      break;
+    case RunnerStop::job_ended:
+      l->text("its job ended");
+      break;
+    default:
+      l->text("it was ended by its process handle");
+      break;
+  }
   log_.write(LogWait::never);
 }
 

@@ -6,6 +6,7 @@ A bulletin is written whole into a temporary file (.zentu-*) beside it and
 put in its place in one step, so a bulletin is always either the previous
 complete file or the new complete file, and no temporary file outlives a run.
 """
+import fcntl
 import os
 import resource
 import select
@@ -69,6 +70,23 @@ def version_of(output):
     return be.PLAIN if output.endswith("plain") else be.ANSI
 
 
+
+def locked_by_another(path):
+    """Whether another process holds an flock on path (a file gone is not)."""
+    if harness.WINE:
+        return True
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except OSError:
+        return False
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)  # closing gives back a lock this test took
+    return False
+
 class Reliability(unittest.TestCase):
     def new_board(self, **config_lines):
         board = be.Board()
@@ -118,18 +136,27 @@ class Reliability(unittest.TestCase):
         large bulletin is caught while it is written."""
         bull = board.box.path("C", "BBS/BULL")
         deadline = time.monotonic() + WAIT
-        while len(set(temp_files(bull)) - before) < 2:
-            if proc.poll() is not None:
+        while True:
+            while len(set(temp_files(bull)) - before) < 2:
+                if proc.poll() is not None:
+                    return None
+                if time.monotonic() > deadline:
+                    self.fail("both ranks bulletins were never opened")
+            os.kill(proc.pid, signal.SIGSTOP)
+            mine = sorted(set(temp_files(bull)) - before)
+            if len(mine) < 2:
+                os.kill(proc.pid, signal.SIGCONT)
+                proc.communicate(timeout=WAIT)
                 return None
-            if time.monotonic() > deadline:
-                self.fail("both ranks bulletins were never opened")
-        os.kill(proc.pid, signal.SIGSTOP)
-        mine = sorted(set(temp_files(bull)) - before)
-        if len(mine) < 2:
+            # A temporary file is made, then locked: one stopped between the
+            # two is not yet the run's own, and a sweep may take it. Let the
+            # run go on a moment and stop it again.
+            if harness.WINE or all(locked_by_another(p) for p in mine):
+                return mine
             os.kill(proc.pid, signal.SIGCONT)
-            proc.communicate(timeout=WAIT)
-            return None
-        return mine
+            if time.monotonic() > deadline:
+                self.fail("the run was never stopped with both temporary files locked")
+            time.sleep(0.001)
 
     def start_stopped(self, prepare, attempts=5, **popen):
         """A run started on the board that prepare() gives, stopped while it
