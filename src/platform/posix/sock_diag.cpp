@@ -13,9 +13,6 @@
 
 namespace zentu {
 
-// The largest errno Linux gives (its MAX_ERRNO).
-constexpr int max_errno = 4095;
-
 static_assert(diag_request_size == sizeof(nlmsghdr) + sizeof(inet_diag_req_v2));
 
 void build_diag_request(const TcpEnds& ends, std::uint32_t seq,
@@ -55,10 +52,8 @@ DiagAnswer read_diag_reply(const unsigned char* reply, std::size_t size, std::ui
       if (body_size < sizeof error.error) break;
       std::memcpy(&error.error, body, sizeof error.error);
       if (error.error == 0) break;  // an acknowledgement alone answers nothing
-      // A value that is no negated errno (above 0, below -4095: INT_MIN would
-      // not even negate) is no reason.
-      if (error.error > 0 || error.error < -max_errno) return DiagAnswer::failed;
-      code = -error.error;
+      // The kernel sends -errno; any other number is no reason of its.
+      code = error.error < 0 && error.error > -4096 ? -error.error : EPROTO;
       return code == ENOENT ? DiagAnswer::not_found : DiagAnswer::failed;
     }
     if (header.nlmsg_seq == seq && header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {

@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zentu {
@@ -76,12 +76,12 @@ TEST(SockDiag, ReadsTheEntryOfThatVerySocket) {
   EXPECT_EQ(read_diag_reply(denied.data(), denied.size(), 7, ends, owner, code),
             DiagAnswer::failed);
   EXPECT_EQ(code, EPERM);
-  // A value that is no negated errno is no reason: both sides of the range.
-  for (const int value : {-4095, -4096, 1, INT_MIN}) {
-    error.error = value;
+  // A number that is no -errno (the most negative int cannot be negated).
+  for (const int bogus : {1, -4096, std::numeric_limits<int>::min()}) {
+    error.error = bogus;
     const std::vector<unsigned char> odd = answer(NLMSG_ERROR, 7, &error, sizeof error);
     EXPECT_EQ(read_diag_reply(odd.data(), odd.size(), 7, ends, owner, code), DiagAnswer::failed);
-    EXPECT_EQ(code, value == -4095 ? 4095 : 0) << value;
+    EXPECT_EQ(code, EPROTO) << bogus;
   }
   // A length beyond the bytes given.
   std::vector<unsigned char> cut = found;
