@@ -1,12 +1,14 @@
 #include "platform/posix/serial_relay.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -69,11 +71,29 @@ struct Recorded final : RelayWatch {
   void runner_stopped(RunnerStop) override { events.push_back("stopped"); }
 };
 
-// A runner process that connects to port, sends "r", and behaves so.
+// A runner process that connects to port, sends "r", and behaves so. It
+// is given back once it holds none of the test's descriptors: until then a
+// stranger's socket, inherited through the fork, would be the runner's to
+// the relay's peer check.
 pid_t start_runner(std::uint16_t port, Runner how) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return -1;
+  }
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // it holds none of the test's sockets
+  if (pid != 0) {
+    ::close(ready[1]);
+    char c;
+    // The runner's end closes with its other descriptors (or at its exit).
+    while (pid > 0 && ::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    return pid;
+  }
+  for (int fd = 3; fd < 1024; ++fd)  // it holds none of the test's sockets
+    if (fd != ready[1]) ::close(fd);
+  ::close(ready[1]);
   if (how == Runner::stubborn) ::signal(SIGTERM, SIG_IGN);
   if (how == Runner::echo_from_child) {
     const pid_t child = ::fork();
