@@ -104,7 +104,7 @@ package-check: package
 # zentu.exe (x86-64) and zentu286.exe (32-bit x86), with the stand-in game,
 # cross-built with mingw-w64 (posix threads) and linked statically; with
 # tests, the native build is the one whose output theirs must equal.
-WINDOWS_TARGETS = zentu standin_game dud_game console_event hold_file pass_handle
+WINDOWS_TARGETS = zentu standin_game dud_game console_event hold_file pass_handle serial_runner
 windows_configure = $(call configure,build/$(1),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(2).cmake \
 	-DCMAKE_BUILD_TYPE=Release $(OWN) -DZENTU_NATIVE_BUILD=$(CURDIR)/build/native $(3))
 

@@ -12,6 +12,8 @@
 #   3. output speed of the 10^6-record run against cat writing as many bytes
 #      to the same file system, then fdatasync of that file and fsync of its
 #      directory (sync -d, sync), as the run syncs its bulletins;
+#   3b. the cost of the web files (ZENTU_WEB) on the 10^6-record run: the
+#      same run with and without them;
 #   4. a keystroke's round trip through the serial bridge's relay against the
 #      same echo with the measuring end connected to DOSBox directly
 #      (bench/serial_roundtrip.py; needs dosbox, nasm and python3, else it
@@ -365,6 +367,33 @@ say "Against cat with the syncs: ratio $ratio_cat (target <= 1.3): $(verdict "$r
 say "For information: ratio $(calc "printf \"%.2f\", $t_z / $t_cat") against cat alone."
 say ""
 
+# --- 3b. the web files ------------------------------------------------------------
+echo "3b. web files" >&2
+www=$c/WWW
+mkdir -p "$www"
+# Both through env(1), so that they differ in ZENTU_WEB alone (empty is unset).
+hf -N --runs "$big_runs" --warmup 1 --export-csv "$tmp/web.csv" \
+  --prepare "sh -c '$touch_sources; sync'" --prepare "sh -c '$touch_sources; sync'" \
+  -n without "env ZENTU_WEB= $zentu_cmd" -n with "env ZENTU_WEB=$www $zentu_cmd"
+for f in info.html info.json ranks.html ranks.json fame.html fame.json; do
+  [ -f "$www/$f" ] || fail "zentu did not write the web file $f"
+done
+web_bytes=0
+for f in "$www"/*; do web_bytes=$((web_bytes + $(stat -c %s "$f"))); done
+t_wo=$(median "$tmp/web.csv" without)
+t_wi=$(median "$tmp/web.csv" with)
+ratio_web=$(calc "printf \"%.2f\", $t_wi / $t_wo")
+rm -rf "$www"
+say "### Web files: 10^6 records, $web_bytes bytes of pages and documents"
+say ""
+say "| command | median of $big_runs runs |"
+say "|---|---|"
+say "| zentu, six bulletins | $(ms "$t_wo") |"
+say "| zentu, six bulletins and the six web files (\`ZENTU_WEB\`) | $(ms "$t_wi") |"
+say ""
+say "With the web files against without: ratio $ratio_web (target <= 1.5): $(verdict "$ratio_web <= 1.5")."
+say ""
+
 # --- a keystroke's round trip through the serial bridge -------------------------
 serial_ratio=""
 say "### A keystroke through the serial bridge"
@@ -390,6 +419,7 @@ say "| target | measured | limit | verdict |"
 say "|---|---|---|---|"
 say "| 10^6-record run against \`cat\` of the same bytes with the syncs | $ratio_cat | 1.3 | $(verdict "$ratio_cat <= 1.3") |"
 say "| typical run against the durable floor | $ratio_typ | 1.3 | $(verdict "$ratio_typ <= 1.3") |"
+say "| 10^6-record run with the web files against without | $ratio_web | 1.5 | $(verdict "$ratio_web <= 1.5") |"
 say "| peak RSS, 10^6 against 10^3 records | $ratio_rss | 1.1 | $(verdict "$ratio_rss <= 1.1") |"
 say "| time per record, 10^6 against 10^4 records | $ratio_per | 1.2 | $(verdict "$ratio_per <= 1.2") |"
 if [ -n "$serial_ratio" ]; then

@@ -10,7 +10,9 @@
 #   zentu C:\KDV\KDV /C
 # Then come its exit code and output, every configured output (bulletins in
 # code page 437 shown as UTF-8, ANSI ones with their colours), the note file,
-# what the game was started with, and the directory, which is kept.
+# the web files (ZENTU_WEB=<dir>/www: a page and a JSON document of each
+# bulletin pair, to open in a browser), what the game was started with, and
+# the directory, which is kept.
 # Then, when dosbox is installed and the DOS stand-in was assembled (nasm),
 # the same round with the game as a DOS program played through DOSBox, and
 # once more with a scripted caller (demo/serial_caller.py, on a
@@ -71,9 +73,10 @@ rule() { printf '\n==== %s\n' "$*"; }
 cd "$tmp/node1"
 rule "run"
 echo "\$ cd $tmp/node1"
-echo "\$ ZENTU_DRIVES=C=$tmp zentu 'C:\\KDV\\KDV' /C"
+echo "\$ ZENTU_DRIVES=C=$tmp ZENTU_WEB=$tmp/www zentu 'C:\\KDV\\KDV' /C"
+mkdir "$tmp/www"
 set +e
-ZENTU_DRIVES="C=$tmp" "$zentu" 'C:\KDV\KDV' /C >"$tmp/zentu.out" 2>"$tmp/zentu.err"
+ZENTU_DRIVES="C=$tmp" ZENTU_WEB="$tmp/www" "$zentu" 'C:\KDV\KDV' /C >"$tmp/zentu.out" 2>"$tmp/zentu.err"
 code=$?
 set -e
 echo "exit code: $code"
@@ -136,6 +139,21 @@ case $note in
     fi
     ;;
 esac
+
+rule "web files in $tmp/www (ZENTU_WEB)"
+for f in info ranks fame; do
+  for ext in html json; do
+    if [ -f "$tmp/www/$f.$ext" ]; then
+      echo "file://$tmp/www/$f.$ext ($(wc -c <"$tmp/www/$f.$ext") bytes)"
+    else
+      echo "$tmp/www/$f.$ext: not written"
+    fi
+  done
+done
+if [ -f "$tmp/www/ranks.json" ]; then
+  echo "ranks.json, first rows:"
+  head -n 4 "$tmp/www/ranks.json"
+fi
 
 rule "what the game was started with ($tmp/kdv/standin.rec)"
 cat "$tmp/kdv/standin.rec" 2>/dev/null || echo "(the game did not run)"

@@ -43,7 +43,8 @@ echo "lintian: no error ($(grep -c '^W: ' "$work/lintian.log" || true) warnings)
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/zentu usr/share/man/man1/zentu.1.gz usr/share/doc/zentu/copyright \
   usr/share/doc/zentu/changelog.Debian.gz usr/share/doc/zentu/NEWS.gz usr/share/doc/zentu/README.md \
-  usr/share/doc/zentu/examples/zentu.cfg etc/logrotate.d/zentu; do
+  usr/share/doc/zentu/examples/zentu.cfg etc/logrotate.d/zentu \
+  usr/share/zentu/standings.schema.json; do
   [ -e "$work/root/$f" ] || fail "$f is not in the package"
 done
 cmp -s "$work/root/usr/share/doc/zentu/copyright" "$root/LICENSE" \

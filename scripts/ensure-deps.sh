@@ -12,7 +12,8 @@
 #   test     all of the above but clang-format, and GoogleTest, clang with
 #            its fuzzer runtime, xfsprogs and e2fsprogs (the power-cut test),
 #            acl (setfacl, for the access-ACL cases)
-#            logrotate (the shipped rotation)
+#            logrotate (the shipped rotation), python3-html5lib and
+#            chromium (the web pages read as a browser reads them)
 #            and, on x86, g++-multilib for zentu286, and what windows needs
 #   windows  the mingw-w64 cross compilers (posix threads), GoogleTest's
 #            sources, wine (wine32 needs the i386 architecture, added first)
@@ -74,6 +75,10 @@ if [ "$what" = test ]; then
   have_cmd setfacl || need acl
   # The shipped log rotation (ctest -R check.logrotate).
   have_cmd logrotate || need logrotate
+  # The web pages: parsed by html5lib (Debian's, which the tests also find
+  # from another python3 of the same version) and rendered by chromium.
+  [ -f /usr/lib/python3/dist-packages/html5lib/__init__.py ] || need python3-html5lib
+  have_cmd chromium || need chromium
 fi
 
 foreign_i386=""

@@ -60,6 +60,7 @@ inline constexpr OptionHelp setting_help[] = {
     {"ZENTU_LINGER=SECONDS      wait after a usage text or an incorrect game path (default 2)\n"},
     {"ZENTU_SERIAL_CRNUL=1      the serial bridge passes a caller's CR NUL as CR\n"},
     {"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n"},
+    {"ZENTU_WEB=DIR             write web pages and JSON of the bulletins to DIR\n"},
 };
 
 inline constexpr std::string_view version_line = "zentu " ZENTU_VERSION "\n";

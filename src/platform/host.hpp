@@ -39,6 +39,9 @@ inline constexpr std::size_t host_path_size = 4096;
 inline constexpr std::size_t host_name_size = 256;
 // "Www Mmm dd hh:mm:ss yyyy" and its terminator.
 inline constexpr std::size_t local_time_size = 25;
+// "yyyy-mm-ddThh:mm:ss+hh:mm" (ISO 8601, local time and its offset from
+// UTC) and its terminator.
+inline constexpr std::size_t iso_time_size = 26;
 
 // Why a host call failed, for a log line: a kind every host can tell, and the
 // host's own code (errno on POSIX, GetLastError on Windows; 0 when none).
@@ -384,6 +387,10 @@ class Host {
   // Why this host has no serial bridge at all, as a sentence part, or
   // nullptr when it has one.
   virtual const char* serial_bridge_absent() { return nullptr; }
+  // Where the bridge's configuration is kept, for --check.
+  virtual const char* serial_bridge_configuration_kind() {
+    return "a sealed memory file the runner inherits";
+  }
   // The program a command's first word names, found as the host's own
   // command search finds it but without a shell: a word holding a separator
   // is an absolute host path, taken as it is whether it exists or not (false
@@ -406,6 +413,9 @@ class Host {
   virtual Seconds now() = 0;
   // when as "Www Mmm dd hh:mm:ss yyyy" in local time, in English.
   virtual void local_time_text(Seconds when, char (&out)[local_time_size]) = 0;
+  // The same instant as "yyyy-mm-ddThh:mm:ss+hh:mm": local time and its
+  // offset from UTC then.
+  virtual void local_time_iso(Seconds when, char (&out)[iso_time_size]) = 0;
   // Standard output; errors are dropped.
   virtual void write_console(const char* text, std::size_t size) = 0;
   // Waits at most milliseconds in all before the process exits: first until

@@ -30,6 +30,20 @@ const char* peer_refusal_text(PeerRefusal why) {
       return "the runner's processes changed while they were looked at";
     case PeerRefusal::no_proc:
       return "this system has no /proc to tell who holds it";
+    case PeerRefusal::tcp_table_missing:
+      return "the system's TCP table does not show it";
+    case PeerRefusal::tcp_table_unreadable:
+      return "the system's TCP table cannot be read";
+    case PeerRefusal::no_owner:
+      return "the system's TCP table names no process for it (PID 0)";
+    case PeerRefusal::owner_unseen:
+      return "its process cannot be opened";
+    case PeerRefusal::not_in_job:
+      return "its process is not in the runner's job";
+    case PeerRefusal::not_held_in_job:
+      return "no process of the runner's job holds it";
+    case PeerRefusal::second:
+      return "the runner's connection is accepted already";
   }
   return "";
 }
@@ -46,6 +60,10 @@ const char* relay_end_text(RelayEnd end) {
       return "the caller hung up (reading failed)";
     case RelayEnd::write_failed:
       return "the caller hung up (writing failed)";
+    case RelayEnd::socket_closed:
+      return "the caller hung up (the socket closed)";
+    case RelayEnd::console_closed:
+      return "the console closed";
   }
   return "";
 }

@@ -26,6 +26,14 @@ enum class PeerRefusal : std::uint8_t {
   no_children_files,  // not the runner's own, and the kernel lists no children
   tree_changed,       // the runner's processes changed while they were looked at
   no_proc,            // this host has no /proc to tell by
+  // Windows (GetExtendedTcpTable and the runner's job):
+  tcp_table_missing,     // the TCP table holds no entry for it
+  tcp_table_unreadable,  // the TCP table cannot be read
+  no_owner,              // its entry names no owning process (PID 0)
+  owner_unseen,          // its owning process cannot be opened (PID in uid)
+  not_in_job,            // its owning process is not in the runner's job (PID in uid)
+  not_held_in_job,       // wine: no process of the runner's job holds it
+  second,                // the runner's, after its first was accepted
 };
 
 // A short text for the log: "" for none.
@@ -38,6 +46,9 @@ enum class RelayEnd : std::uint8_t {
   hang_up,       // SIGHUP
   read_failed,   // reading the caller failed (EIO from a terminal among it)
   write_failed,  // writing to the caller failed
+  // Windows:
+  socket_closed,   // the caller's socket was closed or reset
+  console_closed,  // the console closed (also logoff and shutdown)
 };
 
 const char* relay_end_text(RelayEnd end);
@@ -47,12 +58,15 @@ enum class RunnerStop : std::uint8_t {
   by_itself,   // it ended within the grace time, or before any hang-up
   terminated,  // SIGTERM was sent after the grace time
   killed,      // SIGKILL was sent, the grace time after SIGTERM
+  // Windows:
+  job_ended,      // its job was ended after the grace time
+  process_ended,  // without a job, the runner was ended by its handle
 };
 
 struct RelayRefusal {
   std::uint16_t port = 0;  // the connection's own port
   PeerRefusal why = PeerRefusal::none;
-  std::uint32_t uid = 0;  // for other_user
+  std::uint32_t uid = 0;  // for other_user; Windows: the owner's PID
   int code = 0;           // errno for the unreadable cases
 };
 
@@ -65,6 +79,11 @@ struct RelayReport {
   RelayEnd end = RelayEnd::runner_ended;
   RunnerStop runner_stop = RunnerStop::by_itself;
   bool raw_terminal = false;  // the caller's input was a terminal, made raw
+  // Windows: the runner could not be put in a job of its own (job_error
+  // the system's code): it alone is ended by its process handle.
+  bool no_job = false;
+  unsigned long job_error = 0;
+  bool caller_socket = false;  // the caller was the DOOR32.SYS socket
 };
 
 // Told each event of the relay the moment it happens, from the relay's own
@@ -82,7 +101,8 @@ class RelayWatch {
   // The relay's end (report.end, the bytes; report.accepted false: the
   // runner made no connection).
   virtual void ended(const RelayReport& report) = 0;
-  // After a hang-up: the runner needed SIGTERM (and SIGKILL).
+  // After a hang-up: the runner needed SIGTERM (and SIGKILL), or on
+  // Windows its job (or the runner itself) ended.
   virtual void runner_stopped(RunnerStop how) = 0;
 
  protected:

@@ -15,16 +15,29 @@ Stop BulletinFile::open(Location& location, const char* path) {
   }
   error_ = place_output(host_, path_file_name(path), location.bare_file_name, place_);
   if (error_.failed()) return Stop::quiet;
+  HostDirectory here;
+  return open_place(host_.find_directory("", here) ? &here : nullptr);
+}
+
+Stop BulletinFile::open_in(const HostDirectory& dir, const char* name) {
+  if (!host_.find_entry(dir, name, EntryKind::any, place_) &&
+      !host_.place_as_given(dir, name, place_)) {
+    error_ = {HostError::too_long, 0};
+    return Stop::quiet;
+  }
+  return open_place(&dir);
+}
+
+Stop BulletinFile::open_place(const HostDirectory* dir) {
   const Opened o = host_.open_replacement(place_);
   error_ = o.error;
   if (o.file == no_file) {
     // A refused replacement names the directory when that is what refuses.
-    HostDirectory here;
-    if (error_.kind == HostError::denied && host_.find_directory("", here)) {
-      const HostError dir = host_.may_write_directory(here);
-      if (dir.failed() && copy_host_path(here.path, trouble_.tried, sizeof trouble_.tried)) {
+    if (error_.kind == HostError::denied && dir != nullptr) {
+      const HostError why = host_.may_write_directory(*dir);
+      if (why.failed() && copy_host_path(dir->path, trouble_.tried, sizeof trouble_.tried)) {
         directory_unwritable_ = true;
-        error_ = dir;
+        error_ = why;
       }
     }
     return Stop::quiet;

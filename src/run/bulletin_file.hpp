@@ -29,6 +29,9 @@ class BulletinFile {
   // Stop::bad_path when the location cannot be entered, Stop::quiet when
   // the file cannot be opened.
   Stop open(Location& location, const char* path);
+  // Opens a replacement of the entry name of dir (found case-blind, else
+  // as given): a web file. Stop::quiet when it cannot be opened.
+  Stop open_in(const HostDirectory& dir, const char* name);
   // The last bytes are written and the disk starts writing the file (a
   // file whose writes failed is left as it is, for commit to drop).
   void finish();
@@ -48,6 +51,9 @@ class BulletinFile {
   void discard();
 
  private:
+  // The replacement of place_; a refusal names dir when dir may not be written.
+  Stop open_place(const HostDirectory* dir);
+
   Host& host_;
   FileHandle file_ = no_file;
   Place place_;

@@ -16,6 +16,7 @@
 #include "run/run_events.hpp"
 #include "run/source_file.hpp"
 #include "run/steps.hpp"
+#include "run/web_files.hpp"
 #include "text/ascii_case.hpp"
 #include "text/drive_letter.hpp"
 #include "text/log_line.hpp"
@@ -86,6 +87,44 @@ void log_files(Host& host, Report& r) {
     r.problem().text(setting).text(" ").value(placed ? place.path : value);
     r.text(" cannot be appended to: ").with([&](LogLine& l) { reason_text(l, host, why); });
     r.text("\n");
+  }
+}
+
+// ZENTU_WEB, when set: its directory and, for each web file, whether the
+// run could replace it there (nothing is created).
+void web_files(Host& host, Report& r) {
+  WebSetting web;
+  read_web_setting(host, web);
+  if (web.value == nullptr) return;
+  if (!web.usable) {
+    r.text(web_setting).text(": ").value(web.value).text(", no directory\n");
+    r.problem().text(web_setting).text(" ").value(web.value).text(" names no directory\n");
+    return;
+  }
+  const HostError writable = host.may_write_directory(web.dir);
+  r.text(web_setting).text(": ").value(web.dir.path);
+  if (writable.failed()) {
+    r.text(", directory may not be written\n");
+    r.problem().text(web_setting).text(" directory ").value(web.dir.path);
+    r.text(" may not be written: ").with([&](LogLine& l) { reason_text(l, host, writable); });
+    r.text("\n");
+    return;
+  }
+  r.text(", directory writable\n");
+  for (int i = 0; i < web_file_count; ++i) {
+    const char* name = web_file_name(i);
+    Place place;
+    const bool exists = host.find_entry(web.dir, name, EntryKind::any, place);
+    if (!exists && !host.place_as_given(web.dir, name, place)) continue;
+    r.text("  ").text(name).text(" -> ").value(place.path);
+    const HostError why = host.may_replace(place);
+    if (!why.failed()) {
+      r.text(exists ? ", file exists\n" : ", no file yet\n");
+      continue;
+    }
+    r.text(", cannot be replaced\n");
+    r.problem().text("web file ").value(place.path).text(" cannot be replaced: ");
+    r.with([&](LogLine& l) { reason_text(l, host, why); }).text("\n");
   }
 }
 
@@ -319,8 +358,10 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
         r.text("    serial bridge: not asked for (no {serial} or {port})\n");
       } else if (!report.bridge_error.failed()) {
         r.text(
-            "    serial bridge: asked for; a loopback port can be listened on and the "
-            "configuration made (a sealed memory file the runner inherits)\n");
+             "    serial bridge: asked for; a loopback port can be listened on and the "
+             "configuration made (")
+            .text(host.serial_bridge_configuration_kind())
+            .text(")\n");
       } else {
         char why[256];
         host.error_text(report.bridge_error, why, sizeof why);
@@ -692,6 +733,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
   // The runner's log is a sysop's host path: resolved before any drive is entered.
   const RunnerSetting runner = runner_setting_of(host);
   log_files(host, r);
+  web_files(host, r);
   Location location;
   if (!save_location(host, location)) return end_run(host, nullptr, Stop::no_directory);
   if (enter_location(host, location, args.path)) {

@@ -211,6 +211,22 @@ TEST(RunLog, TheSerialBridge) {
   relay.end = RelayEnd::hang_up;
   relay.runner_stop = RunnerStop::killed;
   relay.raw_terminal = true;
+  // Windows: refusals by the TCP table and the job, no job for the runner,
+  // a closed socket and a runner ended by its handle; a closed console.
+  const std::vector<RelayRefusal> windows_refusals = {{41000, PeerRefusal::not_in_job, 4242, 0},
+                                                      {41001, PeerRefusal::no_owner, 0, 0}};
+  RelayReport windows;
+  windows.refused = 2;
+  windows.accepted = true;
+  windows.accepted_port = 41009;
+  windows.end = RelayEnd::socket_closed;
+  windows.runner_stop = RunnerStop::process_ended;
+  windows.no_job = true;
+  windows.job_error = 5;
+  // (The job ended at once is told with the relay's end, not as a runner
+  // stopped after its grace.)
+  RelayReport closed;
+  closed.end = RelayEnd::console_closed;
   struct Case {
     RelayReport relay;
     std::vector<RelayRefusal> refusals;
@@ -251,6 +267,38 @@ TEST(RunLog, TheSerialBridge) {
         "game: serial bridge: the runner made no connection",
         "game: serial relay ended, the runner ended: 0 bytes to the game, 0 bytes to the caller",
         "game: ended with exit status 0 after 0 seconds"}},
+      {windows,
+       windows_refusals,
+       0,
+       {},
+       {"game: started runner /usr/bin/emu with arguments \"-conf\" "
+        "\"/proc/self/fd/7\" \"40123\"",
+        "game: serial bridge on 127.0.0.1 port 40123, configuration "
+        "/proc/self/fd/7",
+        "game: serial connection from port 41000 refused: its process is not in the runner's job "
+        "(PID 4242)",
+        "game: serial connection from port 41001 refused: the system's TCP table names no "
+        "process for it (PID 0)",
+        "game: serial connection from port 41009 accepted: the runner's",
+        "game: serial relay ended, the caller hung up (the socket closed): 0 bytes to the game, 0 "
+        "bytes to the caller",
+        "game: the runner could not be put in a job of its own: other (5); only the runner is "
+        "ended by its process handle",
+        "game: the runner did not end within 5 s of the hang-up: it was ended by its process "
+        "handle",
+        "game: ended with exit status 0 after 0 seconds"}},
+      {closed,
+       {},
+       0,
+       {},
+       {"game: started runner /usr/bin/emu with arguments \"-conf\" "
+        "\"/proc/self/fd/7\" \"40123\"",
+        "game: serial bridge on 127.0.0.1 port 40123, configuration "
+        "/proc/self/fd/7",
+        "game: serial bridge: the runner made no connection",
+        "game: serial relay ended, the console closed: 0 bytes to the game, 0 bytes to the caller",
+        "game: the console closed: the runner's job ended at once",
+        "game: ended with exit status 0 after 0 seconds"}},
       {RelayReport{},
        {},
        0,
@@ -284,7 +332,9 @@ TEST(RunLog, TheSerialBridge) {
                           got[i].find("more serial connections") != std::string::npos ||
                           got[i].rfind("game: serial relay", 0) == 0 ||
                           got[i].rfind("game: serial bridge: the runner made", 0) == 0 ||
-                          got[i].rfind("game: the runner did not end", 0) == 0;
+                          got[i].rfind("game: the runner did not end", 0) == 0 ||
+                          got[i].rfind("game: the runner could not be put", 0) == 0 ||
+                          got[i].rfind("game: the console closed", 0) == 0;
       EXPECT_EQ(f.host.log_waits[i], relays ? LogWait::never : LogWait::briefly) << got[i];
     }
   }

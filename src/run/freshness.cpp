@@ -18,7 +18,9 @@ Freshness is_fresh(Host& host, const Place& place) {
 }
 
 void stamp_updated(Host& host, const Freshness& freshness, UpdatedStamp& stamp) {
-  if (freshness.fresh) host.local_time_text(freshness.when, stamp.text);
+  if (!freshness.fresh) return;
+  host.local_time_text(freshness.when, stamp.text);
+  host.local_time_iso(freshness.when, stamp.iso);
 }
 
 }  // namespace zentu

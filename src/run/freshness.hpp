@@ -22,6 +22,7 @@ Freshness is_fresh(Host& host, const Place& place);
 // the frame shows it; empty until one passed.
 struct UpdatedStamp {
   char text[local_time_size] = {};
+  char iso[iso_time_size] = {};  // the same instant in ISO 8601, for the web files
 };
 // Sets the stamp from a passed test.
 void stamp_updated(Host& host, const Freshness& freshness, UpdatedStamp& stamp);

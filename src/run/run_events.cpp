@@ -9,6 +9,7 @@
 #include "config/linger_setting.hpp"
 #include "config/standings_file.hpp"
 #include "run/game_launch.hpp"
+#include "run/web_files.hpp"
 #include "text/drive_letter.hpp"
 #include "text/version.hpp"
 
@@ -267,6 +268,8 @@ void BridgeLog::refused(const RelayRefusal& why) {
       .text(" refused: ")
       .text(peer_refusal_text(why.why));
   if (why.why == PeerRefusal::other_user) l->text(" (uid ").number(why.uid).text(")");
+  if (why.why == PeerRefusal::not_in_job || why.why == PeerRefusal::owner_unseen)
+    l->text(" (PID ").number(why.uid).text(")");
   if (why.code != 0) reason(l->text(": "), host_, {HostError::other, why.code});
   log_.write(LogWait::never);
 }
@@ -302,14 +305,36 @@ void BridgeLog::ended(const RelayReport& r) {
       .text(" bytes to the caller");
   if (r.raw_terminal) l->text(", the terminal in raw mode and restored");
   log_.write(LogWait::never);
+  if (r.no_job && (l = log_.begin()) != nullptr) {
+    reason(l->text("game: the runner could not be put in a job of its own: "), host_,
+           {HostError::other, static_cast<int>(r.job_error)})
+        .text("; only the runner is ended by its process handle");
+    log_.write(LogWait::never);
+  }
+  if (r.end == RelayEnd::console_closed && (l = log_.begin()) != nullptr) {
+    l->text("game: the console closed: the runner's job ended at once");
+    log_.write(LogWait::never);
+  }
 }
 
 void BridgeLog::runner_stopped(RunnerStop how) {
   LogLine* l = log_.begin();
   if (!l) return;
-  l->text("game: the runner did not end within 5 s of the hang-up: ")
-      .text(how == RunnerStop::terminated ? "SIGTERM sent"
-                                          : "SIGTERM sent, then SIGKILL 5 s later");
+  l->text("game: the runner did not end within 5 s of the hang-up: ");
+  switch (how) {
+    case RunnerStop::terminated:
+      l->text("SIGTERM sent");
+      break;
+    case RunnerStop::killed:
+      l->text("SIGTERM sent, then SIGKILL 5 s later");
+      break;
+    case RunnerStop::job_ended:
+      l->text("its job ended");
+      break;
+    default:
+      l->text("it was ended by its process handle");
+      break;
+  }
   log_.write(LogWait::never);
 }
 
@@ -582,6 +607,52 @@ void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output
     }
     log.write();
     log_listing_cut(log, r, o.output);
+  }
+}
+
+void log_web(EventLog& log, Host& host, const WebOutputs& web) {
+  if (!log.on() || !web.on()) return;
+  const WebSetting& setting = *web.setting;
+  LogLine* l = log.begin();
+  l->text("web: ");
+  if (setting.usable)
+    l->text("directory ").value(setting.dir.path);
+  else
+    l->text(web_setting).text(" ").quoted_value(setting.value).text(" names no directory");
+  log.write();
+  for (int i = 0; i < web_file_count; ++i) {
+    const OutputReport& r = web.reports[i];
+    const char* source = web_jobs[i / 2].source;
+    if (r.what == OutputReport::not_reached) continue;
+    l = log.begin();
+    l->text("web ").text(web_file_name(i)).text(": ");
+    switch (r.what) {
+      case OutputReport::written:
+        l->text("written ").value(r.place.path).text(", ");
+        l->number(static_cast<long long>(r.bytes)).text(" bytes");
+        break;
+      case OutputReport::not_fresh:
+        l->text("not fresh, ").text(source).text(" is ").number(r.age).text(" seconds old");
+        break;
+      case OutputReport::source_missing:
+        l->text("source ").text(source).text(" missing or not opened");
+        break;
+      case OutputReport::failed:
+      case OutputReport::no_directory:
+        l->text("failed, ");
+        if (r.directory_unwritable)
+          l->text("directory ").value(r.trouble.tried).text(" may not be written: ");
+        else if (!setting.usable)
+          l->text(web_setting).text(" ").value(r.place.path).text(": ");
+        else
+          l->value(r.place.path).text(": ");
+        reason(*l, host, r.error);
+        break;
+      case OutputReport::switched_off:
+      case OutputReport::not_reached:
+        break;
+    }
+    log.write();
   }
 }
 

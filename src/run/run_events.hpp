@@ -87,6 +87,9 @@ void log_config(EventLog& log, Host& host, const SourceReport& report);
 // a path that cannot be entered is shown as zentu.cfg gives it.
 void log_outputs(EventLog& log, Host& host, const OutputReport (&reports)[output_count],
                  const InterfaceConfig& config);
+// ZENTU_WEB's directory and each web file's line, when it is set.
+struct WebOutputs;
+void log_web(EventLog& log, Host& host, const WebOutputs& web);
 // The game's path whose directory cannot be entered, and why.
 void log_game_directory(EventLog& log, Host& host, const LaunchArgs& args,
                         const EnterTrouble& trouble);

@@ -7,6 +7,7 @@
 #include "run/run_events.hpp"
 #include "run/steps.hpp"
 #include "run/usage_text.hpp"
+#include "run/web_files.hpp"
 #include "text/log_line.hpp"
 
 namespace zentu {
@@ -49,7 +50,8 @@ void sync_bulletin_directories(Host& host, OutputReport (&reports)[output_count]
 }
 
 Stop write_bulletins(Host& host, Location& location, const LaunchArgs& args,
-                     const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
+                     const InterfaceConfig& config, OutputReport (&reports)[output_count],
+                     WebOutputs& web) {
   UpdatedStamp stamp;
   GameSettings settings;
   OutputReport unopened;
@@ -64,22 +66,31 @@ Stop write_bulletins(Host& host, Location& location, const LaunchArgs& args,
                                             at(reports, Output::info_plain));
         stop != Stop::none)
       return stop;
+    write_information_web(host, config, settings, stamp, web);
   } else {
     information_not_written(config, settings_fresh, unopened, reports);
+    if (web.on())
+      for (int i = 0; i < 2; ++i) {
+        web.reports[i].what =
+            settings_fresh.found ? OutputReport::not_fresh : OutputReport::source_missing;
+        web.reports[i].age = settings_fresh.age;
+      }
   }
   for (const StandingsJob& job : standings_jobs)
     if (Stop stop = write_standings(host, location, args.path, config, settings.promotion_step,
-                                    stamp, job, reports);
+                                    stamp, job, reports, web);
         stop != Stop::none)
       return stop;
   return Stop::none;
 }
 
 Stop write_outputs(Host& host, Location& location, const LaunchArgs& args,
-                   const InterfaceConfig& config, OutputReport (&reports)[output_count]) {
+                   const InterfaceConfig& config, OutputReport (&reports)[output_count],
+                   WebOutputs& web) {
   // The bulletins put in place before a stop are synced as well.
-  const Stop stop = write_bulletins(host, location, args, config, reports);
+  const Stop stop = write_bulletins(host, location, args, config, reports, web);
   sync_bulletin_directories(host, reports);
+  sync_web_directories(host, web);
   if (stop != Stop::none) return stop;
   return write_closing_note(host, location, config, at(reports, Output::note));
 }
@@ -89,6 +100,11 @@ Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog&
                RunFailures& failures) {
   // The runner's log is a sysop's host path: resolved before any drive is entered.
   const RunnerSetting runner = runner_setting_of(host);
+  // So is the web directory.
+  WebSetting web_setting;
+  read_web_setting(host, web_setting);
+  WebOutputs web;
+  web.setting = &web_setting;
   if (!enter_location(host, location, args.path)) {
     EnterTrouble trouble;
     explain_location(host, location, args.path, trouble);
@@ -109,10 +125,13 @@ Stop run_steps(Host& host, Location& location, const LaunchArgs& args, EventLog&
     return config_stop;
   }
   OutputReport reports[output_count];
-  const Stop stop = write_outputs(host, location, args, config, reports);
+  const Stop stop = write_outputs(host, location, args, config, reports, web);
   for (const OutputReport& r : reports)
     if (output_failed(r)) failures.add(RunFailures::output);
+  for (const OutputReport& r : web.reports)
+    if (output_failed(r)) failures.add(RunFailures::output);
   log_outputs(log, host, reports, config);
+  log_web(log, host, web);
   return stop;
 }
 

@@ -325,8 +325,8 @@ TEST(RunSequence, OptionsAnsweredBeforeAnyRun) {
   for (const OptionHelp& h : option_help) help_rest += h.line;
   // Then one line for each environment variable the program reads.
   const char* const settings[] = {
-      "ZENTU_DRIVES=", "ZENTU_LOG=",          "ZENTU_RUNNER=",     "ZENTU_RUNNER_LOG=",
-      "ZENTU_LINGER=", "ZENTU_SERIAL_CRNUL=", "ZENTU_DOOR32_NAME="};
+      "ZENTU_DRIVES=", "ZENTU_LOG=",          "ZENTU_RUNNER=",      "ZENTU_RUNNER_LOG=",
+      "ZENTU_LINGER=", "ZENTU_SERIAL_CRNUL=", "ZENTU_DOOR32_NAME=", "ZENTU_WEB="};
   ASSERT_EQ(std::size(setting_help), std::size(settings));
   for (std::size_t i = 0; i < std::size(settings); ++i) {
     EXPECT_EQ(setting_help[i].line.find(settings[i]), 0u) << settings[i];

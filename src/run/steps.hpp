@@ -122,12 +122,14 @@ Stop write_information_plain(Host& host, Location& location, const InterfaceConf
                              const GameSettings& settings, const UpdatedStamp& stamp,
                              OutputReport& report);
 
+struct WebOutputs;  // web_files.hpp
 // One standings job's file of the game's directory (game_path's location)
 // into its two bulletins, when it is fresh; the stamp then takes the test's
-// time. Their reports are the job's two of reports.
+// time. Their reports are the job's two of reports; its web files go to web.
 Stop write_standings(Host& host, Location& location, const char* game_path,
                      const InterfaceConfig& config, const char* promotion_step, UpdatedStamp& stamp,
-                     const StandingsJob& job, OutputReport (&reports)[output_count]);
+                     const StandingsJob& job, OutputReport (&reports)[output_count],
+                     WebOutputs& web);
 
 // The configured note line appended to the configured note file.
 Stop write_closing_note(Host& host, Location& location, const InterfaceConfig& config,

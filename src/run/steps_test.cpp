@@ -12,6 +12,7 @@
 #include "bulletins/screen_render.hpp"
 #include "run/bulletin_file.hpp"
 #include "run/fake_run.hpp"
+#include "run/web_files.hpp"
 
 namespace zentu {
 namespace {
@@ -146,7 +147,8 @@ struct StandingsRun : StepRun {
     std::snprintf(config.ranks_plain_path, sizeof config.ranks_plain_path, "%s", plain_path);
     std::snprintf(config.ranks_ansi_path, sizeof config.ranks_ansi_path, "C:\\BULL\\R.ANS");
     const StandingsJob job{name, kind_ranks, Output::ranks_plain, Output::ranks_ansi};
-    return write_standings(host, location, "C:\\KDV\\KDV", config, "10", stamp, job, reports);
+    WebOutputs web;
+    return write_standings(host, location, "C:\\KDV\\KDV", config, "10", stamp, job, reports, web);
   }
   OutputReport reports[output_count];
   OutputReport& plain_report = reports[static_cast<int>(Output::ranks_plain)];

@@ -31,6 +31,18 @@ char* TextWriter::reserve_after_flush(std::size_t size) {
   return buffer_ + used_;
 }
 
+void TextWriter::put_bytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n =
+        bytes.size() < text_writer_buffer_size ? bytes.size() : text_writer_buffer_size;
+    char* at = reserve(n);
+    if (at == nullptr) return;
+    std::memcpy(at, bytes.data(), n);
+    commit(n);
+    bytes.remove_prefix(n);
+  }
+}
+
 void TextWriter::put(std::string_view text) {
   if (sink_ == nullptr || failed_) return;
   while (!text.empty()) {

@@ -28,6 +28,8 @@ class TextWriter {
     return reserve_after_flush(size);
   }
   void commit(std::size_t size) { used_ += size; }
+  // Bytes as they stand, line ends too (a web file has no DOS line ends).
+  void put_bytes(std::string_view bytes);
   // Writes out what is buffered; false when any write so far failed. After
   // a failed write, put and reserve take nothing more.
   bool flush();

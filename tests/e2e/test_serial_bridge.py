@@ -346,19 +346,26 @@ class Bridge(SerialRound):
         accounts = [[]] + ([["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]]
                            if other_account else [])
 
+        # DOSBox starts once the strangers have been refused, so that they
+        # connect before it does however slow the machine is (the port is
+        # closed once the runner's connection is in).
+        gate = os.path.join(self.board.box.root, "go")
+        template = ('sh -c "while [ ! -e \\"$0\\" ]; do sleep 0.05; done; exec dosbox \\"$@\\"" '
+                    f"{gate} " + SERIAL_TEMPLATE[len("dosbox "):])
+
         def script(caller, proc):
-            # The configuration is made before the runner starts: connect
-            # to its port before DOSBox does.
             _text, port = configuration_of(proc.pid)
             for account in accounts:
                 p = subprocess.run(account + [sys.executable, "-c", connect, str(port)],
-                                   stdout=subprocess.PIPE, timeout=30)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+                self.assertTrue(p.stdout, p.stderr)
                 refused.append(ast.literal_eval(p.stdout.decode()))
+            open(gate, "w").close()
             caller.expect(GREETING)
             caller.send(b"x" + KEY)
             caller.expect(GREETING + b"x" + KEY)
 
-        run = self.play(script)
+        run = self.play(script, template=template)
         self.assertCleanEnd(run)
         self.assertEqual(refused, [b""] * (2 if other_account else 1))
         self.assertEqual(run.seen, SEEN_BANNER + GREETING + b"x" + KEY)
@@ -543,12 +550,16 @@ class GeneratedConfiguration(harness.E2ETest):
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")
 class RunnerThatStays(SerialRound):
     """A runner that keeps its connection and does not end at the hang-up
-    (a script in DOSBox's place): after 5 seconds it gets SIGTERM."""
+    (a script in DOSBox's place, with a process of its own as a wrapper's
+    emulator would be): after 5 seconds they get SIGTERM."""
 
     def test_runner_gets_sigterm_after_its_grace(self):
         script = os.path.join(self.board.box.root, "stays.py")
+        child_pid = os.path.join(self.board.box.root, "child.pid")
         with open(script, "w") as f:
-            f.write("import socket, sys, time\n"
+            f.write("import socket, subprocess, sys, time\n"
+                    "child = subprocess.Popen([sys.executable, '-c', 'import time; time.sleep(60)'])\n"
+                    f"open({child_pid!r}, 'w').write(str(child.pid))\n"
                     "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
                     "s.sendall(b'ready')\n"
                     "time.sleep(60)\n")
@@ -570,6 +581,23 @@ class RunnerThatStays(SerialRound):
             "to the caller, the terminal in raw mode and restored",
             "game: the runner did not end within 5 s of the hang-up: SIGTERM sent",
             "game: ended by signal 15"])
+        # The runner's own process went with it (its group got the signal).
+        with open(child_pid) as f:
+            pid = int(f.read())
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and process_alive(pid):
+            time.sleep(0.05)
+        self.assertFalse(process_alive(pid), "the runner's child outlived the hang-up")
+
+
+
+def process_alive(pid):
+    """Whether pid names a process that has not ended (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 NOBODY = 65534
@@ -710,34 +738,305 @@ class Check(SerialRound):
                 self.assertEqual(self.config_files(), [])
 
 
-@unittest.skipUnless(harness.WINE, "the Windows build's refusal of {serial}")
-class WindowsHasNoBridge(unittest.TestCase):
-    """On Windows a template with {serial} starts nothing, and the log and
-    the check say why; the run goes on as with a missing game."""
+SERIAL_RUNNER = os.environ.get("ZENTU_SERIAL_RUNNER", "")
+LINUX_CONFIGURATION = (b"[serial]\nserial1=nullmodem server:127.0.0.1 port:%d transparent:1 "
+                       b"usedtr:1 txdelay:1\n")
 
-    def test_serial_template_starts_nothing_and_says_why(self):
+
+def wait_for_file(path, timeout=30):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path) or os.path.getsize(path) == 0:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{path} did not come in {timeout} s")
+        time.sleep(0.05)
+    time.sleep(0.05)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class SocketCaller:
+    """The caller's end of the connection that the launcher hands zentu."""
+
+    def __init__(self, sock):
+        self.sock, self.seen = sock, b""
+
+    def expect(self, data, timeout=30):
+        deadline = time.monotonic() + timeout
+        while data not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"{data!r} not seen in {timeout} s; seen {self.seen!r}")
+            ready, _, _ = select.select([self.sock], [], [], min(left, 0.5))
+            if ready:
+                got = self.sock.recv(65536)
+                if not got:
+                    raise AssertionError(f"the connection ended; seen {self.seen!r}")
+                self.seen += got
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+
+@unittest.skipUnless(harness.WINE and harness.PASS_HANDLE and SERIAL_RUNNER,
+                     "the Windows bridge (ZENTU_PASS_HANDLE, ZENTU_SERIAL_RUNNER)")
+class WindowsBridge(unittest.TestCase):
+    """zentu.exe started by a launcher as a Windows BBS starts a door (the
+    caller's socket inherited, DOOR32.SYS naming it), the test the caller,
+    and a Windows stand-in for DOSBox that reads the configuration {serial}
+    names and connects to its port."""
+
+    def setUp(self):
         board = be.Board()
         self.addCleanup(board.close)
-        box = board.box
+        self.box = box = board.box
         box.remove("C", "KDV/KDV")
-        box.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")  # a DOS program
+        box.write("C", "KDV/KDV.COM", b"\xb4\x4c\xcd\x21")  # a DOS program: the runner's
         board.config()
         box.mkdir("C", "BBS/NODE1")
-        log = os.path.join(box.root, "zentu.log")
-        env = {"ZENTU_RUNNER": "dosbox -conf {serial} -c \"{program}{tail}\"",
-               "ZENTU_LOG": harness.windows_path(log) if harness.WINE else log, "TZ": "UTC"}
-        why = ("{serial} is not supported on Windows: the bridge to an emulator's serial port "
-               "is built for Linux only")
-        run = box.run(["C:\\KDV\\KDV"] + CALLER, cwd=("C", "BBS/NODE1"), env=env)
-        self.assertEqual(run.code, 4, run.stdout)  # the game is not started
-        with open(log, "rb") as f:
-            events = [LOG_PREFIX.sub("", l) for l in f.read().decode("latin-1").splitlines()]
-        self.assertIn("game: not started, " + why, events)
-        self.assertEqual(box.records("C", "KDV"), [], "nothing was started")
-        run = box.run(["--check", "C:\\KDV\\KDV"] + CALLER, cwd=("C", "BBS/NODE1"), env=env)
-        self.assertEqual(run.code, 1)
-        self.assertIn("PROBLEM: the game cannot be started: " + why,
-                      run.stdout.decode("latin-1").splitlines())
+        self.log = os.path.join(box.root, "zentu.log")
+        self.record = os.path.join(box.root, "runner.rec")
+        self.sync = os.path.join(box.root, "sync")
+        self.door32 = box.path("C", "DOOR32.SYS")
+
+    def env(self, mode):
+        w = harness.windows_path
+        runner = f'"{w(SERIAL_RUNNER)}" {{serial}} "{w(self.record)}" {mode} "{w(self.sync)}"'
+        return dict(os.environ, **harness.run_env(), ZENTU_DRIVES=self.box.drive_map(),
+                    ZENTU_RUNNER=runner, ZENTU_LOG=w(self.log), TZ="UTC")
+
+    def events(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, "rb") as f:
+            return [LOG_PREFIX.sub("", l) for l in f.read().decode("latin-1").splitlines()]
+
+    def play(self, mode, script, extra_env=None):
+        """A run through the launcher with script(caller) as the caller; the
+        launcher's exit code and when it ended."""
+        w = harness.windows_path
+        port_file = os.path.join(self.box.root, "bbs.port")
+        argv = [harness.WINE_PROGRAM, harness.PASS_HANDLE, "bbs", w(port_file), w(self.door32),
+                w(harness.BIN), "--drop-file=" + w(self.door32), "C:\\KDV\\KDV", "/C"]
+        proc = subprocess.Popen(argv, cwd=self.box.path("C", "BBS/NODE1"),
+                                env=dict(self.env(mode), **(extra_env or {})),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            port = int(wait_for_file(port_file))
+            with socket.create_connection(("127.0.0.1", port), timeout=30) as sock:
+                script(SocketCaller(sock))
+                # The caller stays on the line until the run has ended.
+                code = proc.wait(timeout=60)
+            return code, time.monotonic()
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+
+    def configuration(self):
+        """The configuration's path (a host path) and text as the runner read them."""
+        with open(self.record, "rb") as f:
+            name, _, text = f.read().partition(b"\n")
+        return harness.host_path(name.decode("utf-8")), text
+
+    def assertBridgeGone(self, lines):
+        path, text = self.configuration()
+        port = [e for e in lines if e.startswith("game: serial bridge on 127.0.0.1 port ")]
+        self.assertEqual(len(port), 1, lines)
+        number = int(re.search(r"port (\d+),", port[0]).group(1))
+        self.assertEqual(text, LINUX_CONFIGURATION % number)
+        self.assertFalse(os.path.exists(path), path)
+        self.assertFalse(os.path.exists(os.path.dirname(path)), path)
+        return number
+
+    def test_greeting_and_echo(self):
+        def caller(c):
+            c.expect(GREETING)
+            c.send(b"z")
+            c.expect(GREETING + b"z")
+            c.send(KEY)
+            c.expect(GREETING + b"z" + KEY)
+
+        code, _ = self.play("echo", caller)
+        lines = self.events()
+        self.assertEqual(code, 0, lines)
+        self.assertBridgeGone(lines)
+        self.assertEqual(len([e for e in lines if re.fullmatch(
+            r"game: serial connection from port \d+ accepted: the runner's", e)]), 1, lines)
+        self.assertIn("game: serial relay ended, the runner ended: 2 bytes to the game, 19 bytes "
+                      "to the caller", lines)
+
+    def test_a_callers_cr_nul_goes_to_the_game_as_cr_when_asked(self):
+        def caller(c):
+            c.expect(GREETING)
+            c.send(b"\r\x00")
+            c.expect(GREETING + b"\r")
+            c.send(b"\r")
+            c.expect(GREETING + b"\r\r")
+            c.send(b"\x00" + KEY)  # a NUL after the CR of the read before, too
+            c.expect(GREETING + b"\r\r" + KEY)
+
+        code, _ = self.play("echo", caller, {"ZENTU_SERIAL_CRNUL": "1"})
+        lines = self.events()
+        self.assertEqual(code, 0, lines)
+        self.assertIn("game: serial relay ended, the runner ended: 3 bytes to the game, "
+                      f"{len(GREETING) + 3} bytes to the caller", lines)
+
+    def test_all_byte_values_both_ways(self):
+        every = bytes(range(256))
+
+        def caller(c):
+            c.expect(GREETING + every)
+            c.send(every)
+
+        code, _ = self.play("bytes", caller)
+        lines = self.events()
+        self.assertEqual(code, 0, lines)
+        with open(self.record + ".in", "rb") as f:
+            self.assertEqual(f.read(), every)
+        self.assertIn("game: serial relay ended, the runner ended: 256 bytes to the game, "
+                      f"{len(GREETING) + 256} bytes to the caller", lines)
+        self.assertBridgeGone(lines)
+
+    def test_the_caller_hangs_up_mid_game_and_the_runner_is_ended_after_its_grace(self):
+        hung_up = []
+
+        def caller(c):
+            c.expect(GREETING)
+            c.sock.close()
+            hung_up.append(time.monotonic())
+
+        _, ended = self.play("stay", caller)
+        took = ended - hung_up[0]
+        lines = self.events()
+        self.assertGreaterEqual(took, 5, lines)
+        self.assertLess(took, 15, lines)
+        self.assertIn("game: serial relay ended, the caller hung up (the socket closed): 0 bytes "
+                      f"to the game, {len(GREETING)} bytes to the caller", lines)
+        self.assertIn("game: the runner did not end within 5 s of the hang-up: its job ended",
+                      lines)
+        # The run goes on: its bulletins are rebuilt after the game.
+        after = lines[lines.index("game: the runner did not end within 5 s of the hang-up: its "
+                                  "job ended") + 1:]
+        self.assertTrue([e for e in after if e.startswith("bulletin")], lines)
+        self.assertBridgeGone(lines)
+
+    def test_other_processes_are_refused_while_the_game_gets_its_caller(self):
+        # Six connections of another process (the test's) before the
+        # runner's: each closed unread, four told one by one and the rest
+        # counted on one line.
+        intruders = []
+
+        def caller(c):
+            port = int(wait_for_file(self.sync + ".port"))
+            for _ in range(6):
+                other = socket.create_connection(("127.0.0.1", port), timeout=30)
+                other.sendall(b"intruder")
+                intruders.append(other)
+            with open(self.sync, "w"):
+                pass
+            c.expect(GREETING)
+            c.send(KEY)
+            c.expect(GREETING + KEY)
+
+        code, _ = self.play("late", caller)
+        ports = []
+        for other in intruders:
+            ports.append(other.getsockname()[1])
+            other.settimeout(10)
+            try:
+                self.assertEqual(other.recv(100), b"", "the other connection was left open")
+            except ConnectionResetError:
+                pass
+            other.close()
+        lines = self.events()
+        self.assertEqual(code, 0, lines)
+        told = [e for e in lines if re.fullmatch(
+            r"game: serial connection from port (\d+) refused: no process of the runner's job "
+            r"holds it", e)]
+        self.assertEqual(len(told), 4, lines)
+        self.assertTrue(all(int(re.search(r"port (\d+)", e).group(1)) in ports for e in told))
+        self.assertIn("game: 2 more serial connections refused", lines)
+        self.assertIn("game: serial relay ended, the runner ended: 1 bytes to the game, "
+                      f"{len(GREETING) + 1} bytes to the caller", lines)
+        self.assertBridgeGone(lines)
+
+    def test_pipes_echo_and_no_configuration_after_ctrl_c(self):
+        # The caller on zentu's standard input and output (pipes): the
+        # thread blocked in ReadFile, every byte as it is.
+        env = self.env("echo")
+        w = harness.windows_path
+        argv = [harness.WINE_PROGRAM, harness.BIN, "C:\\KDV\\KDV"] + CALLER
+        proc = subprocess.Popen(argv, cwd=self.box.path("C", "BBS/NODE1"), env=env,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            seen = b""
+
+            def read_until(data):
+                deadline = time.monotonic() + 30
+                while data not in seen and time.monotonic() < deadline:
+                    ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+                    if ready:
+                        seen_parts.append(os.read(proc.stdout.fileno(), 4096))
+                        if not seen_parts[-1]:
+                            break
+                return b"".join(seen_parts)
+
+            seen_parts = []
+            seen = read_until(GREETING)
+            proc.stdin.write(b"\xff\x00" + KEY)
+            proc.stdin.flush()
+            # The end of input is a hang-up: it comes once the game has echoed.
+            seen = read_until(GREETING + b"\xff\x00" + KEY)
+            rest, _ = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        self.assertTrue((seen + rest).endswith(GREETING + b"\xff\x00" + KEY), seen + rest)
+        self.assertEqual(proc.returncode, 0, self.events())
+        self.assertBridgeGone(self.events())
+        if not harness.CONSOLE_EVENT:
+            return
+        # Ctrl-C on the console while the runner has not connected: the
+        # game's event; the runner ends by it, and the configuration goes.
+        os.remove(self.record)
+        os.remove(self.log)
+        argv = [harness.WINE_PROGRAM, harness.CONSOLE_EVENT, "c", w(self.record), w(harness.BIN),
+                "C:\\KDV\\KDV"] + CALLER
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        proc = subprocess.Popen(argv, cwd=self.box.path("C", "BBS/NODE1"), env=self.env("wait"),
+                                stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+        os.close(slave)
+        try:
+            deadline = time.monotonic() + 60
+            while proc.poll() is None and time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.5)
+                if ready:
+                    try:
+                        os.read(master, 65536)
+                    except OSError:
+                        break
+            proc.wait(timeout=30)
+        finally:
+            if proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        lines = self.events()
+        self.assertIn("game: serial bridge: the runner made no connection", lines)
+        path, _ = self.configuration()
+        self.assertFalse(os.path.exists(path), lines)
+        self.assertFalse(os.path.exists(os.path.dirname(path)), lines)
+
+    def test_check_tells_the_bridge(self):
+        r = self.box.run(["--check", "C:\\KDV\\KDV"] + CALLER, cwd=("C", "BBS/NODE1"),
+                         env={"ZENTU_RUNNER": self.env("echo")["ZENTU_RUNNER"]})
+        self.assertIn("    serial bridge: asked for; a loopback port can be listened on and the "
+                      "configuration made (a file in a directory of this account's alone under "
+                      "its temporary folder, held until the runner connects)",
+                      r.stdout.decode("latin-1").splitlines())
 
 
 if __name__ == "__main__":

@@ -217,7 +217,8 @@ class Options(Wiring):
             b"ZENTU_RUNNER_LOG=PATH     append the runner's output to PATH\n"
             b"ZENTU_LINGER=SECONDS      wait after a usage text or an incorrect game path (default 2)\n"
             b"ZENTU_SERIAL_CRNUL=1      the serial bridge passes a caller's CR NUL as CR\n"
-            b"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n")
+            b"ZENTU_DOOR32_NAME=alias   the name from DOOR32.SYS line 7 (alias), not 6 (real)\n"
+            b"ZENTU_WEB=DIR             write web pages and JSON of the bulletins to DIR\n")
         for args, text in ((["--help"], help_text), (["--help", GAME, "/C"], help_text),
                            (["--version"], b"zentu 2.03\n"),
                            (["--version", GAME] + CALLER, b"zentu 2.03\n")):
@@ -857,10 +858,61 @@ RECIPES = {
 }
 
 
+# The drop files recorded from each package's real run (telnet callers on
+# 127.0.0.1, zentu(1)'s recipe as written): (fixture, where the package
+# writes it, the directory it starts the door in, the words the game
+# receives, the log's caller values[, more of the door's environment]).
+RECORDED = {
+    "ENiGMA 0.5.0-beta, DOOR": (
+        "enigma-0.5.0/DOOR.SYS", "enigma-bbs/drop/node1/DOOR.SYS", ("C", "KDV"),
+        [b"/C", b"57600", b"1", b"256", b"Ann", b"Lee"],
+        'baud "57600" port "1" (read "COM1:") time "256" first "Ann Lee" last "" extra ""'),
+    "ENiGMA 0.5.0-beta, DOOR32": (
+        "enigma-0.5.0/door32.sys", "enigma-bbs/drop/node1/door32.sys", ("C", "KDV"),
+        [b"/C", b"11520", b"1", b"546", b"Ann", b"Lee"],
+        'baud "11520" (read "115200") port "1" (read "2") time "546" first "Ann Lee" last "" '
+        'extra ""'),
+    "WWIV 5.9.0, %R": (
+        "wwiv-5.9.0/door.sys", "wwiv/e/1/temp/door.sys", "wwiv",
+        [b"/C", b"38400", b"1", b"253", b"Lee", b"Chan"],
+        'baud "38400" port "1" (read "COM1") time "253" first "Lee Chan" last "" extra ""'),
+    # %E: comm type 0 on Linux and the minutes in seconds, as zentu(1) warns.
+    "WWIV 5.9.0, %E": (
+        "wwiv-5.9.0/door32.sys", "wwiv/e/1/temp/door32.sys", "wwiv",
+        [b"/C", b"38400", b"0", b"15180", b"Lee", b"Chan"],
+        'baud "38400" port "0" time "15180" first "Lee Chan" last "" extra ""'),
+    "Synchronet 3.22a, GAP (extended)": (
+        "synchronet-3.22a/DOOR.SYS", "sbbs/node1/DOOR.SYS", ("C", "KDV"),
+        [b"/C", b"38400", b"1", b"239", b"Maren"],
+        'baud "38400" port "1" (read "COM1:") time "239" first "Maren" last "" extra ""'),
+    # Mystic DOOR32.SYS: comm type 0, handle -1, line 6 the real name.
+    "Synchronet 3.22a, Mystic DOOR32": (
+        "synchronet-3.22a/DOOR32.SYS", "sbbs/node1/DOOR32.SYS", ("C", "KDV"),
+        [b"/C", b"38400", b"0", b"239", b"Maren", b"Holt"],
+        'baud "38400" port "0" time "239" first "Maren Holt" last "" extra ""'),
+    # ...and with the setting that makes it give DOOR.SYS's name (line 7).
+    "Synchronet 3.22a, Mystic DOOR32, ZENTU_DOOR32_NAME=alias": (
+        "synchronet-3.22a/DOOR32.SYS", "sbbs/node1/DOOR32.SYS", ("C", "KDV"),
+        [b"/C", b"38400", b"0", b"239", b"Maren"],
+        'baud "38400" port "0" time "239" first "Maren" last "" extra ""',
+        {"ZENTU_DOOR32_NAME": "alias"}),
+}
+
+
 class Recipes(E2ETest):
     """Each package's fixture, written where the package writes it, and its
     door command line with the specifier filled in as the package fills it;
     ZENTU_DRIVES unset, so the game is named by its host path."""
+
+    def place(self, fixture, place):
+        """Copies a fixture to place below the sandbox; returns its path."""
+        with open(os.path.join(FIXTURES, fixture), "rb") as f:
+            data = f.read()
+        target = os.path.join(self.sb.root, place)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+        return target
 
     @unittest.skipIf(harness.WINE, "the packages' Linux door command lines, with host paths "
                      "and no drive map")
@@ -868,12 +920,7 @@ class Recipes(E2ETest):
         game = self.sb.install_game("C", "srv/kdv/kdv")
         for package, (fixture, place, command, (specifier, value), start, words) in RECIPES.items():
             with self.subTest(package):
-                with open(os.path.join(FIXTURES, fixture), "rb") as f:
-                    data = f.read()
-                target = os.path.join(self.sb.root, place)
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, "wb") as f:
-                    f.write(data)
+                self.place(fixture, place)
                 os.makedirs(os.path.join(self.sb.root, start), exist_ok=True)
                 filled = os.path.join(self.sb.root, value)   # keeps a final "/"
                 # Words as the package passes them: a string split on blanks,
@@ -885,6 +932,31 @@ class Recipes(E2ETest):
                 _where, run = self.sole_run()
                 self.assertEqual(run["cwd"], os.path.realpath(os.path.dirname(game)))
                 self.assertEqual(run["args"], words)
+
+    @unittest.skipIf(harness.WINE, "the packages' Linux drop files and paths")
+    def test_recorded_drop_files(self):
+        # The drop files the real packages wrote for a telnet caller, read by
+        # each recipe of zentu(1) as written: the game as "C:/KDV/KDV" with
+        # drive C: mapped, started where the package starts the door.
+        game = self.sb.install_game("C", "KDV/KDV")
+        log = os.path.join(self.sb.root, "zentu.log")
+        for name, (fixture, place, start, words, values, *env) in RECORDED.items():
+            with self.subTest(name):
+                target = self.place(fixture, place)
+                where = (self.sb.path(*start) if isinstance(start, tuple)
+                         else os.path.join(self.sb.root, start))
+                os.makedirs(where, exist_ok=True)
+                r = self.sb.run(["--drop-file=" + target, "C:/KDV/KDV", "/C"], cwd=where,
+                                env=dict(*env, ZENTU_LOG=log))
+                self.assertEqual((r.stdout, r.code, r.stderr), (BANNER, FAILED, b""))
+                _where, run = self.sole_run()
+                self.assertEqual(run["cwd"], os.path.realpath(os.path.dirname(game)))
+                self.assertEqual(run["args"], words)
+                with open(log, "rb") as f:
+                    lines = f.read().decode("latin-1").splitlines()
+                os.remove(log)
+                callers = [line.split("] ", 1)[1] for line in lines if "] caller: " in line]
+                self.assertEqual(callers, ['caller: path "C:/KDV/KDV" option "/C" ' + values])
 
     def test_fixtures_are_as_the_packages_write_them(self):
         # Line ends, the port line and the name, as each package writes them.
@@ -908,6 +980,29 @@ class Recipes(E2ETest):
                 self.assertEqual((lines[0], lines[9]), (port, name))
                 baud = b"57600" if fixture.startswith("enigma") else b"38400"
                 self.assertEqual((lines[1], lines[4]), (baud, baud))
+        # The recorded ones: line ends, line count, and the lines zentu(1)'s
+        # recipes name (by index from 0), as each package wrote them.
+        recorded = {
+            "enigma-0.5.0/DOOR.SYS": (b"\r\n", 52, {0: b"COM1:", 9: b"Ann Lee", 18: b"256"}),
+            "enigma-0.5.0/door32.sys": (b"\r\n", 11, {0: b"2", 1: b"-1", 5: b"Ann Lee",
+                                                      6: b"annlee", 8: b"546"}),
+            "wwiv-5.9.0/door.sys": (b"\n", 52, {0: b"COM1", 9: b"Lee Chan", 18: b"253"}),
+            "wwiv-5.9.0/door32.sys": (b"\n", 11, {0: b"0", 5: b"Lee Chan", 6: b"NIGHTOWL",
+                                                  8: b"15180"}),
+            "synchronet-3.22a/DOOR.SYS": (b"\n", 52, {0: b"COM1:", 9: b"Maren", 18: b"239"}),
+            "synchronet-3.22a/DOOR32.SYS": (b"\n", 11, {0: b"0", 1: b"-1", 5: b"Maren Holt",
+                                                        6: b"Maren"}),
+        }
+        for fixture, (end, count, want) in recorded.items():
+            with self.subTest(fixture):
+                with open(os.path.join(FIXTURES, fixture), "rb") as f:
+                    data = f.read()
+                self.assertTrue(data.endswith(end))
+                if end == b"\n":
+                    self.assertNotIn(b"\r", data)
+                lines = data.split(end)[:-1]
+                self.assertEqual(len(lines), count)
+                self.assertEqual({i: lines[i] for i in want}, want)
 
 
 if __name__ == "__main__":

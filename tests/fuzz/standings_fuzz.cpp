@@ -15,6 +15,7 @@
 #include "fuzz_check.hpp"
 #include "run/fake_run.hpp"
 #include "run/steps.hpp"
+#include "run/web_files.hpp"
 
 using namespace zentu;
 using namespace zentu::fuzz;
@@ -169,10 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::strcpy(config.fame_ansi_path, "d:\\bull\\fame.ans");
   std::strcpy(config.fame_plain_path, "d:\\bull\\fame.txt");
   OutputReport r[output_count];
+  WebOutputs web;  // no web files
   bool written = true;
   for (const StandingsJob& job : standings_jobs)
     written = written && write_standings(host, location, game, config, settings.promotion_step,
-                                         stamp, job, r) == Stop::none;
+                                         stamp, job, r, web) == Stop::none;
   check(written, "the listings are written without ending the run");
   check(host.open_files() == 0, "standings files and bulletins are closed");
 

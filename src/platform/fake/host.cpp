@@ -1,6 +1,7 @@
 // In-memory host for unit tests.
 #include "platform/fake/host.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -51,14 +52,8 @@ bool FakeHost::find_name(const char* host_dir, const char* name, EntryKind kind,
   if (fits(exact)) {
     best = name;
   } else {
-    // Every entry directly inside dir, in byte order.
-    std::vector<std::string> names;
-    for (const auto& [p, unused] : dirs_)
-      if (p != "/" && parent_of(p) == dir) names.push_back(p.substr(p.rfind('/') + 1));
-    for (const auto& [p, unused] : files_)
-      if (parent_of(p) == dir) names.push_back(p.substr(p.rfind('/') + 1));
     bool any = false;
-    for (const std::string& n : names) {
+    for (const std::string& n : names_in(dir)) {
       if (!same_ignoring_case(n, name) || !fits(child(dir, n))) continue;
       if (!any || n < best) best = n;
       any = true;
@@ -68,6 +63,24 @@ bool FakeHost::find_name(const char* host_dir, const char* name, EntryKind kind,
   if (best.size() + 1 > size) return false;
   std::memcpy(found, best.c_str(), best.size() + 1);
   return true;
+}
+
+std::vector<std::string> FakeHost::names_in(const std::string& path) const {
+  std::vector<std::string> names;
+  for (const auto& [p, unused] : dirs_)
+    if (p != "/" && parent_of(p) == path) names.push_back(p.substr(p.rfind('/') + 1));
+  for (const auto& [p, unused] : files_)
+    if (parent_of(p) == path) names.push_back(p.substr(p.rfind('/') + 1));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool FakeHost::name_too_long(const Place& place) {
+  return place.name().size() + 1 > host_name_size;
+}
+
+bool FakeHost::in_directory(const Place& place) const {
+  return dirs_.count(parent_of(place.path)) != 0;
 }
 
 bool FakeHost::enter_host_directory(const char* host_dir) { return dirs_.count(host_dir) != 0; }
@@ -124,6 +137,15 @@ Ended FakeHost::start_and_wait(const StartRequest& request) {
     auto it = open_.find(h);
     if (it != open_.end()) launch.held.push_back(it->second.path);
     close(h);
+  }
+  // As the system's start: what is no file there does not start.
+  if (dirs_.count(argv[0])) {
+    ended.error = {HostError::denied, 13};
+    return ended;
+  }
+  if (files_.count(argv[0]) == 0) {
+    ended.error = {HostError::missing, 2};
+    return ended;
   }
   if (refused.count(argv[0])) {
     ended.error = {HostError::refused, 0};
@@ -183,16 +205,29 @@ bool FakeHost::modified_time(const Place& place, Seconds* out) {
   return true;
 }
 
-void FakeHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
-  // A fixed date keeps tests independent of the time zone; the time of day
-  // follows the clock.
+namespace {
+
+// A fixed date keeps tests independent of the time zone; the time of day
+// follows the clock. format takes the hour, minute and second.
+template <std::size_t N>
+void fake_time(Seconds when, const char* format, char (&out)[N]) {
   const int h = static_cast<int>((when / 3600) % 24);
   const int m = static_cast<int>((when / 60) % 60);
   const int s = static_cast<int>(when % 60);
   char text[64];
-  std::snprintf(text, sizeof text, "Mon Jan 05 %02d:%02d:%02d 2026", h, m, s);
-  std::memcpy(out, text, sizeof out - 1);
-  out[sizeof out - 1] = '\0';
+  std::snprintf(text, sizeof text, format, h, m, s);
+  std::memcpy(out, text, N - 1);
+  out[N - 1] = '\0';
+}
+
+}  // namespace
+
+void FakeHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
+  fake_time(when, "Mon Jan 05 %02d:%02d:%02d 2026", out);
+}
+
+void FakeHost::local_time_iso(Seconds when, char (&out)[iso_time_size]) {
+  fake_time(when, "2026-01-05T%02d:%02d:%02d+00:00", out);
 }
 
 Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {
@@ -202,6 +237,7 @@ Opened FakeHost::opened(const std::string& path, decltype(Open::mode) mode) {
 }
 
 Opened FakeHost::open_read(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   if (files_.count(place.path) == 0) return {no_file, {HostError::missing, 0}};
   if (unreadable.count(place.path)) return {no_file, {HostError::denied, 13}};
@@ -237,13 +273,16 @@ const char* FakeHost::environment(const char* name) {
 }
 
 Opened FakeHost::open_append(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  if (!in_directory(place)) return {no_file, {HostError::missing, 2}};
   if (!files_.count(place.path)) created_as[place.path] = "shared";
   files_[place.path].mtime = clock;
   return opened(place.path, Open::appending);
 }
 
 Opened FakeHost::open_log(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
   const std::string path = place.path;
   const std::string dir = path.substr(0, path.rfind('/'));
@@ -283,12 +322,16 @@ void FakeHost::error_text(const HostError& error, char* out, std::size_t size) {
 }
 
 HostError FakeHost::may_append(const Place& place) {
+  if (name_too_long(place)) return {HostError::too_long, 36};
   if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
+  if (!in_directory(place)) return {HostError::missing, 2};
   return {};
 }
 
 HostError FakeHost::may_replace(const Place& place) {
+  if (name_too_long(place)) return {HostError::too_long, 36};
   if (dirs_.count(place.path)) return {HostError::not_a_file, 0};
+  if (!in_directory(place)) return {HostError::missing, 2};
   if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
     return {HostError::denied, 13};
   return {};
@@ -301,7 +344,9 @@ HostError FakeHost::may_start(const Place& program) {
 }
 
 Opened FakeHost::open_replacement(const Place& place) {
+  if (name_too_long(place)) return {no_file, {HostError::too_long, 36}};
   if (dirs_.count(place.path)) return {no_file, {HostError::not_a_file, 0}};
+  if (!in_directory(place)) return {no_file, {HostError::missing, 2}};
   if (read_only_dirs.count(std::string(place.directory().substr(0, place.name_at - 1))))
     return {no_file, {HostError::denied, 13}};
   return opened(place.path, Open::replacing);
@@ -309,7 +354,10 @@ Opened FakeHost::open_replacement(const Place& place) {
 
 HostError FakeHost::write(FileHandle file, const char* buf, std::size_t size) {
   auto it = open_.find(file);
-  if (it == open_.end()) return {HostError::other, 9};
+  // A file open for reading (or held) takes no write, as a descriptor
+  // opened for reading does not.
+  if (it == open_.end() || it->second.mode == Open::reading || it->second.mode == Open::holding)
+    return {HostError::other, 9};
   if (fail_writes) return {HostError::other, 28};  // as a full disk
   if (it->second.mode == Open::appending) {
     disk_calls.push_back("append " + it->second.path);

@@ -1,6 +1,8 @@
 // In-memory host for unit tests: a tree of directories and files under host
 // paths, drives mapped onto it, a settable clock, programs that may be
-// executed and recorded starts, and captured console output.
+// executed and recorded starts, and captured console output. Its answers
+// are held to the real hosts' by the contract suite
+// (platform/host_contract_test.cpp).
 #pragma once
 
 #include <map>
@@ -29,6 +31,9 @@ class FakeHost final : public DriveHost {
   const std::string& file(const std::string& path) const { return files_.at(path).bytes; }
   void remove_dir(const std::string& path) { dirs_.erase(path); }
   void remove_file(const std::string& path) { files_.erase(path); }
+  // The names of the entries directly inside the directory path, in byte
+  // order.
+  std::vector<std::string> names_in(const std::string& path) const;
   void map(int drive, const std::string& root) { map_drive(drive, root.c_str()); }
   void start(int drive, const std::string& relative) { start_on(drive, relative.c_str()); }
   // A start in a host directory outside every mapped drive.
@@ -140,6 +145,7 @@ class FakeHost final : public DriveHost {
   const char* environment(const char* name) override;
   Seconds now() override { return clock; }
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
   // Each linger's milliseconds, in order; nothing waits.
   void linger(unsigned milliseconds) override { lingered.push_back(milliseconds); }
@@ -174,6 +180,10 @@ class FakeHost final : public DriveHost {
     enum { reading, appending, replacing, holding } mode = reading;
   };
   Opened opened(const std::string& path, decltype(Open::mode) mode);
+  // Whether the directory of place is there.
+  bool in_directory(const Place& place) const;
+  // Whether the name of place is longer than any host's entry can be.
+  static bool name_too_long(const Place& place);
   std::map<std::string, File> files_;
   std::map<std::string, bool> dirs_;
   std::map<int, Open> open_;

@@ -28,6 +28,29 @@ void PosixHost::local_time_text(Seconds when, char (&out)[local_time_size]) {
     std::memcpy(out, "??? ??? ?? ??:??:?? ????", local_time_size);
 }
 
+void PosixHost::local_time_iso(Seconds when, char (&out)[iso_time_size]) {
+  ::tzset();
+  std::time_t t = static_cast<std::time_t>(when);
+  std::tm tm;
+  char date[24];
+  if (static_cast<Seconds>(t) != when || ::localtime_r(&t, &tm) == nullptr ||
+      std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm) != 19) {
+    std::memcpy(out, "0000-00-00T00:00:00+00:00", iso_time_size);
+    return;
+  }
+  const long offset = tm.tm_gmtoff / 60;
+  const long minutes = (offset < 0 ? -offset : offset) % (100 * 60);
+  std::memcpy(out, date, 19);
+  const char tail[] = {offset < 0 ? '-' : '+',
+                       static_cast<char>('0' + minutes / 600),
+                       static_cast<char>('0' + minutes / 60 % 10),
+                       ':',
+                       static_cast<char>('0' + minutes % 60 / 10),
+                       static_cast<char>('0' + minutes % 10),
+                       '\0'};
+  std::memcpy(out + 19, tail, sizeof tail);
+}
+
 void PosixHost::write_console(const char* text, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(STDOUT_FILENO, text, size);

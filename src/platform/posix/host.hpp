@@ -74,6 +74,7 @@ class PosixHost final : public DriveHost {
   // Clock and console (clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
   void linger(unsigned milliseconds) override;
 

@@ -102,7 +102,11 @@ bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode
   mode_t mode = new_file_mode;
   const bool exists = looked_at(place, &old);
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return false;
+    if (!S_ISREG(old.st_mode)) {
+      // No regular file: why, as may_replace tells it.
+      errno = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
+      return false;
+    }
     const bool may = user == 0 ? root_may_replace(old.st_mode)
                                : ::faccessat(place.directory, place.name, W_OK, AT_EACCESS) == 0;
     if (!may) return false;

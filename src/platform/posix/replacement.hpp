@@ -26,7 +26,8 @@ struct ReplacementFile {
 // (as root) the owner and group that the old file gives it; new_file_mode
 // for a name not yet taken. An access ACL inherited from the directory's
 // default ACL is removed, so that no named entry lets another account write.
-// False when the target may not be replaced or is not a regular file, or on
+// False when the target may not be replaced or is not a regular file (errno
+// EISDIR for a directory, ENXIO for anything else), or on
 // any error (nothing is left behind).
 bool create_replacement(const HeldPlace& place, uid_t user, mode_t new_file_mode,
                         ReplacementFile* out);

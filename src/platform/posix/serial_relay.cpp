@@ -107,12 +107,16 @@ bool wait_runner(pid_t runner, int pidfd, int ms) {
   }
 }
 
-// The runner after a hang-up: its grace, then SIGTERM, then SIGKILL.
+// The runner after a hang-up: its grace, then SIGTERM, then SIGKILL, each
+// to its process group when it leads one (child_start.cpp: a runner on no
+// terminal does), so that what a wrapper started goes with it.
 RunnerStop end_runner(pid_t runner, int pidfd, int grace_ms) {
   if (wait_runner(runner, pidfd, grace_ms)) return RunnerStop::by_itself;
-  ::kill(runner, SIGTERM);
+  // Not yet waited for, the runner's pid (and so its group's) is still its own.
+  const pid_t target = ::getpgid(runner) == runner ? -runner : runner;
+  ::kill(target, SIGTERM);
   if (wait_runner(runner, pidfd, grace_ms)) return RunnerStop::terminated;
-  ::kill(runner, SIGKILL);
+  ::kill(target, SIGKILL);
   wait_runner(runner, pidfd, -1);
   return RunnerStop::killed;
 }

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -71,29 +70,17 @@ struct Recorded final : RelayWatch {
   void runner_stopped(RunnerStop) override { events.push_back("stopped"); }
 };
 
-// A runner process that connects to port, sends "r", and behaves so. It
-// is given back once it holds none of the test's descriptors: until then a
-// stranger's socket, inherited through the fork, would be the runner's to
-// the relay's peer check.
-pid_t start_runner(std::uint16_t port, Runner how) {
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-    return -1;
-  }
+// A runner process that, once a byte comes on gate, connects to port, sends
+// "r", and behaves so. Until its first close it holds every descriptor of the
+// test: sockets made while it waits at the gate are never its own.
+pid_t start_runner(std::uint16_t port, Runner how, int gate) {
   const pid_t pid = ::fork();
-  if (pid != 0) {
-    ::close(ready[1]);
-    char c;
-    // The runner's end closes with its other descriptors (or at its exit).
-    while (pid > 0 && ::read(ready[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    ::close(ready[0]);
-    return pid;
-  }
-  for (int fd = 3; fd < 1024; ++fd)  // it holds none of the test's sockets
-    if (fd != ready[1]) ::close(fd);
-  ::close(ready[1]);
+  if (pid != 0) return pid;
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != gate) ::close(fd);  // it holds none of the test's sockets
+  char go = 0;
+  if (::read(gate, &go, 1) != 1) ::_exit(10);
+  ::close(gate);
   if (how == Runner::stubborn) ::signal(SIGTERM, SIG_IGN);
   if (how == Runner::echo_from_child) {
     const pid_t child = ::fork();
@@ -159,7 +146,22 @@ class SerialRelayTest : public ::testing::Test {
   }
   // The relay in a thread of its own, with runner started as how.
   void start(Runner how) {
-    ends_.runner = start_runner(port_, how);
+    hold(how);
+    release();
+  }
+  // The runner started as how, waiting at its gate before it connects.
+  void hold(Runner how) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    ends_.runner = start_runner(port_, how, gate[0]);
+    ::close(gate[0]);
+    gate_ = gate[1];
+  }
+  // The held runner let through, and the relay started.
+  void release() {
+    ASSERT_EQ(::write(gate_, "g", 1), 1);
+    ::close(gate_);
+    gate_ = -1;
     relay_ = std::thread([this] { relay_serial(ends_, report_); });
   }
   // Waits for the relay, reaps the runner; its wait status.
@@ -171,6 +173,7 @@ class SerialRelayTest : public ::testing::Test {
   }
 
   int caller_[2] = {-1, -1};  // [0] the caller's own end
+  int gate_ = -1;             // the held runner's gate
   std::uint16_t port_ = 0;
   RelayEnds ends_;
   RelayReport report_;
@@ -259,13 +262,15 @@ TEST_F(SerialRelayTest, AConnectionNotTheRunnersIsClosedUnread) {
     report_ = RelayReport{};
     Recorded watch;
     ends_.watch = &watch;
+    // The runner exists before the strangers do, so that it never holds one.
+    hold(how);
     int strangers[40];
     for (int& stranger : strangers) {
       stranger = connect_to(port_);
       ASSERT_GE(stranger, 0);
       ASSERT_EQ(::write(stranger, "let me in", 9), 9);
     }
-    start(how);
+    release();
     ASSERT_EQ(::write(caller_[0], "q", 1), 1);
     ASSERT_EQ(finish(), 0) << ::testing::PrintToString(watch.events);
     for (const int stranger : strangers) {

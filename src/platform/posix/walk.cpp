@@ -330,7 +330,10 @@ bool walk(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cac
   char spare[host_path_size];
   char real[host_path_size];
   real[0] = '\0';
-  if (std::strlen(path) + 1 > sizeof work) return false;
+  if (std::strlen(path) + 1 > sizeof work) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   std::memcpy(work, path, std::strlen(path) + 1);
   const char* rest = work;
   int links = 0;
@@ -360,7 +363,10 @@ bool walk(const char* path, const LinkRule& rule, HeldPlace* out, WalkCache* cac
   const char* begin;
   std::size_t length;
   while (next_component(&rest, &begin, &length)) {
-    if (length + 1 > place_name_size) break;
+    if (length + 1 > place_name_size) {
+      errno = ENAMETOOLONG;  // no entry of this system has such a name
+      break;
+    }
     char name[place_name_size];
     std::memcpy(name, begin, length);
     name[length] = '\0';

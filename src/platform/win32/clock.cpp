@@ -1,4 +1,5 @@
 // The Windows host: the clock, the Updated stamp and the console.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/host.hpp"
@@ -71,6 +72,27 @@ void Win32Host::local_time_text(Seconds when, char (&out)[local_time_size]) {
   c.minute = local.wMinute;
   c.second = local.wSecond;
   clock_text(c, out);
+}
+
+void Win32Host::local_time_iso(Seconds when, char (&out)[iso_time_size]) {
+  std::memcpy(out, "0000-00-00T00:00:00+00:00", iso_time_size);
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  FILETIME local_file;
+  const FILETIME t = file_time(when < 0 ? 0 : when);
+  if (!FileTimeToSystemTime(&t, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
+      !SystemTimeToFileTime(&local, &local_file))
+    return;
+  const auto ticks = [](const FILETIME& f) {
+    return static_cast<long long>((ULONGLONG{f.dwHighDateTime} << 32) | f.dwLowDateTime);
+  };
+  const long long offset =
+      (ticks(local_file) - ticks(t)) / static_cast<long long>(ticks_per_second) / 60;
+  const long long minutes = offset < 0 ? -offset : offset;
+  std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u%c%02lld:%02lld",
+                unsigned{local.wYear} % 10000u, unsigned{local.wMonth}, unsigned{local.wDay},
+                unsigned{local.wHour}, unsigned{local.wMinute}, unsigned{local.wSecond},
+                offset < 0 ? '-' : '+', (minutes / 60) % 100, minutes % 60);
 }
 
 // Text mode, as DOS wrote to its console: every "\n" goes out as CR LF.

@@ -24,6 +24,13 @@ wchar_t temp_paths[win32_temp_slots][wide_path_size];
 HANDLE run_finished = nullptr;
 // The run's log, for the line of an event that ends it (guarded by temp_lock).
 HANDLE log_handle = INVALID_HANDLE_VALUE;
+// The serial bridge's directory and the runner's job (guarded by temp_lock).
+wchar_t bridge_directory[wide_path_size] = {};
+wchar_t bridge_file[wide_path_size] = {};
+HANDLE bridge_held = INVALID_HANDLE_VALUE;
+HANDLE runner_job = nullptr;
+HANDLE runner_process = nullptr;
+std::atomic<bool> console_was_closed{false};
 
 BOOL CALLBACK make_temp_lock(PINIT_ONCE, PVOID, PVOID*) {
   InitializeCriticalSection(&temp_lock);
@@ -52,6 +59,11 @@ void remove_temp_files() {
         !SetFileInformationByHandle(temp_handles[i], FileDispositionInfo, &gone, sizeof gone))
       DeleteFileW(temp_paths[i]);
   }
+  // The configuration is held without delete sharing: closed, then removed.
+  if (bridge_held != INVALID_HANDLE_VALUE) CloseHandle(bridge_held);
+  bridge_held = INVALID_HANDLE_VALUE;
+  if (bridge_file[0] != L'\0') DeleteFileW(bridge_file);
+  if (bridge_directory[0] != L'\0') RemoveDirectoryW(bridge_directory);
   LeaveCriticalSection(&temp_lock);
 }
 
@@ -85,6 +97,12 @@ BOOL WINAPI on_console_event(DWORD event) {
     // STATUS_CONTROL_C_EXIT (0xC000013A), as a console program ends on Ctrl-C.
     return FALSE;
   }
+  console_was_closed.store(true, std::memory_order_release);
+  lock_temps();
+  if (runner_job == nullptr || !TerminateJobObject(runner_job, 1)) {
+    if (runner_process != nullptr) TerminateProcess(runner_process, 1);
+  }
+  LeaveCriticalSection(&temp_lock);
   // The process ends when this handler returns: let the run finish first.
   if (run_finished != nullptr && WaitForSingleObject(run_finished, close_grace_ms) == WAIT_OBJECT_0)
     return TRUE;
@@ -147,6 +165,36 @@ bool close_log_handle(HANDLE handle) {
   LeaveCriticalSection(&temp_lock);
   return closed;
 }
+
+void set_bridge_files(const wchar_t* directory, const wchar_t* file, HANDLE held) {
+  lock_temps();
+  const std::size_t d = directory != nullptr ? std::wcslen(directory) : 0;
+  const std::size_t f = file != nullptr ? std::wcslen(file) : 0;
+  if (d < wide_path_size && f < wide_path_size) {
+    if (d > 0) std::wmemcpy(bridge_directory, directory, d);
+    bridge_directory[d] = L'\0';
+    if (f > 0) std::wmemcpy(bridge_file, file, f);
+    bridge_file[f] = L'\0';
+    bridge_held = held;
+  }
+  LeaveCriticalSection(&temp_lock);
+}
+
+void close_bridge_handle() {
+  lock_temps();
+  if (bridge_held != INVALID_HANDLE_VALUE) CloseHandle(bridge_held);
+  bridge_held = INVALID_HANDLE_VALUE;
+  LeaveCriticalSection(&temp_lock);
+}
+
+void set_runner_job(HANDLE job, HANDLE process) {
+  lock_temps();
+  runner_job = job;
+  runner_process = process;
+  LeaveCriticalSection(&temp_lock);
+}
+
+bool console_closed() { return console_was_closed.load(std::memory_order_acquire); }
 
 void set_game_running(bool running) { game_running.store(running, std::memory_order_release); }
 

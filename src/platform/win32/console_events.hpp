@@ -37,6 +37,18 @@ void forget_temp_file(int slot);
 void set_log_handle(HANDLE handle);
 bool close_log_handle(HANDLE handle);
 
+// The serial bridge's private directory and configuration, held open as
+// held: an event that ends the run closes held and removes both; nullptrs
+// forget them. close_bridge_handle closes held so that no event uses it.
+void set_bridge_files(const wchar_t* directory, const wchar_t* file, HANDLE held);
+void close_bridge_handle();
+// The runner's job (or, without one, its process) while the serial bridge
+// relays: a closed console (also logoff and shutdown) ends it at once, so
+// that the run can rebuild what it can before the system ends this process.
+void set_runner_job(HANDLE job, HANDLE process);
+// Whether a close, logoff or shutdown event has come.
+bool console_closed();
+
 // Whether the game is running now.
 void set_game_running(bool running);
 // The run has closed its files: a waiting close event may let it end.

@@ -353,10 +353,17 @@ Opened Win32Host::open_log(const Place& place) {
 
 HostError Win32Host::may_append(const Place& place) {
   if (is_device_name(place.name())) return kind_only(HostError::not_a_file);
+  // A name that the opens cannot hold (hold_place_directory) opens nowhere.
+  if (place.name().size() + 1 > host_name_size) return kind_only(HostError::too_long);
   wchar_t path[wide_path_size];
   if (!wide_place(place, path)) return kind_only(HostError::too_long);
   const DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {};  // made by the open
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // A missing file is made by the open; a missing directory on its way
+    // (ERROR_PATH_NOT_FOUND) or any other failure fails the open too.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
+    return last_host_error();
+  }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kind_only(HostError::not_a_file);
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return kind_only(HostError::denied);
   return {};

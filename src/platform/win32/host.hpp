@@ -89,17 +89,27 @@ class Win32Host final : public DriveHost {
   bool is_batch_file(const Place& program) override;
   // Opened for reading, shared for reading only.
   Opened hold_program(const Place& program) override;
-  // No serial bridge here yet: nothing opens, and the reason says so.
+  // The serial bridge (serial_bridge.cpp): a listener on 127.0.0.1 with
+  // SO_EXCLUSIVEADDRUSE, and the DOSBox configuration in a directory of
+  // this account's alone under its temporary folder (GetTempPath2W, else
+  // GetTempPathW), the file held open with read sharing only until the
+  // runner's connection is accepted or the bridge closes, then removed with
+  // its directory; directories that earlier runs left and no live run holds
+  // are swept first. The relay: serial_relay.hpp.
   HostError open_serial_bridge(SerialBridge& out) override;
-  void close_serial_bridge(SerialBridge&) override {}
-  HostError check_serial_bridge() override {
-    return {HostError::other, 50};
-  }  // ERROR_NOT_SUPPORTED
-  const char* serial_bridge_absent() override;
+  void close_serial_bridge(SerialBridge& bridge) override;
+  // The listener, the temporary folder and the configuration's name; no
+  // file is written.
+  HostError check_serial_bridge() override;
+  const char* serial_bridge_configuration_kind() override {
+    return "a file in a directory of this account's alone under its temporary folder, held "
+           "until the runner connects";
+  }
 
   // Clock and console (clock.cpp).
   Seconds now() override;
   void local_time_text(Seconds when, char (&out)[local_time_size]) override;
+  void local_time_iso(Seconds when, char (&out)[iso_time_size]) override;
   void write_console(const char* text, std::size_t size) override;
   void linger(unsigned milliseconds) override;
 
@@ -197,6 +207,15 @@ class Win32Host final : public DriveHost {
   // checked, and its name there.
   HostError replaced_target(const Place& place, HANDLE* dir, wchar_t* dir_path, wchar_t* name);
   void drop(OpenFile* f, bool remove_temp);
+  // The bridge's directory and configuration for port, held (keep) or, for
+  // a check, only their names; none, or why not (nothing is left then).
+  HostError make_bridge_configuration(std::uint16_t port, bool keep);
+  void remove_bridge_configuration();
+  // A start through the bridge (processes.cpp): the runner in a job, the
+  // relay while it runs.
+  Ended start_bridged(const StartRequest& request, const wchar_t* application,
+                      wchar_t* command_line, const wchar_t* directory, STARTUPINFOEXW& startup,
+                      bool inherit);
   static HostError write_all(HANDLE handle, const char* buf, std::size_t size);
 
   OpenFile files_[file_slots];
@@ -210,6 +229,13 @@ class Win32Host final : public DriveHost {
   // The directories swept, by a hash of their paths with case folded.
   std::uint64_t swept_[file_slots] = {};
   int swept_count_ = 0;
+  // The serial bridge while one is open: the listener (a SOCKET), the
+  // configuration held (console_events.hpp's bridge files), and its names.
+  UINT_PTR bridge_listener_ = ~UINT_PTR{0};
+  HANDLE bridge_config_ = INVALID_HANDLE_VALUE;
+  wchar_t bridge_directory_[wide_path_size] = {};
+  wchar_t bridge_file_[wide_path_size] = {};
+  char bridge_path_[host_path_size] = {};
   // The value environment() answered last, valid until its next call.
   char environment_value_[32768] = {};
 };

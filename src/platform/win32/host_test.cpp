@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/dosbox_serial_config.hpp"
 #include "platform/serial_bridge.hpp"
 #include "platform/win32/temp_files.hpp"
 
@@ -221,14 +222,68 @@ TEST_F(Win32HostTest, StartsOnTheMappedDriveHoldingTheCurrentDirectory) {
   EXPECT_EQ(_wcsicmp(now, (root_ + L"\\c").c_str()), 0);
 }
 
-TEST_F(Win32HostTest, NoSerialBridgeAndTheReasonSaysSo) {
+TEST_F(Win32HostTest, TheSerialBridgeListensAndHoldsItsConfigurationUntilClosed) {
   Win32Host host(map_.c_str());
-  ASSERT_NE(host.serial_bridge_absent(), nullptr);
-  EXPECT_NE(std::strstr(host.serial_bridge_absent(), "not supported on Windows"), nullptr);
+  EXPECT_EQ(host.serial_bridge_absent(), nullptr);
+  EXPECT_FALSE(host.check_serial_bridge().failed());
   SerialBridge bridge;
-  EXPECT_TRUE(host.open_serial_bridge(bridge).failed());
+  ASSERT_FALSE(host.open_serial_bridge(bridge).failed());
+  ASSERT_TRUE(bridge.open);
+  EXPECT_NE(bridge.port, 0);
+  wchar_t path[MAX_PATH * 2];
+  ASSERT_TRUE(wide_path(bridge.config_path, path, MAX_PATH * 2));
+  // Readable by the runner, as the Linux bridge's text.
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  char text[128] = {};
+  DWORD got = 0;
+  ReadFile(file, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(file);
+  char expected[dosbox_serial_config_size];
+  dosbox_serial_config(bridge.port, expected);
+  EXPECT_STREQ(text, expected);
+  // Neither removed nor written by another opener while held.
+  EXPECT_FALSE(DeleteFileW(path));
+  EXPECT_EQ(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  std::wstring directory(path);
+  directory.resize(directory.rfind(L'\\'));
+  host.close_serial_bridge(bridge);
   EXPECT_FALSE(bridge.open);
-  EXPECT_TRUE(host.check_serial_bridge().failed());
+  EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(directory.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32HostTest, TheSerialBridgeSweepsWhatNoLiveRunHolds) {
+  wchar_t temp[MAX_PATH + 1];
+  ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  // Two leftovers of earlier runs: one that a live run still holds (its
+  // configuration open without delete sharing), one that no run holds.
+  const std::wstring held_dir = std::wstring(temp) + L"zentu-bridge-4000000-0";
+  const std::wstring left_dir = std::wstring(temp) + L"zentu-bridge-4000000-1";
+  HANDLE held = INVALID_HANDLE_VALUE;
+  for (const std::wstring& dir : {held_dir, left_dir}) {
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    HANDLE f = CreateFileW((dir + L"\\dosbox.conf").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    if (dir == held_dir)
+      held = f;
+    else
+      CloseHandle(f);
+  }
+  Win32Host host(map_.c_str());
+  SerialBridge bridge;
+  ASSERT_FALSE(host.open_serial_bridge(bridge).failed());
+  host.close_serial_bridge(bridge);
+  EXPECT_EQ(GetFileAttributesW(left_dir.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((held_dir + L"\\dosbox.conf").c_str()), INVALID_FILE_ATTRIBUTES);
+  CloseHandle(held);
+  DeleteFileW((held_dir + L"\\dosbox.conf").c_str());
+  RemoveDirectoryW(held_dir.c_str());
 }
 
 TEST_F(Win32HostTest, AMissingDirectoryInTheMapIsAProblem) {

@@ -1,4 +1,6 @@
 // The Windows host: may a file be executed, and start a program and wait.
+#include "platform/win32/serial_relay.hpp"
+// After Winsock's headers (serial_relay.hpp).
 #include <cstring>
 #include <cwchar>
 #include <string_view>
@@ -346,16 +348,6 @@ Host::TailFit Win32Host::fit_runner_tail(char* tail) {
   return fit;
 }
 
-HostError Win32Host::open_serial_bridge(SerialBridge& out) {
-  out = SerialBridge{};
-  return {HostError::other, ERROR_NOT_SUPPORTED};
-}
-
-const char* Win32Host::serial_bridge_absent() {
-  return "{serial} is not supported on Windows: the bridge to an emulator's serial port is "
-         "built for Linux only";
-}
-
 Ended Win32Host::start_and_wait(const StartRequest& request) {
   Ended ended;
   // The held files are closed once the start is made, whatever came of it.
@@ -424,8 +416,25 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   Inherited inherited;
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
+  // Through the serial bridge only the relay reads the caller's keys and
+  // writes to the caller: the runner's own streams go to the null device
+  // (its output to the log when one is given).
+  const bool bridged =
+      request.bridge != nullptr && request.bridge->open && bridge_listener_ != INVALID_SOCKET;
+  HANDLE null_device = INVALID_HANDLE_VALUE;
+  if (bridged)
+    null_device =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const struct NullClose {
+    HANDLE h;
+    ~NullClose() {
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+  } null_close = {null_device};
+  HANDLE input = bridged ? null_device : GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = bridged ? null_device : GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE error_output = bridged ? null_device : GetStdHandle(STD_ERROR_HANDLE);
   if (request.output != no_file) {
     OpenFile* f = slot(request.output);
     if (f == nullptr) {
@@ -436,7 +445,7 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
     output = error_output = f->handle;
   }
   STARTUPINFOW& standard = startup.StartupInfo;
-  const bool copied = inherited.copy(GetStdHandle(STD_INPUT_HANDLE), standard.hStdInput) &&
+  const bool copied = inherited.copy(input, standard.hStdInput) &&
                       inherited.copy(output, standard.hStdOutput) &&
                       (error_output == output ? (standard.hStdError = standard.hStdOutput, true)
                                               : inherited.copy(error_output, standard.hStdError));
@@ -454,7 +463,10 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
       return ended;
     }
     socket_value(request.socket, value);
-    if (!inherited.add_socket(reinterpret_cast<HANDLE>(value))) {
+    // Through the bridge the caller's socket is the relay's alone: not
+    // inheritable at all (a system that ignored the list would hand it on).
+    if (bridged) SetHandleInformation(reinterpret_cast<HANDLE>(value), HANDLE_FLAG_INHERIT, 0);
+    if (!bridged && !inherited.add_socket(reinterpret_cast<HANDLE>(value))) {
       ended.error = last_host_error();
       release_held();
       return ended;
@@ -473,6 +485,13 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   // line alone, as Windows wants it (NTVDM on 32-bit Windows); a batch file
   // by the interpreter's path.
   const wchar_t* application = batch ? interpreter : is_dos_image(program) ? nullptr : program;
+  if (bridged) {
+    const Ended done =
+        start_bridged(request, application, command_line, directory, startup, inherited.any());
+    release_held();
+    set_game_running(false);
+    return done;
+  }
   const DWORD flags = inherited.any() ? EXTENDED_STARTUPINFO_PRESENT : 0;
   const BOOL started =
       CreateProcessW(application, command_line, nullptr, nullptr, inherited.any() ? TRUE : FALSE,
@@ -490,6 +509,78 @@ Ended Win32Host::start_and_wait(const StartRequest& request) {
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
   set_game_running(false);
+  ended.how = Ended::exited;
+  ended.value = static_cast<int>(code);
+  return ended;
+}
+
+// The runner started suspended, put in a job of its own (nested in any job
+// this process is in) that ends its whole tree when closed, then let run
+// while the relay joins it to the caller; without a job only the runner is
+// ended on a hang-up.
+Ended Win32Host::start_bridged(const StartRequest& request, const wchar_t* application,
+                               wchar_t* command_line, const wchar_t* directory,
+                               STARTUPINFOEXW& startup, bool inherit) {
+  Ended ended;
+  RelayReport& report = request.bridge->relay;
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job != nullptr) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    std::memset(&limits, 0, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      report.job_error = GetLastError();
+      CloseHandle(job);
+      job = nullptr;
+    }
+  } else {
+    report.job_error = GetLastError();
+  }
+  PROCESS_INFORMATION process;
+  std::memset(&process, 0, sizeof process);
+  const DWORD flags = CREATE_SUSPENDED | (inherit ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  if (!CreateProcessW(application, command_line, nullptr, nullptr, inherit ? TRUE : FALSE, flags,
+                      nullptr, directory, &startup.StartupInfo, &process)) {
+    ended.error = last_host_error();
+    if (job != nullptr) CloseHandle(job);
+    return ended;
+  }
+  if (job != nullptr && !AssignProcessToJobObject(job, process.hProcess)) {
+    report.job_error = GetLastError();
+    CloseHandle(job);
+    job = nullptr;
+  }
+  report.no_job = job == nullptr;
+  set_runner_job(job, process.hProcess);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  if (request.started != nullptr) request.started(request.started_context);
+  Win32RelayEnds ends;
+  ends.listener = static_cast<SOCKET>(bridge_listener_);
+  bridge_listener_ = INVALID_SOCKET;  // the relay closes it
+  ends.runner = process.hProcess;
+  ends.job = job;
+  std::uintptr_t value = 0;
+  if (!request.socket.empty() && socket_value(request.socket, value))
+    ends.caller_socket = static_cast<SOCKET>(value);
+  ends.caller_in = GetStdHandle(STD_INPUT_HANDLE);
+  ends.caller_out = GetStdHandle(STD_OUTPUT_HANDLE);
+  ends.cr_nul = request.bridge->cr_nul;
+  ends.watch = request.bridge->watch;
+  // The runner has read its configuration once it connects: gone then.
+  ends.accepted = [](void* host) { static_cast<Win32Host*>(host)->remove_bridge_configuration(); };
+  ends.accepted_context = this;
+  {
+    RawConsole console(ends.caller_socket == INVALID_SOCKET);
+    report.raw_terminal = console.raw();
+    relay_serial(ends, report);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  set_runner_job(nullptr, nullptr);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  if (job != nullptr) CloseHandle(job);  // the runner's tree ends with it
   ended.how = Ended::exited;
   ended.value = static_cast<int>(code);
   return ended;

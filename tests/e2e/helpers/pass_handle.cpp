@@ -5,6 +5,7 @@
 //
 //   pass_handle give [--inherit EXTRA] FILE DOOR32 PROGRAM [ARGS...]
 //   pass_handle write HANDLE TEXT
+//   pass_handle bbs PORTFILE DOOR32 PROGRAM [ARGS...]
 //
 // give: makes a connection on 127.0.0.1, starts PROGRAM (its command line
 // PROGRAM in quotes and the ARGS after one blank each) suspended,
@@ -15,7 +16,11 @@
 // program's exit code. With --inherit, EXTRA is opened inheritable and the
 // program inherits it, as a BBS that starts its doors inheriting its
 // handles hands them on. write: writes TEXT and CR LF to the socket HANDLE
-// (decimal) with WriteFile. Exit code 120 for a usage error, 121 when FILE, DOOR32, EXTRA,
+// (decimal) with WriteFile. bbs: listens on 127.0.0.1, writes its port to
+// PORTFILE, accepts one connection (the caller's, 30 s at most), makes that
+// socket inheritable, writes DOOR32 naming it and starts PROGRAM inheriting
+// its handles, as a Windows BBS starts a door; waits for it, closes the
+// socket and ends with the program's exit code. Exit code 120 for a usage error, 121 when FILE, DOOR32, EXTRA,
 // the connection or PROGRAM fails, 123 when the write fails.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -133,9 +138,74 @@ int write(wchar_t** argv) {
   return 0;
 }
 
+bool write_door32(const wchar_t* path, unsigned long long handle) {
+  char text[512];
+  const int n = std::snprintf(text, sizeof text,
+                              "2\r\n%llu\r\n38400\r\nBoard\r\n1\r\nAnn Lee\r\nAnn\r\n10\r\n60\r\n"
+                              "1\r\n1\r\n",
+                              handle);
+  HANDLE door32 =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD done = 0;
+  const bool written = door32 != INVALID_HANDLE_VALUE &&
+                       WriteFile(door32, text, static_cast<DWORD>(n), &done, nullptr) != 0;
+  if (door32 != INVALID_HANDLE_VALUE) CloseHandle(door32);
+  return written;
+}
+
+int bbs(int argc, wchar_t** argv) {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 121;
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof at;
+  if (listener == INVALID_SOCKET ||
+      bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+    return 121;
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%u", ntohs(at.sin_port));
+  HANDLE port_file = CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD done = 0;
+  if (port_file == INVALID_HANDLE_VALUE) return 121;
+  WriteFile(port_file, digits, static_cast<DWORD>(n), &done, nullptr);
+  CloseHandle(port_file);
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(listener, &ready);
+  timeval wait = {30, 0};
+  if (select(0, &ready, nullptr, nullptr, &wait) != 1) return 121;
+  SOCKET caller = accept(listener, nullptr, nullptr);
+  closesocket(listener);
+  if (caller == INVALID_SOCKET ||
+      !SetHandleInformation(reinterpret_cast<HANDLE>(caller), HANDLE_FLAG_INHERIT,
+                            HANDLE_FLAG_INHERIT) ||
+      !write_door32(argv[3], static_cast<unsigned long long>(caller)))
+    return 121;
+  std::wstring command = L"\"" + std::wstring(argv[4]) + L"\"";
+  for (int i = 5; i < argc; ++i) command += L" " + std::wstring(argv[i]);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(argv[4], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return 121;
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  closesocket(caller);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 5 && std::wcscmp(argv[1], L"bbs") == 0) return bbs(argc, argv);
   if (argc >= 5 && std::wcscmp(argv[1], L"give") == 0) return give(argc, argv);
   if (argc == 4 && std::wcscmp(argv[1], L"write") == 0) return write(argv);
   return 120;
