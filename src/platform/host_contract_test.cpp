@@ -146,6 +146,10 @@ TEST_P(HostContract, OfNamesDifferingInCaseAloneTheExactOneElseTheFirstInByteOrd
 
 // Files.
 
+// The two checks, answered as an open that made no handle.
+Opened check_append(Host& h, const Place& p) { return Opened{no_file, h.may_append(p)}; }
+Opened check_replace(Host& h, const Place& p) { return Opened{no_file, h.may_replace(p)}; }
+
 TEST_P(HostContract, EachOpenTellsWhyAPlaceDoesNotOpen) {
   tree().add_file("GAMES/Kdv.Cfg", "x");
   tree().add_dir("GAMES/Sub");
@@ -160,14 +164,8 @@ TEST_P(HostContract, EachOpenTellsWhyAPlaceDoesNotOpen) {
       {"open_append", [](Host& h, const Place& p) { return h.open_append(p); }},
       {"open_log", [](Host& h, const Place& p) { return h.open_log(p); }},
       {"open_replacement", [](Host& h, const Place& p) { return h.open_replacement(p); }},
-      {"may_append",
-       [](Host& h, const Place& p) {
-         return Opened{no_file, h.may_append(p)};
-       }},
-      {"may_replace",
-       [](Host& h, const Place& p) {
-         return Opened{no_file, h.may_replace(p)};
-       }},
+      {"may_append", check_append},
+      {"may_replace", check_replace},
   };
   Place gone[std::size(operations)];
   for (std::size_t i = 0; i < std::size(operations); ++i)

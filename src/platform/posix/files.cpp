@@ -287,7 +287,7 @@ namespace {
 // (any reader of the log can take one) keeps no writer out and is not
 // waited for; LogWait::never tries once.
 struct flock whole_file(short type) {
-  struct flock lock {};
+  struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;

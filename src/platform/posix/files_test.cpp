@@ -346,7 +346,7 @@ TEST_F(PosixFiles, ALogLineWaitsOnlyForAWriterAndOnlyBriefly) {
     SCOPED_TRACE(c.lock == F_RDLCK ? "read lock" : "write lock");
     const int other = ::open(path.c_str(), c.lock == F_RDLCK ? O_RDONLY : O_WRONLY);
     ASSERT_GE(other, 0);
-    struct flock held {};
+    struct flock held = {};
     held.l_type = c.lock;
     held.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &held), 0);
@@ -365,7 +365,7 @@ TEST_F(PosixFiles, ALogLineWaitsOnlyForAWriterAndOnlyBriefly) {
   }
   // The line's own lock is given back: another writer takes it at once.
   const int other = ::open(path.c_str(), O_WRONLY);
-  struct flock mine {};
+  struct flock mine = {};
   mine.l_type = F_WRLCK;
   mine.l_whence = SEEK_SET;
   EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &mine), 0);

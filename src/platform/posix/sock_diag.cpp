@@ -52,7 +52,8 @@ DiagAnswer read_diag_reply(const unsigned char* reply, std::size_t size, std::ui
       if (body_size < sizeof error.error) break;
       std::memcpy(&error.error, body, sizeof error.error);
       if (error.error == 0) break;  // an acknowledgement alone answers nothing
-      code = -error.error;
+      // The kernel sends -errno; any other number is no reason of its.
+      code = error.error < 0 && error.error > -4096 ? -error.error : EPROTO;
       return code == ENOENT ? DiagAnswer::not_found : DiagAnswer::failed;
     }
     if (header.nlmsg_seq == seq && header.nlmsg_type == SOCK_DIAG_BY_FAMILY) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zentu {
@@ -75,6 +76,13 @@ TEST(SockDiag, ReadsTheEntryOfThatVerySocket) {
   EXPECT_EQ(read_diag_reply(denied.data(), denied.size(), 7, ends, owner, code),
             DiagAnswer::failed);
   EXPECT_EQ(code, EPERM);
+  // A number that is no -errno (the most negative int cannot be negated).
+  for (const int bogus : {1, -4096, std::numeric_limits<int>::min()}) {
+    error.error = bogus;
+    const std::vector<unsigned char> odd = answer(NLMSG_ERROR, 7, &error, sizeof error);
+    EXPECT_EQ(read_diag_reply(odd.data(), odd.size(), 7, ends, owner, code), DiagAnswer::failed);
+    EXPECT_EQ(code, EPROTO) << bogus;
+  }
   // A length beyond the bytes given.
   std::vector<unsigned char> cut = found;
   cut[0] = 0xff;

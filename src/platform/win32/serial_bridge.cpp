@@ -54,8 +54,7 @@ SOCKET listen_loopback(std::uint16_t& port, int& error) {
   u_long nonblocking = 1;
   if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
                  sizeof exclusive) != 0 ||
-      bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(s, SOMAXCONN) != 0 ||
+      bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, SOMAXCONN) != 0 ||
       getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0 ||
       ioctlsocket(s, static_cast<long>(FIONBIO), &nonblocking) != 0) {
     error = WSAGetLastError();
