@@ -35,13 +35,17 @@ endif()
 set(ZENTU_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build/native CACHE PATH
     "The Linux build that the Windows build's output is compared with")
 set(ZENTU_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(ZENTU_WINE_ENV "ZENTU_WINE=1;ZENTU_WINEPREFIX=${ZENTU_WINEPREFIX}")
 # The sandboxes of the end-to-end tests: a directory only this account may
 # write, not /tmp. Wine shows a mode 1777 directory as one that every
 # principal may add to and delete from (there is no sticky bit on Windows),
 # so that the trust rule would refuse every program and zentu.cfg below it.
 set(ZENTU_E2E_TMP ${CMAKE_BINARY_DIR}/e2e-tmp)
 file(MAKE_DIRECTORY ${ZENTU_E2E_TMP})
+# Every wine program of this build, the prefix's making and the server's end
+# among them, has the same TMPDIR: wine looks for the prefix's server below
+# $TMPDIR, and with another one it starts a second server for the prefix
+# beside the first (and wineserver -k ends the other one).
+set(ZENTU_WINE_ENV "ZENTU_WINE=1;ZENTU_WINEPREFIX=${ZENTU_WINEPREFIX};TMPDIR=${ZENTU_E2E_TMP}")
 
 add_test(NAME wine.prefix
   COMMAND ${Python3_EXECUTABLE} -B -c "import harness; harness.wine_env()"
@@ -50,12 +54,13 @@ set_tests_properties(wine.prefix PROPERTIES
   ENVIRONMENT "${ZENTU_WINE_ENV}" FIXTURES_SETUP wine LABELS wine TIMEOUT 300)
 add_test(NAME wine.server_end COMMAND ${ZENTU_WINESERVER} -k)
 set_tests_properties(wine.server_end PROPERTIES
-  ENVIRONMENT "WINEPREFIX=${ZENTU_WINEPREFIX}" FIXTURES_CLEANUP wine LABELS wine)
+  ENVIRONMENT "WINEPREFIX=${ZENTU_WINEPREFIX};TMPDIR=${ZENTU_E2E_TMP}" FIXTURES_CLEANUP wine
+  LABELS wine)
 
 message(STATUS "unit tests: built, run under wine")
 add_test(NAME unit.${zentu_exe_name}.exe COMMAND ${ZENTU_WINE} $<TARGET_FILE:zentu_unit_tests>)
 set_tests_properties(unit.${zentu_exe_name}.exe PROPERTIES
-  ENVIRONMENT "WINEPREFIX=${ZENTU_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+  ENVIRONMENT "WINEPREFIX=${ZENTU_WINEPREFIX};TMPDIR=${ZENTU_E2E_TMP};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
   FIXTURES_REQUIRED wine LABELS unit TIMEOUT 600)
 
 message(STATUS "end-to-end tests: registered, run under wine")
@@ -67,6 +72,6 @@ foreach(case IN LISTS ZENTU_E2E_CASES)
     COMMAND ${Python3_EXECUTABLE} -B -m unittest -v ${case_name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(${test_name} PROPERTIES
-    ENVIRONMENT "${ZENTU_WINE_ENV};ZENTU_BIN=$<TARGET_FILE:zentu>;ZENTU_STANDIN=$<TARGET_FILE:standin_game>;ZENTU_DUD=$<TARGET_FILE:dud_game>;ZENTU_CONSOLE_EVENT=$<TARGET_FILE:console_event>;ZENTU_HOLD_FILE=$<TARGET_FILE:hold_file>;ZENTU_PASS_HANDLE=$<TARGET_FILE:pass_handle>;ZENTU_RUNNER_PROBE=$<TARGET_FILE:runner_probe>;ZENTU_SERIAL_RUNNER=$<TARGET_FILE:serial_runner>;TMPDIR=${ZENTU_E2E_TMP};ZENTU_NATIVE_BIN=${ZENTU_NATIVE_BUILD}/zentu;ZENTU_NATIVE_STANDIN=${ZENTU_NATIVE_BUILD}/standin_game"
+    ENVIRONMENT "${ZENTU_WINE_ENV};ZENTU_BIN=$<TARGET_FILE:zentu>;ZENTU_STANDIN=$<TARGET_FILE:standin_game>;ZENTU_DUD=$<TARGET_FILE:dud_game>;ZENTU_CONSOLE_EVENT=$<TARGET_FILE:console_event>;ZENTU_HOLD_FILE=$<TARGET_FILE:hold_file>;ZENTU_PASS_HANDLE=$<TARGET_FILE:pass_handle>;ZENTU_RUNNER_PROBE=$<TARGET_FILE:runner_probe>;ZENTU_SERIAL_RUNNER=$<TARGET_FILE:serial_runner>;ZENTU_NATIVE_BIN=${ZENTU_NATIVE_BUILD}/zentu;ZENTU_NATIVE_STANDIN=${ZENTU_NATIVE_BUILD}/standin_game"
     FIXTURES_REQUIRED wine LABELS e2e TIMEOUT 900)
 endforeach()

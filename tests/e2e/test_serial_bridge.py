@@ -8,6 +8,7 @@ The test is the caller on the terminal's master side. Every run is bounded
 by a timeout that ends the whole process group.
 """
 import ast
+import fcntl
 import glob
 import os
 import re
@@ -98,21 +99,33 @@ class SerialRun(be.Run):
         self.left, self.ended_at = left, ended_at
 
 
+# The seals that zentu puts on the configuration's memory file once its text
+# is written: the file is among zentu's descriptors from its creation, empty
+# until then.
+FINAL_SEALS = fcntl.F_SEAL_WRITE | fcntl.F_SEAL_GROW | fcntl.F_SEAL_SHRINK | fcntl.F_SEAL_SEAL
+
+
 def configuration_of(pid):
     """The serial bridge's configuration as zentu (pid) holds it, and its
-    port: the memory file among its descriptors, read through /proc."""
+    port: the memory file among its descriptors, read through /proc once
+    zentu has sealed it."""
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         for fd in os.listdir(f"/proc/{pid}/fd"):
             try:
                 if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/memfd:zentu-dosbox.conf"):
                     with open(f"/proc/{pid}/fd/{fd}", "rb") as f:
+                        if fcntl.fcntl(f, fcntl.F_GET_SEALS) & FINAL_SEALS != FINAL_SEALS:
+                            continue  # not yet written
                         text = f.read()
-                    return text, int(re.search(rb"port:(\d+)", text).group(1))
+                    port = re.search(rb"port:(\d+)", text)
+                    if port is None:
+                        raise AssertionError(f"no port in the sealed configuration: {text!r}")
+                    return text, int(port.group(1))
             except OSError:
                 pass
         time.sleep(0.01)
-    raise AssertionError("zentu holds no configuration")
+    raise AssertionError("zentu holds no sealed configuration")
 
 
 @unittest.skipIf(harness.WINE, "the serial bridge is built for Linux (WindowsHasNoBridge)")

@@ -90,7 +90,8 @@ class Wiring(E2ETest):
             self.assertIsNotNone(m, f"not a log line: {line!r}")
             stamp = time.strptime(b" ".join(m.groups()[:6]).decode(), "%Y %m %d %H %M %S")
             when = calendar.timegm(stamp)   # the runs have TZ=UTC
-            self.assertTrue(self.window[0] <= when <= self.window[1], line)
+            self.assertTrue(self.window[0] <= when <= self.window[1],
+                            f"{line!r} outside the run's seconds {self.window}")
             pids.add(m.group(7))
             texts.append(m.group(8).decode("latin-1"))
         self.assertEqual(len(pids), 1, "one process writes one run's lines")
@@ -506,7 +507,8 @@ class Log(Wiring):
         with open(self.sb.path("C", "KDV/standin.ctl"), "w") as f:
             f.write("exit 7\n")
         self.assertEqual(self.run_logged(be.GAME_ARGS).code, FAILED)
-        self.assertRegex(self.log_texts()[4], ended(7))
+        texts = self.log_texts()
+        self.assertRegex(texts[4], ended(7), "\n".join(texts))
 
     def test_outputs_that_are_not_written(self):
         b = self.board()
