@@ -105,6 +105,10 @@ def row_of(cells):
     return [cells.get(c, (" ", CGA[7], CGA[0])) for c in range(width)]
 
 
+# The Updated line's stamp, "Www Mmm dd hh:mm:ss yyyy".
+UPDATED_STAMP = r"[A-Z][a-z]{2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d{4}"
+
+
 def page_cells(tc, html):
     """The cells of the page's <pre> as an HTML5 parser reads them, each
     element's classes turned into colours by the page's own style sheet."""
@@ -409,7 +413,15 @@ class WebFiles(unittest.TestCase):
             t.join(180)
         self.assertEqual(codes, [0] * 4)
         self.assertEqual(len(self.document("ranks.json")["rows"]), 5)
-        self.assertPageShows("ranks.html", self.board.read(be.DEFAULT_FILES["ranks_ansi"]))
+        # Each file is one run's, whole; the last page and the last bulletin
+        # may be of runs a second apart, so the page is held to the bulletin
+        # with the page's own Updated stamp in it.
+        _doc, cells = page_cells(self, self.read_web("ranks.html"))
+        text = "\n".join("".join(ch for ch, _fg, _bg in line) for line in cells)
+        stamp = re.search(UPDATED_STAMP, text).group(0)
+        ansi = re.sub(UPDATED_STAMP.encode(), stamp.encode(),
+                      self.board.read(be.DEFAULT_FILES["ranks_ansi"]), count=1)
+        self.assertPageShows("ranks.html", ansi)
         self.assertEqual(sorted(os.listdir(self.web)),
                          sorted(["info.html", "info.json", "ranks.html", "ranks.json",
                                  "fame.html", "fame.json"]))
