@@ -143,20 +143,10 @@ void PosixHost::close_serial_bridge(SerialBridge& bridge) {
 }
 
 HostError PosixHost::check_serial_bridge() {
-  std::uint16_t port = 0;
-  const int listener = listen_loopback(port);
-  if (listener < 0) return host_error_from_errno(errno);
-  const int diag = SockDiag::open_socket();
-  if (diag < 0) {
-    const int e = errno;
-    ::close(listener);
-    return host_error_from_errno(e);
-  }
-  ::close(diag);
-  const int config = sealed_configuration(port);
-  const HostError failed = config < 0 ? host_error_from_errno(errno) : HostError{};
-  if (config >= 0) ::close(config);
-  ::close(listener);
+  // What the run would open, opened and closed again at once.
+  SerialBridge bridge;
+  const HostError failed = open_serial_bridge(bridge);
+  close_serial_bridge(bridge);
   return failed;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/cr_nul_filter.hpp"
 #include "platform/posix/peer_check.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/refusal_pacing.hpp"
 
 namespace zentu {
 namespace {
@@ -24,10 +25,6 @@ namespace {
 constexpr std::size_t relay_buffer_size = 4096;
 // Without a process descriptor the runner's end is looked for this often.
 constexpr int runner_poll_ms = 20;
-// Refusals are told with their reasons, this many a second at most; the
-// rest as a count once a second, and a storm that goes on as counts alone.
-constexpr long refusal_line_ms = 1000;
-constexpr int refusals_told = 4;
 // Connections accepted in one wake-up at most (the listen backlog's size).
 constexpr int accepts_per_wakeup = SOMAXCONN;
 // A storm: this many refused within storm_ms. Once the backlog is empty,
@@ -181,10 +178,8 @@ class Relay {
   int connection_ = -1;
   PeerCheck peers_;
   std::uint16_t port_ = 0;
-  std::size_t counted_ = 0;            // refusals not told yet
-  long window_at_ = -refusal_line_ms;  // the start of the second refusals are told in
-  int told_ = 0;                       // refusals told with their reasons in it
-  long burst_at_ = 0;                  // the start of the storm_ms refusals are counted in
+  RefusalPacing pacing_;
+  long burst_at_ = 0;  // the start of the storm_ms refusals are counted in
   int burst_ = 0;
   long paused_until_ = 0;  // the port is not looked at before then, in a storm
   bool paused_ = false;
@@ -204,34 +199,16 @@ void Relay::refused(const RelayRefusal& why) {
     burst_ = 0;
   }
   ++burst_;
-  if (ends_.watch == nullptr) return;
-  if (counted_ == 0 && now - window_at_ >= refusal_line_ms) {
-    window_at_ = now;  // a quiet second: reasons again
-    told_ = 0;
-  }
-  if (counted_ == 0 && told_ < refusals_told) {
-    ends_.watch->refused(why);
-    ++told_;
-    return;
-  }
-  ++counted_;
+  if (ends_.watch != nullptr && pacing_.tell(now)) ends_.watch->refused(why);
 }
 
 void Relay::tell_refusals(bool force) {
-  if (counted_ == 0 || ends_.watch == nullptr) return;
-  const long now = monotonic_ms();
-  if (!force && now - window_at_ < refusal_line_ms) return;
-  ends_.watch->more_refused(counted_);
-  counted_ = 0;
-  window_at_ = now;
-  told_ = refusals_told;
+  if (ends_.watch == nullptr) return;
+  const std::size_t count = pacing_.due(monotonic_ms(), force);
+  if (count > 0) ends_.watch->more_refused(count);
 }
 
-int Relay::refusal_timeout() const {
-  if (counted_ == 0) return -1;
-  const long left = window_at_ + refusal_line_ms - monotonic_ms();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
+int Relay::refusal_timeout() const { return static_cast<int>(pacing_.wait_ms(monotonic_ms())); }
 
 void Relay::accept_all() {
   peers_.look_at_runner();

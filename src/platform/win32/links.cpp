@@ -23,17 +23,6 @@ bool same_prefix(const wchar_t* a, const wchar_t* b, std::size_t n) {
   return true;
 }
 
-// Where the components below a path's root begin: after "X:\" or after
-// "\\server\share\"; 0 when the path has neither.
-std::size_t first_component(const wchar_t* path) {
-  if (path[0] != L'\0' && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path[0] != L'\\' || path[1] != L'\\') return 0;
-  const wchar_t* share = std::wcschr(path + 2, L'\\');
-  if (share == nullptr) return 0;
-  const wchar_t* rest = std::wcschr(share + 1, L'\\');
-  return rest == nullptr ? 0 : static_cast<std::size_t>(rest + 1 - path);
-}
-
 // What GetFileInformationByHandle tells of h, through a handle of its own
 // that may read the attributes where h may not (a program opened to be
 // executed only).
@@ -98,6 +87,17 @@ constexpr ACCESS_MASK adds_an_entry =
     FILE_ADD_FILE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 }  // namespace
+
+// Where the components below a path's root begin: after "X:\" or after
+// "\\server\share\"; 0 when the path has neither.
+std::size_t first_component(const wchar_t* path) {
+  if (path[0] != L'\0' && path[1] == L':' && path[2] == L'\\') return 3;
+  if (path[0] != L'\\' || path[1] != L'\\') return 0;
+  const wchar_t* share = std::wcschr(path + 2, L'\\');
+  if (share == nullptr) return 0;
+  const wchar_t* rest = std::wcschr(share + 1, L'\\');
+  return rest == nullptr ? 0 : static_cast<std::size_t>(rest + 1 - path);
+}
 
 bool system_form(const wchar_t* path, wchar_t* out, std::size_t capacity) {
   const std::size_t n = std::wcslen(path);

@@ -63,6 +63,9 @@ bool leads_to(const wchar_t* path, HANDLE h);
 bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
 // a and b are one path, ASCII case ignored, a final '\' not counted.
 bool same_path(const wchar_t* a, const wchar_t* b);
+// Where the components below a path's root begin: after "X:\" or after
+// "\\server\share\"; 0 when the path has neither.
+std::size_t first_component(const wchar_t* path);
 // path is root or lies below it, compared as same_path compares.
 bool path_inside(const wchar_t* path, const wchar_t* root);
 

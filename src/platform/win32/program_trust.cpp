@@ -15,17 +15,6 @@
 namespace zentu {
 namespace {
 
-// Where the components below a path's root begin: after "X:\" or after
-// "\\server\share\"; 0 when the path has neither.
-std::size_t root_length(const wchar_t* path) {
-  if (path[0] != L'\0' && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path[0] != L'\\' || path[1] != L'\\') return 0;
-  const wchar_t* share = std::wcschr(path + 2, L'\\');
-  if (share == nullptr) return 0;
-  const wchar_t* rest = std::wcschr(share + 1, L'\\');
-  return rest == nullptr ? 0 : static_cast<std::size_t>(rest + 1 - path);
-}
-
 HANDLE open_for_descriptor(const wchar_t* comparable) {
   wchar_t path[wide_path_size];
   if (!system_form(comparable, path, wide_path_size)) return INVALID_HANDLE_VALUE;
@@ -105,7 +94,7 @@ HostError Win32Host::trusted_program(const Place& program) {
   }
   HostError why = judge_component(h, path, true);
   CloseHandle(h);
-  const std::size_t root = root_length(path);
+  const std::size_t root = first_component(path);
   bool file_folder = true;
   for (std::size_t end = std::wcslen(path); !why.failed() && end > root;) {
     while (end > root && path[end - 1] != L'\\') --end;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/cr_nul_filter.hpp"
+#include "platform/refusal_pacing.hpp"
 #include "platform/win32/console_events.hpp"
 
 namespace zentu {
@@ -23,11 +24,6 @@ alignas(8) unsigned char tcp_table[tcp_table_size];
 // Under wine: the handle values of a job's process looked at for the socket.
 constexpr ULONG_PTR wine_handle_limit = 4 * 4096;
 constexpr std::size_t job_processes_kept = 64;
-// Refusals are told with their reasons, this many a second at most; the
-// rest as a count once a second.
-constexpr ULONGLONG refusal_line_ms = 1000;
-constexpr int refusals_told = 4;
-
 // Bytes on their way one direction.
 struct Pending {
   char bytes[relay_buffer_size];
@@ -256,9 +252,7 @@ class Relay {
   Pending to_game_;
   Pending to_caller_;
   CrNulFilter cr_nul_;
-  std::size_t counted_ = 0;                    // refusals not told yet
-  ULONGLONG window_at_ = 0 - refusal_line_ms;  // the start of the second refusals are told in
-  int told_ = 0;                               // refusals told with their reasons in it
+  RefusalPacing pacing_;
 };
 
 bool Relay::set_up() {
@@ -280,35 +274,19 @@ bool Relay::set_up() {
 
 void Relay::refuse(std::uint16_t port, PeerRefusal why, DWORD pid, int code) {
   ++report_.refused;
-  if (ends_.watch == nullptr) return;
-  const ULONGLONG now = GetTickCount64();
-  if (counted_ == 0 && now - window_at_ >= refusal_line_ms) {
-    window_at_ = now;  // a quiet second: reasons again
-    told_ = 0;
-  }
-  if (counted_ == 0 && told_ < refusals_told) {
+  if (ends_.watch != nullptr && pacing_.tell(static_cast<long long>(GetTickCount64())))
     ends_.watch->refused({port, why, pid, code});
-    ++told_;
-    return;
-  }
-  ++counted_;
 }
 
 void Relay::tell_refusals(bool force) {
-  if (counted_ == 0 || ends_.watch == nullptr) return;
-  const ULONGLONG now = GetTickCount64();
-  if (!force && now - window_at_ < refusal_line_ms) return;
-  ends_.watch->more_refused(counted_);
-  counted_ = 0;
-  window_at_ = now;
-  told_ = refusals_told;
+  if (ends_.watch == nullptr) return;
+  const std::size_t count = pacing_.due(static_cast<long long>(GetTickCount64()), force);
+  if (count > 0) ends_.watch->more_refused(count);
 }
 
 DWORD Relay::refusal_timeout() const {
-  if (counted_ == 0) return INFINITE;
-  const ULONGLONG due = window_at_ + refusal_line_ms;
-  const ULONGLONG now = GetTickCount64();
-  return now >= due ? 0 : static_cast<DWORD>(due - now);
+  const long long wait = pacing_.wait_ms(static_cast<long long>(GetTickCount64()));
+  return wait < 0 ? INFINITE : static_cast<DWORD>(wait);
 }
 
 void Relay::told_end() {
