@@ -13,6 +13,7 @@ xfs_io (xfsprogs).
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 import bulletin_expect as be
@@ -75,8 +76,16 @@ class PowerCut(unittest.TestCase):
         return be.Board(box=box), device, mnt
 
     def unmount(self, mnt):
-        if os.path.ismount(mnt) and run_quietly("umount", mnt).returncode != 0:
-            run_quietly("umount", "-l", mnt)
+        """Unmounts mnt, waiting up to 10 s while it is busy (a mount let go
+        lazily would keep the shut-down file system, and mounting the device
+        again would give it back, every read failing with EIO); lazily only
+        after that."""
+        deadline = time.monotonic() + 10
+        while os.path.ismount(mnt) and run_quietly("umount", mnt).returncode != 0:
+            if time.monotonic() > deadline:
+                run_quietly("umount", "-l", mnt)
+                self.fail(f"{mnt} stayed busy for 10 s and was let go lazily")
+            time.sleep(0.1)
 
     def test_each_bulletin_is_old_or_new_and_the_note_has_no_part_of_a_line(self):
         for trial in range(TRIALS):
