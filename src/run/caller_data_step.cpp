@@ -25,22 +25,25 @@ bool open_in(Host& host, const HostDirectory& dir, std::string_view name, Source
   return false;
 }
 
-// The lookup in a directory: DOOR.SYS, then DOOR32.SYS; one that is gone
-// counts as missing, one that is there but cannot be opened stops the
-// lookup with its reason.
+// The lookup in a directory, in the order of drop_file_kinds: the kind
+// taken first is opened as the file read, each other one as a probe, and
+// the kind chosen opened as the file read when it is not the first. One
+// that is gone counts as missing, one that is there but cannot be opened
+// stops the lookup with its reason.
 bool look_in(Host& host, const HostDirectory& dir, SourceFile& file, CallerReport& r) {
   r.looked_in_directory = true;
   r.directory = dir;
+  const std::string_view first = drop_file_kind_at(1).name;
   {
-    SourceFile door32(host);
-    const bool door32_there = open_in(host, dir, door32_sys_name, door32, r);
+    SourceFile probe(host);
     const DropFileChoice choice = choose_drop_file([&](std::string_view name) {
-      return name == door32_sys_name ? door32_there : open_in(host, dir, name, file, r);
+      return open_in(host, dir, name, name == first ? file : probe, r);
     });
     r.kind = choice.kind;
     r.both_present = choice.both_present;
   }
-  if (r.kind == DropFileKind::door32_sys && !open_in(host, dir, door32_sys_name, file, r))
+  if (const DropFileKindRow* chosen = drop_file_kind(r.kind);
+      chosen != nullptr && chosen->name != first && !open_in(host, dir, chosen->name, file, r))
     r.kind = DropFileKind::none;
   if (r.kind == DropFileKind::none) {
     r.file_found = r.open_error.failed();
