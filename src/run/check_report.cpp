@@ -63,14 +63,6 @@ class Report {
   LogLine line_;
 };
 
-// The host's reason, as the log gives it (a trust walk's reason names a
-// path: room for a long one).
-void reason_text(LogLine& line, Host& host, const HostError& error) {
-  char text[512];
-  host.error_text(error, text, sizeof text);
-  line.value(text);
-}
-
 // ZENTU_LOG and ZENTU_RUNNER_LOG, when set: whether each can be appended
 // to (nothing is created).
 void log_files(Host& host, Report& r) {
@@ -89,7 +81,7 @@ void log_files(Host& host, Report& r) {
     }
     r.text("\n");
     r.problem().text(setting).text(" ").value(placed ? place.path : value);
-    r.text(" cannot be appended to: ").with([&](LogLine& l) { reason_text(l, host, why); });
+    r.text(" cannot be appended to: ").with([&](LogLine& l) { reason(l, host, why); });
     r.text("\n");
   }
 }
@@ -112,7 +104,7 @@ void web_files(Host& host, Report& r) {
   if (writable.failed()) {
     r.text(", directory may not be written\n");
     r.problem().text(web_setting).text(" directory ").value(web.dir.path);
-    r.text(" may not be written: ").with([&](LogLine& l) { reason_text(l, host, writable); });
+    r.text(" may not be written: ").with([&](LogLine& l) { reason(l, host, writable); });
     r.text("\n");
     return;
   }
@@ -284,9 +276,7 @@ void candidate_line(Host& host, Report& r, const CandidateLook& look, bool chose
       r.with([&](LogLine& l) { passed_over_why(l, host, look.why); });
       break;
     case HostError::untrusted: {
-      char why[512];
-      host.error_text(look.why, why, sizeof why);
-      r.text("refused, not trusted: ").value(why);
+      r.text("refused, not trusted: ").with([&](LogLine& l) { reason(l, host, look.why); });
       unsigned long owner = 0;
       unsigned long group = 0;
       if (host.owned_by_another_account(look.why, owner, group))
@@ -330,11 +320,9 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
             .text(host.serial_bridge_configuration_kind())
             .text(")\n");
       } else {
-        char why[256];
-        host.error_text(report.bridge_error, why, sizeof why);
         r.problem()
-            .text("the game cannot be started: the serial bridge cannot be opened: ")
-            .value(why)
+            .text("the game cannot be started: ")
+            .with([&](LogLine& l) { bridge_unopened(l, host, report.bridge_error); })
             .text("\n");
       }
       if (const char* as_root = host.privileged_runner_warning(argv.argv, argv.count))
@@ -362,17 +350,14 @@ void runner_lines(Host& host, Report& r, const LaunchReport& report) {
           "the game cannot be started: ZENTU_RUNNER_LOG names no file that can be "
           "placed\n");
       return;
-    case LaunchReport::not_started: {
-      char why[512];
-      host.error_text(report.ended.error, why, sizeof why);
+    case LaunchReport::not_started:
       r.problem()
           .text("the game cannot be started: the runner ")
           .quoted(argv.count ? argv.argv[0] : "")
           .text(": ")
-          .value(why)
+          .with([&](LogLine& l) { reason(l, host, report.ended.error); })
           .text("\n");
       return;
-    }
     default:
       return;
   }
@@ -483,9 +468,10 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
           .text("\n");
       continue;
     }
-    // A file the run could not open there: its line, and the problem.
-    const auto cannot_use = [&](const char* what, const char* why) {
-      r.text(" -> ").value(p.place.path).text(", ").text(what).text(": ").value(why).text("\n");
+    // A file the run could not open there: its line, and the problem
+    // (why: the reason's writer).
+    const auto cannot_use = [&](const char* what, auto why) {
+      r.text(" -> ").value(p.place.path).text(", ").text(what).text(": ").with(why).text("\n");
       r.problem()
           .text(output_name(o))
           .text(" (zentu.cfg line ")
@@ -495,17 +481,16 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
           .text(" ")
           .text(what)
           .text(": ")
-          .value(why)
+          .with(why)
           .text("\n");
     };
     if (p.unnamed.failed()) {
-      char why[256];
-      host.error_text(p.unnamed, why, sizeof why);
-      cannot_use("cannot be opened", why);
+      cannot_use("cannot be opened", [&](LogLine& l) { reason(l, host, p.unnamed); });
       continue;
     }
     if (p.refused.failed()) {
-      cannot_use(p.refused_as, p.refused_text);
+      // Its text was taken when the host gave the reason.
+      cannot_use(p.refused_as, [&](LogLine& l) { l.value(p.refused_text); });
       continue;
     }
     r.text(" -> ")
@@ -538,14 +523,14 @@ void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) 
     resolve_source(host, name, ResolveMode::check, s);
     r.text("  ").text(name).text(": ");
     if (s.behind_refused_link) {
-      r.text("refused: ").with([&](LogLine& l) { reason_text(l, host, s.error); }).text("\n");
+      r.text("refused: ").with([&](LogLine& l) { reason(l, host, s.error); }).text("\n");
     } else if (!s.found) {
       r.text("missing\n");
     } else if (!s.opened) {
       // A source the run may not read is no source.
       r.value(s.place.path)
           .text(", cannot be opened: ")
-          .with([&](LogLine& l) { reason_text(l, host, s.error); })
+          .with([&](LogLine& l) { reason(l, host, s.error); })
           .text("\n");
     } else {
       r.value(s.place.path)

@@ -14,13 +14,19 @@
 #include "text/version.hpp"
 
 namespace zentu {
-namespace {
 
 LogLine& reason(LogLine& line, Host& host, const HostError& error) {
-  char text[256];
+  // A trust walk's reason names a path: room for a long one.
+  char text[512];
   host.error_text(error, text, sizeof text);
   return line.value(text);
 }
+
+LogLine& bridge_unopened(LogLine& line, Host& host, const HostError& why) {
+  return reason(line.text("the serial bridge cannot be opened: "), host, why);
+}
+
+namespace {
 
 // The place of a candidate's name in the current directory, for its host path.
 void candidate_path(LogLine& line, Host& host, const char* name) {
@@ -375,7 +381,7 @@ void log_runner(EventLog& log, Host& host, const LaunchReport& report) {
       if (report.bridge_absent != nullptr)
         l->text(report.bridge_absent);
       else
-        reason(l->text("the serial bridge cannot be opened: "), host, report.bridge_error);
+        bridge_unopened(*l, host, report.bridge_error);
       break;
     case LaunchReport::bad_runner:
       l->text("game: not started, ZENTU_RUNNER: ").text(runner_problem_text(report.runner_problem));

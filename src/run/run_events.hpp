@@ -11,6 +11,12 @@
 
 namespace zentu {
 
+// The host's reason for error (Host::error_text), as the log and --check
+// give it wherever a line ends in REASON.
+LogLine& reason(LogLine& line, Host& host, const HostError& error);
+// "the serial bridge cannot be opened: REASON": the log's "game: not
+// started, ..." and the report's problem.
+LogLine& bridge_unopened(LogLine& line, Host& host, const HostError& why);
 // What was tried and why it failed, after "cannot be entered": ", HOST:
 // REASON", ", drive X: is not mapped" or ", its directory part is over 129
 // characters".
