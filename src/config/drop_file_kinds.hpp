@@ -25,6 +25,9 @@ enum DropWarning : std::uint8_t {
   // The minutes left are more than a day: the BBS may write seconds there.
   minutes_over_a_day = 4,
 };
+// Every warning, in the order the log and --check give them.
+inline constexpr DropWarning drop_warnings[] = {handle_not_a_number, local_logon,
+                                                minutes_over_a_day};
 
 struct DropFileKindRow {
   DropFileKind kind;

@@ -224,33 +224,14 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
 
 // A drop file whose line 1 does not fit the kind it is read as is a
 // problem (another kind of file read by mistake); the warnings its kind's
-// row asks for (drop_file_kinds): a socket handle line that is no number,
-// a local logon's port 0, a time left of more than a day.
+// row asks for are warnings, in the log's words.
 void drop_file_content(Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (!first_line_fits(c.kind, c.fields.port.read))
     r.problem().with([&](LogLine& l) { first_line_mismatch(l, c); }).text("\n");
-  const DropFileKindRow* kind = drop_file_kind(c.kind);
-  if (kind == nullptr) return;
-  if (kind->warnings & handle_not_a_number) {
-    const std::string_view line2 = c.fields.handle_read;
-    if (handle_line_not_a_number(line2)) {
-      r.text("WARNING: ").value(c.file.path).text(" is read as ").text(kind->name);
-      r.text(", but its line 2 ").quoted(line2).text(" is not a number\n");
-    }
-  }
-  if ((kind->warnings & local_logon) && std::string_view(args.port) == "0")
-    r.text("WARNING: ")
-        .text(kind->name)
-        .text(" line 1 is 0, a local logon: the game receives port 0\n");
-  if (kind->warnings & minutes_over_a_day)
-    if (const long long minutes = minutes_beyond_a_day(c.fields.time.read))
-      r.text("WARNING: ")
-          .text(kind->name)
-          .text(" gives ")
-          .number(minutes)
-          .text(
-              " minutes left, more than a day: the BBS may write seconds there; the game "
-              "receives the value as read\n");
+  const std::uint8_t warnings = drop_file_warnings(c, args);
+  for (DropWarning w : drop_warnings)
+    if (warnings & w)
+      r.text("WARNING: ").with([&](LogLine& l) { drop_file_warning(l, c, w); }).text("\n");
 }
 
 // One candidate's line, as the launch would take it.

@@ -472,6 +472,67 @@ TEST(RunLog, BatchFilesWithTheWordsAsPassed) {
   }
 }
 
+// The warnings a drop file's kind gives: a line that does not fit it with
+// the form, a value with the caller's, in the words --check gives them.
+TEST(RunLog, TheDropFilesWarnings) {
+  const std::string door32 = "/c/BBS/NODE1/DOOR32.SYS";
+  struct Case {
+    const char* label;
+    const char* file;  // in the caller's directory
+    const char* data;
+    std::vector<std::string> form_lines;    // after the form line
+    std::vector<std::string> caller_lines;  // after the caller line
+  } cases[] = {
+      {"a local logon with a day's minutes",
+       "DOOR32.SYS",
+       "0\n6\n38400\nBBS\n1\nKim Park\nKP\n255\n1440\n1\n1\n",
+       {},
+       {"caller: DOOR32.SYS line 1 is 0, a local logon: the game receives port 0"}},
+      {"a minute more than a day, a handle line that is no number",
+       "DOOR32.SYS",
+       "0\nsix\n38400\nBBS\n1\nKim Park\nKP\n255\n1441\n1\n1\n",
+       {"form: " + door32 + " is read as DOOR32.SYS, but its line 2 \"six\" is not a number"},
+       {"caller: DOOR32.SYS line 1 is 0, a local logon: the game receives port 0",
+        "caller: DOOR32.SYS gives 1441 minutes left, more than a day: the BBS may write seconds "
+        "there; the game receives the value as read"}},
+      {"line 1 does not fit, then the warnings",
+       "DOOR32.SYS",
+       "COM1:\n-2\n38400\nBBS\n1\nKim Park\nKP\n255\n60\n1\n1\n",
+       {"form: " + door32 + " is read as DOOR32.SYS, but its line 1 \"COM1:\" is not one digit",
+        "form: " + door32 + " is read as DOOR32.SYS, but its line 2 \"-2\" is not a number"},
+       {}},
+      {"none of them in a DOOR.SYS",
+       "DOOR.SYS",
+       "COM0:\n38400\n8\n1\n38400\nY\nY\nY\nY\nKim Park\nX\n1\n1\n1\n1\n1\n1\n"
+       "1\n5000\n",
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    LoggedRun f;
+    f.board();
+    f.host.add_file(std::string("/c/BBS/NODE1/") + c.file, c.data);
+    EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C"}), 0) << c.label;
+    const std::vector<std::string> texts = f.texts();
+    ASSERT_GE(texts.size(), 3 + c.form_lines.size() + c.caller_lines.size()) << c.label;
+    EXPECT_EQ(texts[1],
+              std::string("form: drop file /c/BBS/NODE1/") + c.file + ", read as " + c.file)
+        << c.label;
+    auto at = texts.begin() + 2;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(c.form_lines.size())),
+              c.form_lines)
+        << c.label;
+    at += static_cast<long>(c.form_lines.size());
+    EXPECT_EQ(at->substr(0, 8), "caller: ") << c.label;
+    ++at;
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(c.caller_lines.size())),
+              c.caller_lines)
+        << c.label;
+    at += static_cast<long>(c.caller_lines.size());
+    EXPECT_EQ(at->substr(0, 6), "game: ") << c.label;
+  }
+}
+
 TEST(RunLog, UsageAndOptions) {
   LoggedRun f;
   EXPECT_EQ(f.go({"C:\\KDV\\KDV", "/C"}), 1);

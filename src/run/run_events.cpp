@@ -148,6 +148,37 @@ void first_line_mismatch(LogLine& l, const CallerReport& r) {
   l.quoted(r.fields.port.read).text(" ").text(first_line_rule(r.kind));
 }
 
+std::uint8_t drop_file_warnings(const CallerReport& r, const LaunchArgs& args) {
+  const DropFileKindRow* kind = drop_file_kind(r.kind);
+  if (r.form != CallerReport::drop_file || kind == nullptr) return no_drop_warnings;
+  std::uint8_t given = no_drop_warnings;
+  if (handle_line_not_a_number(r.fields.handle_read)) given |= handle_not_a_number;
+  if (std::string_view(args.port) == "0") given |= local_logon;
+  if (minutes_beyond_a_day(r.fields.time.read) != 0) given |= minutes_over_a_day;
+  return static_cast<std::uint8_t>(given & kind->warnings);
+}
+
+void drop_file_warning(LogLine& l, const CallerReport& r, DropWarning which) {
+  const std::string_view kind = kind_name(r.kind);
+  switch (which) {
+    case handle_not_a_number:
+      l.value(r.file.path).text(" is read as ").text(kind).text(", but its line 2 ");
+      l.quoted(r.fields.handle_read).text(" is not a number");
+      return;
+    case local_logon:
+      l.text(kind).text(" line 1 is 0, a local logon: the game receives port 0");
+      return;
+    case minutes_over_a_day:
+      l.text(kind).text(" gives ").number(minutes_beyond_a_day(r.fields.time.read));
+      l.text(
+          " minutes left, more than a day: the BBS may write seconds there; the game receives "
+          "the value as read");
+      return;
+    case no_drop_warnings:
+      return;
+  }
+}
+
 void bad_door32_name(LogLine& l, const char* value) {
   l.text(door32_name_setting).text(" ").quoted(value ? value : "");
   l.text(" is neither real nor alias: DOOR32.SYS line 6, the real name, is read");
@@ -174,6 +205,12 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
     if (!first_line_fits(r.kind, r.fields.port.read)) {
       log.write();
       first_line_mismatch(log.begin()->text("form: "), r);
+    }
+    // A line that does not fit the kind is told with the form, a value
+    // with the caller's.
+    if (drop_file_warnings(r, args) & handle_not_a_number) {
+      log.write();
+      drop_file_warning(log.begin()->text("form: "), r, handle_not_a_number);
     }
   } else {
     usage_reason(l->text("usage: "), host, r);
@@ -203,6 +240,12 @@ void log_caller(EventLog& log, Host& host, const CallerReport& r, const LaunchAr
   if (r.socket_error.failed()) {
     l = log.begin();
     socket_refusal(*l, host, args, r.socket_error);
+    log.write();
+  }
+  const std::uint8_t warnings = drop_file_warnings(r, args);
+  for (DropWarning w : drop_warnings) {
+    if (w == handle_not_a_number || !(warnings & w)) continue;
+    drop_file_warning(log.begin()->text("caller: "), r, w);
     log.write();
   }
   if (const char* name = host.environment(door32_name_setting); door32_name_of(name).bad) {

@@ -2,6 +2,7 @@
 // writes nothing when the log is off.
 #pragma once
 
+#include "config/drop_file_kinds.hpp"
 #include "config/launch_args.hpp"
 #include "platform/host.hpp"
 #include "run/dos_launch.hpp"
@@ -28,6 +29,16 @@ void usage_reason(LogLine& line, Host& host, const CallerReport& report);
 // digit" (or DOOR32.SYS and "is not one digit"): the drop file's line 1 that
 // does not fit its kind, for the log and --check.
 void first_line_mismatch(LogLine& line, const CallerReport& report);
+// The warnings of the drop file's kind (its row's DropWarning bits) that
+// the file read gives: a socket handle line that is no number, a local
+// logon (the port passed is 0), more minutes left than a day has.
+std::uint8_t drop_file_warnings(const CallerReport& report, const LaunchArgs& args);
+// One of them: "HOST is read as DOOR32.SYS, but its line 2 V is not a
+// number", "DOOR32.SYS line 1 is 0, a local logon: ..." or "DOOR32.SYS
+// gives N minutes left, more than a day: ...", for the log's "form:" line
+// (a line that does not fit the kind) or "caller:" line (a value) and the
+// report's "WARNING: ".
+void drop_file_warning(LogLine& line, const CallerReport& report, DropWarning which);
 // Why a candidate of the game is passed over: "missing", "access denied:
 // REASON", "not trusted: REASON" ..., for the log's "passed over:" and the
 // report's candidate lines.

@@ -789,6 +789,7 @@ class Check(Wiring):
                 with open(path, "wb") as f:
                     f.write(data.encode())
                 problem = [l for l in report if l.startswith("PROBLEM: ")]
+                form_lines = [l for l in report if l.startswith(("PROBLEM: {f} ", "WARNING: {f} "))]
                 args = ["--drop-file=" + path, "C:\\KDV\\KDV", "/C"]
                 lines = self.check(args, 1 if problem else 0)
                 shown_path = shown(path)
@@ -798,14 +799,21 @@ class Check(Wiring):
                 got = [l for l in lines if l.startswith(("WARNING: ", "PROBLEM: "))
                        and "DOOR.SYS or DOOR32.SYS" not in l]
                 self.assertEqual(got, [w.format(f=shown_path) for w in report])
-                # The run logs the same line and goes on as before.
+                # The run logs the same words and goes on as before: a line
+                # that does not fit the kind as a form: line, after the form,
+                # a value as a caller: line, after the caller's values (the
+                # log's line of empty values names no file).
                 r = self.run_logged(args)
                 self.assertEqual(r.code, 0)
                 texts = self.log_texts()
                 self.assertEqual(texts[1], f"form: drop file {shown_path}, read as {kind}")
-                self.assertEqual(texts[2:2 + len(problem)],
-                                 [p.format(f=shown_path).replace("PROBLEM: ", "form: ", 1)
-                                  for p in problem])
+                self.assertTrue(texts[2 + len(form_lines)].startswith("caller: path "), texts)
+                said = [l.format(f=shown_path).split(": ", 1)[1] for l in report]
+                self.assertEqual(texts[2:2 + len(form_lines)],
+                                 ["form: " + w for w in said if w.startswith(shown_path + " ")])
+                self.assertEqual([t for t in texts if t.startswith("caller: ")][1:],
+                                 ["caller: " + w.removeprefix(shown_path + ": ") for w in said
+                                  if not w.startswith(shown_path + " ")])
                 self.sole_run()
                 os.remove(path)
 
@@ -861,7 +869,8 @@ RECIPES = {
 # The drop files recorded from each package's real run (telnet callers on
 # 127.0.0.1, zentu(1)'s recipe as written): (fixture, where the package
 # writes it, the directory it starts the door in, the words the game
-# receives, the log's caller values[, more of the door's environment]).
+# receives, the log's caller values (and the warnings its caller: lines
+# give after them)[, more of the door's environment]).
 RECORDED = {
     "ENiGMA 0.5.0-beta, DOOR": (
         "enigma-0.5.0/DOOR.SYS", "enigma-bbs/drop/node1/DOOR.SYS", ("C", "KDV"),
@@ -880,7 +889,10 @@ RECORDED = {
     "WWIV 5.9.0, %E": (
         "wwiv-5.9.0/door32.sys", "wwiv/e/1/temp/door32.sys", "wwiv",
         [b"/C", b"38400", b"0", b"15180", b"Lee", b"Chan"],
-        'baud "38400" port "0" time "15180" first "Lee Chan" last "" extra ""'),
+        ('baud "38400" port "0" time "15180" first "Lee Chan" last "" extra ""',
+         "DOOR32.SYS line 1 is 0, a local logon: the game receives port 0",
+         "DOOR32.SYS gives 15180 minutes left, more than a day: the BBS may write seconds "
+         "there; the game receives the value as read")),
     "Synchronet 3.22a, GAP (extended)": (
         "synchronet-3.22a/DOOR.SYS", "sbbs/node1/DOOR.SYS", ("C", "KDV"),
         [b"/C", b"38400", b"1", b"239", b"Maren"],
@@ -889,12 +901,14 @@ RECORDED = {
     "Synchronet 3.22a, Mystic DOOR32": (
         "synchronet-3.22a/DOOR32.SYS", "sbbs/node1/DOOR32.SYS", ("C", "KDV"),
         [b"/C", b"38400", b"0", b"239", b"Maren", b"Holt"],
-        'baud "38400" port "0" time "239" first "Maren Holt" last "" extra ""'),
+        ('baud "38400" port "0" time "239" first "Maren Holt" last "" extra ""',
+         "DOOR32.SYS line 1 is 0, a local logon: the game receives port 0")),
     # ...and with the setting that makes it give DOOR.SYS's name (line 7).
     "Synchronet 3.22a, Mystic DOOR32, ZENTU_DOOR32_NAME=alias": (
         "synchronet-3.22a/DOOR32.SYS", "sbbs/node1/DOOR32.SYS", ("C", "KDV"),
         [b"/C", b"38400", b"0", b"239", b"Maren"],
-        'baud "38400" port "0" time "239" first "Maren" last "" extra ""',
+        ('baud "38400" port "0" time "239" first "Maren" last "" extra ""',
+         "DOOR32.SYS line 1 is 0, a local logon: the game receives port 0"),
         {"ZENTU_DOOR32_NAME": "alias"}),
 }
 
@@ -956,7 +970,9 @@ class Recipes(E2ETest):
                     lines = f.read().decode("latin-1").splitlines()
                 os.remove(log)
                 callers = [line.split("] ", 1)[1] for line in lines if "] caller: " in line]
-                self.assertEqual(callers, ['caller: path "C:/KDV/KDV" option "/C" ' + values])
+                values, *warned = (values,) if isinstance(values, str) else values
+                self.assertEqual(callers, ['caller: path "C:/KDV/KDV" option "/C" ' + values]
+                                 + ["caller: " + w for w in warned])
 
     def test_fixtures_are_as_the_packages_write_them(self):
         # Line ends, the port line and the name, as each package writes them.
