@@ -75,7 +75,7 @@ bool open_drop_file(Host& host, const Options& options, SourceFile& file, Caller
 }  // namespace
 
 Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
-                      LaunchArgs& args, CallerReport& r) {
+                      LaunchArgs& args, CallerReport& r, ResolveMode mode) {
   r = CallerReport{};
   const int n = positional_count(options, argc);
   // The forms count from the first positional argument: pos[1] is it.
@@ -92,6 +92,10 @@ Stop take_caller_data(Host& host, const Options& options, int argc, const char* 
   SourceFile file(host);
   if (!open_drop_file(host, options, file, r)) {
     r.usage = r.file_found ? CallerReport::drop_file_unopened : CallerReport::no_drop_file;
+    if (mode == ResolveMode::check && n >= 1) {
+      r.checked_without_drop_file = true;
+      args = intake_command_line((n < 2 ? n : 2) + 1, pos);
+    }
     return Stop::long_usage;
   }
   if (n <= 1) {

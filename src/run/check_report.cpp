@@ -152,10 +152,9 @@ void masked(Report& r, const LaunchArgs& args) {
   r.text("masked: ").with([&](LogLine& l) { masked_words(l, args); }).text("\n");
 }
 
-// missing_is_warning: a drop file that is not there (or cannot be opened)
-// is a warning, the rest being checked without it.
-void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args,
-            bool missing_is_warning) {
+// A drop file that is not there, the rest being checked without it, is a
+// warning; one that cannot be opened is a problem all the same.
+void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args) {
   if (c.form == CallerReport::command_line) {
     r.text("drop file: not read in the command-line form");
     if (c.drop_file_ignored) r.text(", --drop-file ignored");
@@ -178,8 +177,7 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
       r.text("drop file: ").value(c.named).text("\n");
     else
       r.text("drop file: none in ").value(c.directory.path).text("\n");
-    // One that is there but cannot be opened is a problem all the same.
-    if (missing_is_warning && c.usage == CallerReport::no_drop_file) {
+    if (c.checked_without_drop_file && c.usage == CallerReport::no_drop_file) {
       r.text("WARNING: ")
           .with([&](LogLine& l) { usage_reason(l, host, c); })
           .text(
@@ -540,12 +538,8 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
 
   LaunchArgs args;
   CallerReport c;
-  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, c);
-  // Without a drop file the rest is checked all the same: some BBS
-  // packages delete it after each run.
-  const int positional = positional_count(options, argc);
-  const bool no_drop_file = caller_stop == Stop::long_usage && positional >= 1;
-  caller(host, r, c, args, no_drop_file);
+  const Stop caller_stop = take_caller_data(host, options, argc, argv, args, c, ResolveMode::check);
+  caller(host, r, c, args);
   if (c.form == CallerReport::drop_file) drop_file_content(r, c, args);
   if (door32_name_of(host.environment(door32_name_setting)).bad)
     r.text("WARNING: ")
@@ -561,11 +555,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
         .text(", DOOR.SYS is read\n");
   if (host.privileged() && host.default_drive_map())
     r.text("WARNING: ").text(host.privileged_default_map_warning()).text("\n");
-  if (no_drop_file) {
-    const int given = positional < 2 ? positional : 2;
-    args = intake_command_line(given + 1, argv + options.first_positional - 1);
-  }
-  if (caller_stop != Stop::none && !no_drop_file) {
+  if (caller_stop != Stop::none && !c.checked_without_drop_file) {
     r.text("result: ").number(r.problems).text(r.problems == 1 ? " problem\n" : " problems\n");
     return end_run(host, nullptr, Stop::check_problems);
   }

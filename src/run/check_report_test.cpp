@@ -367,6 +367,11 @@ TEST(CheckReport, WhereARunWouldStopFirst) {
            "result: sound",
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << b.host.console;
+  // The path alone is enough: no option is passed.
+  CheckedBoard one;
+  const auto path_only = one.check({"C:\\KDV\\KDV"}, 0);
+  EXPECT_TRUE(has(path_only, "the game would receive:")) << one.host.console;
+  EXPECT_TRUE(has(path_only, "  candidate /c/KDV/KDV.EXE: can be started")) << one.host.console;
   // Without a path there is nothing to check.
   CheckedBoard n;
   n.check({}, 1);

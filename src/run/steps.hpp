@@ -44,14 +44,20 @@ struct CallerReport {
   // Why a usage text is shown.
   enum Usage : unsigned char { no_usage, no_drop_file, drop_file_unopened, too_few_arguments };
   Usage usage = no_usage;
+  // A check whose drop file was not opened while the game's path is given
+  // (some BBS packages delete the file after each run): the rest is checked
+  // with the path and the option of the command line, every caller value
+  // empty, as the args taken hold them.
+  bool checked_without_drop_file = false;
 };
 
 // The caller's data in the form the count of positional arguments selects:
 // the command line with 5 or more, else the drop file (DOOR.SYS, then
 // DOOR32.SYS) in the current directory or the one options.drop_file names,
-// or the file it names.
+// or the file it names. A check goes on without a drop file that was not
+// opened (report.checked_without_drop_file).
 Stop take_caller_data(Host& host, const Options& options, int argc, const char* const* argv,
-                      LaunchArgs& args, CallerReport& report);
+                      LaunchArgs& args, CallerReport& report, ResolveMode mode = ResolveMode::run);
 
 // How a source file was opened (found, in a check).
 struct SourceReport {
