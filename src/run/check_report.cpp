@@ -10,6 +10,7 @@
 #include "config/interface_config.hpp"
 #include "config/interface_layout.hpp"
 #include "config/linger_setting.hpp"
+#include "run/drive_report.hpp"
 #include "run/event_log.hpp"
 #include "run/freshness.hpp"
 #include "run/game_launch.hpp"
@@ -123,19 +124,15 @@ void web_files(Host& host, Report& r) {
   }
 }
 
-void drives(Host& host, Report& r) {
+// Each mapped drive and its root; a drive-letter host's bare drive ("C:")
+// as the system spells its root: "C:\\".
+void drives(const DriveReport& report, Report& r) {
   r.text("drives:");
-  bool first = true;
-  for (int d = 1; d <= drive_count; ++d) {
-    const char root[] = {drive_letter(d), ':', '\\', '\0'};
-    HostDirectory dir;
-    if (!host.find_directory(root, dir)) continue;
-    // A drive's root on a drive-letter host ("C:") as the system spells it: "C:\".
-    const std::string_view path(dir.path);
-    const bool bare_drive = path.size() == 2 && path[1] == ':';
-    r.text(first ? " " : ", ").text(std::string_view(root, 2)).text(" ").value(path);
-    if (bare_drive) r.text("\\");
-    first = false;
+  for (int i = 0; i < report.count; ++i) {
+    const DriveReport::Drive& drive = report.drives[i];
+    const char letter[] = {drive.letter, ':', '\0'};
+    r.text(i == 0 ? " " : ", ").text(letter).text(" ").value(drive.root.path);
+    if (drive.bare_drive) r.text("\\");
   }
   r.text("\n");
 }
@@ -529,7 +526,11 @@ void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) 
 int run_check(Host& host, const Options& options, int argc, const char* const* argv) {
   Report r(host);
   if (host.drive_map_problem() != nullptr) return end_run(host, nullptr, Stop::drive_map);
-  drives(host, r);
+  {
+    DriveReport mapped;
+    resolve_drives(host, mapped);
+    drives(mapped, r);
+  }
   HostDirectory start;
   if (!host.find_directory("", start)) return end_run(host, nullptr, Stop::no_directory);
   r.text("start: ").value(start.path);
