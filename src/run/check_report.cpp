@@ -15,6 +15,7 @@
 #include "run/freshness.hpp"
 #include "run/game_launch.hpp"
 #include "run/output_place.hpp"
+#include "run/output_steps.hpp"
 #include "run/run_end.hpp"
 #include "run/run_events.hpp"
 #include "run/steps.hpp"
@@ -406,11 +407,8 @@ void same_file_warnings(Report& r, const OutputPlace (&lines)[output_count]) {
   }
 }
 
-void config_report(Host& host, Report& r, Location& location, const LaunchArgs& args,
-                   const InterfaceConfig& c) {
-  OutputPlace lines[output_count];
-  check_outputs(host, location, args.path, c, lines);
-
+void config_report(Host& host, Report& r, const InterfaceConfig& c,
+                   const OutputPlace (&lines)[output_count]) {
   for (const ConfigLine& line : config_lines) {
     const int n = line.line;
     r.text("  line ").number(n).text(" (").text(line.label).text(")");
@@ -485,29 +483,27 @@ void config_report(Host& host, Report& r, Location& location, const LaunchArgs& 
   same_file_warnings(r, lines);
 }
 
-// Each source of the outputs once, in the run's order, resolved in the
-// game's directory as the run reads it.
-void sources(Host& host, Report& r, Location& location, const LaunchArgs& args) {
+// Each source of the outputs once, in the run's order, as its step
+// resolved it in the game's directory.
+void sources(Report& r, const OutputStepsReport& steps) {
   r.text("sources:\n");
-  if (!enter_location(host, location, args.path)) return;
-  const char* previous = "";
+  int previous = -1;
   for (const OutputRow& row : output_rows) {
     const char* name = row.source;
-    if (name[0] == '\0' || std::strcmp(name, previous) == 0) continue;
-    previous = name;
-    SourceReport s;
-    resolve_source(host, name, ResolveMode::check, s);
+    const int index = source_index(name);
+    if (index <= previous) continue;
+    previous = index;
+    if (!steps.resolved[index]) continue;
+    const SourceReport& s = steps.sources[index];
+    const char* why = steps.source_error_text[index];
     r.text("  ").text(name).text(": ");
     if (s.behind_refused_link) {
-      r.text("refused: ").with([&](LogLine& l) { reason(l, host, s.error); }).text("\n");
+      r.text("refused: ").value(why).text("\n");
     } else if (!s.found) {
       r.text("missing\n");
     } else if (!s.opened) {
       // A source the run may not read is no source.
-      r.value(s.place.path)
-          .text(", cannot be opened: ")
-          .with([&](LogLine& l) { reason(l, host, s.error); })
-          .text("\n");
+      r.value(s.place.path).text(", cannot be opened: ").value(why).text("\n");
     } else {
       r.value(s.place.path)
           .text(", ")
@@ -571,7 +567,8 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
     game(host, r, args, runner);
     InterfaceConfig config;
     SourceReport config_read;
-    if (read_interface_config(host, config, config_read) != Stop::none) {
+    const bool config_read_ok = read_interface_config(host, config, config_read) == Stop::none;
+    if (!config_read_ok) {
       r.text("zentu.cfg: ");
       if (config_read.found)
         r.value(config_read.place.path);
@@ -584,9 +581,12 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
           .text("\n");
     } else {
       r.text("zentu.cfg: ").value(config_read.place.path).text("\n");
-      config_report(host, r, location, args, config);
     }
-    sources(host, r, location, args);
+    // The outputs and their sources from the run's own steps, in its order.
+    OutputStepsReport steps;
+    check_output_steps(host, location, args.path, config_read_ok ? &config : nullptr, steps);
+    if (config_read_ok) config_report(host, r, config, steps.outputs);
+    sources(r, steps);
   } else {
     EnterTrouble trouble;
     explain_location(host, location, args.path, trouble);

@@ -1,8 +1,6 @@
 // Resolving an output's place.
 #include "run/output_place.hpp"
 
-#include <cstring>
-
 #include "config/interface_config.hpp"
 #include "run/file_places.hpp"
 
@@ -77,24 +75,6 @@ Stop resolve_in_directory(Host& host, const HostDirectory& dir, const char* name
   out.refused = host.may_replace(out.place);
   if (out.refused.failed()) host.error_text(out.refused, out.refused_text, sizeof out.refused_text);
   return Stop::none;
-}
-
-void check_outputs(Host& host, Location& location, const char* game_path,
-                   const InterfaceConfig& config, OutputPlace (&out)[output_count]) {
-  const char* source = output_rows[0].source;
-  for (const OutputRow& row : output_rows) {
-    if (row.source[0] != '\0' && std::strcmp(row.source, source) != 0) {
-      // As write_standings does (the game's directory was entered before
-      // the check came here: a failure leaves the location where it is).
-      enter_location(host, location, game_path);
-      source = row.source;
-    }
-    // A check goes on past an output the run would stop at: its place
-    // tells why (off, entered, unnamed).
-    go_on_without(resolve_output(host, location, output_path(config, row.output),
-                                 output_appended(row.output), ResolveMode::check,
-                                 out[static_cast<int>(row.output)]));
-  }
 }
 
 }  // namespace zentu

@@ -52,10 +52,4 @@ Stop resolve_output(Host& host, Location& location, const char* path, bool appen
 Stop resolve_in_directory(Host& host, const HostDirectory& dir, const char* name, ResolveMode mode,
                           OutputPlace& out);
 
-// Every output of config resolved as a check, in the run's order and as if
-// every source were fresh: the run is back in the game's directory
-// (game_path) for each standings file.
-void check_outputs(Host& host, Location& location, const char* game_path,
-                   const InterfaceConfig& config, OutputPlace (&out)[output_count]);
-
 }  // namespace zentu

@@ -5,6 +5,8 @@
 // from; and the standings jobs, each a source with its two bulletins.
 #pragma once
 
+#include <string_view>
+
 #include "bulletins/frame.hpp"
 #include "config/interface_config.hpp"
 #include "config/interface_layout.hpp"
@@ -59,6 +61,34 @@ constexpr const OutputRow* output_on_line(int line) {
   return nullptr;
 }
 
+// The sources, each once, in the order of output_rows (the note has none).
+constexpr int source_index(std::string_view name) {
+  if (name.empty()) return -1;
+  int index = -1;
+  std::string_view previous;
+  for (const OutputRow& row : output_rows) {
+    const std::string_view source = row.source;
+    if (source.empty() || source == previous) continue;
+    ++index;
+    previous = source;
+    if (source == name) return index;
+  }
+  return -1;
+}
+constexpr int count_sources() {
+  int n = 0;
+  for (const OutputRow& row : output_rows)
+    if (const int index = source_index(row.source); index >= n) n = index + 1;
+  return n;
+}
+inline constexpr int source_count = count_sources();
+// The first source is read in the game's directory as zentu.cfg left it;
+// each later one after the outputs of the one before, which enter their own
+// directories: the game's directory is entered again for it.
+constexpr bool source_enters_game_directory(std::string_view name) {
+  return source_index(name) != 0;
+}
+
 // A standings file and the two bulletins a run builds from it.
 struct StandingsJob {
   const char* source;
@@ -90,6 +120,27 @@ constexpr bool one_output_per_line() {
   return true;
 }
 static_assert(one_output_per_line(), "each output on a path line of its own");
+// A source's outputs stand together, and a standings job's two are its
+// source's rows.
+constexpr bool sources_together() {
+  for (const OutputRow& row : output_rows) {
+    if (row.source[0] == '\0') continue;
+    int runs = 0;
+    bool inside = false;
+    for (const OutputRow& other : output_rows) {
+      const bool same = std::string_view(other.source) == row.source;
+      runs += same && !inside ? 1 : 0;
+      inside = same;
+    }
+    if (runs != 1) return false;
+  }
+  for (const StandingsJob& job : standings_jobs)
+    if (std::string_view(output_row(job.plain).source) != job.source ||
+        std::string_view(output_row(job.ansi).source) != job.source)
+      return false;
+  return true;
+}
+static_assert(sources_together(), "each source's outputs in one run of rows");
 }  // namespace outputs_checks
 
 }  // namespace zentu

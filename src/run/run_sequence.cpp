@@ -55,7 +55,8 @@ Stop write_bulletins(Host& host, Location& location, const LaunchArgs& args,
   UpdatedStamp stamp;
   GameSettings settings;
   OutputReport unopened;
-  const Freshness settings_fresh = import_game_settings(host, settings, &unopened);
+  const Freshness settings_fresh =
+      import_game_settings(host, location, args.path, settings, &unopened);
   if (settings_fresh.fresh) {
     stamp_updated(host, settings_fresh, stamp);
     if (Stop stop = write_information_ansi(host, location, config, settings, stamp,

@@ -40,9 +40,20 @@ void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport
   report.freshness = is_fresh(host, report.place);
 }
 
-Freshness import_game_settings(Host& host, GameSettings& settings, OutputReport* unopened) {
+bool resolve_source_step(Host& host, Location& location, const char* game_path, const char* name,
+                         ResolveMode mode, SourceReport& report) {
+  report = SourceReport{};
+  if (source_enters_game_directory(name) && !enter_location(host, location, game_path))
+    return false;
+  resolve_source(host, name, mode, report);
+  return true;
+}
+
+Freshness import_game_settings(Host& host, Location& location, const char* game_path,
+                               GameSettings& settings, OutputReport* unopened) {
   SourceReport found;
-  resolve_source(host, "kdv.cfg", ResolveMode::run, found);
+  if (!resolve_source_step(host, location, game_path, "kdv.cfg", ResolveMode::run, found))
+    return {};
   SourceFile file(host);
   if (!found.found) file.error = found.error;
   if (!found.found || !file.open_at(found.place)) {

@@ -31,9 +31,9 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
     ansi_report.age = age;
     web_pair.not_written(what, age);
   };
-  if (!enter_location(host, location, game_path)) return Stop::bad_path;
   SourceReport found;
-  resolve_source(host, standings_name, ResolveMode::run, found);
+  if (!resolve_source_step(host, location, game_path, standings_name, ResolveMode::run, found))
+    return Stop::bad_path;
   SourceFile source(host);
   if (!found.found) source.error = found.error;
   if (!found.found || !source.open_at(found.place)) {

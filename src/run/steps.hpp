@@ -77,17 +77,24 @@ struct SourceReport {
 // opened for reading and closed as the run would open it (report.opened,
 // report.error) and its freshness taken. The act half opens report.place.
 void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport& report);
+// The resolve half of a source's step, as every step that reads a source
+// of output_rows takes it: the game's directory (game_path's) entered again
+// when the outputs of an earlier source have been made
+// (source_enters_game_directory), then the source resolved there. False,
+// report left empty, when the directory cannot be entered.
+bool resolve_source_step(Host& host, Location& location, const char* game_path, const char* name,
+                         ResolveMode mode, SourceReport& report);
 
 // "zentu.cfg" from the current directory; Stop::quiet when it cannot be opened.
 Stop read_interface_config(Host& host, InterfaceConfig& config, SourceReport& report);
 
-// "kdv.cfg" from the current directory into settings (left empty when it
+// "kdv.cfg" from the game's directory into settings (left empty when it
 // cannot be opened), and whether it is fresh.
 struct OutputReport;
 // A kdv.cfg that is there but cannot be opened leaves its place and the
 // host's reason in unopened (when given).
-Freshness import_game_settings(Host& host, GameSettings& settings,
-                               OutputReport* unopened = nullptr);
+Freshness import_game_settings(Host& host, Location& location, const char* game_path,
+                               GameSettings& settings, OutputReport* unopened = nullptr);
 
 // What became of one output (a bulletin or the note), for the log.
 struct OutputReport {

@@ -109,7 +109,7 @@ TEST(ImportGameSettings, FreshWithinTheWindow) {
     f.host.add_file("/c/KDV/Kdv.Cfg", "1\r\n2\r\n100\r\n", f.host.clock - c.age);
     ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
     GameSettings s;
-    const Freshness got = import_game_settings(f.host, s);
+    const Freshness got = import_game_settings(f.host, f.location, "C:\\KDV\\KDV", s);
     EXPECT_EQ(got.fresh, c.fresh) << c.age;
     if (c.fresh) {
       EXPECT_EQ(got.when, f.host.clock);
@@ -120,7 +120,7 @@ TEST(ImportGameSettings, FreshWithinTheWindow) {
   StepRun f;
   ASSERT_TRUE(enter_location(f.host, f.location, "C:\\KDV\\KDV"));
   GameSettings s;
-  EXPECT_FALSE(import_game_settings(f.host, s).fresh);  // no kdv.cfg
+  EXPECT_FALSE(import_game_settings(f.host, f.location, "C:\\KDV\\KDV", s).fresh);  // no kdv.cfg
   EXPECT_STREQ(s.promotion_step, "");
 }
 

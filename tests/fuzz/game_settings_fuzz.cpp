@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(save_location(host, location), "the location is saved");
   check(enter_location(host, location, "C:\\KDV\\KDV.EXE"), "the game's directory is entered");
   GameSettings settings;
-  const Freshness fresh = import_game_settings(host, settings);
+  const Freshness fresh = import_game_settings(host, location, "C:\\KDV\\KDV.EXE", settings);
   check(fresh.fresh, "a fresh kdv.cfg is imported");
   check(host.open_files() == 0, "kdv.cfg is closed");
   check_settings(settings, bytes);
