@@ -463,4 +463,8 @@ class Host {
   virtual void error_text(const HostError& error, char* out, std::size_t size) = 0;
 };
 
+// Room for the text of an error as the log and the set-up report give it
+// (a trust walk's reason names a path).
+inline constexpr std::size_t error_text_size = 512;
+
 }  // namespace zentu

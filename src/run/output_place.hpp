@@ -34,7 +34,7 @@ struct OutputPlace {
   bool exists = false;
   HostError refused;
   const char* refused_as = "refused";
-  char refused_text[512] = {};
+  char refused_text[error_text_size] = {};
 };
 
 // Resolves the output at path (appended: the note, else a bulletin that is

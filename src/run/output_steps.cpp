@@ -12,8 +12,8 @@ void check_output_steps(Host& host, Location& location, const char* game_path,
       SourceReport& found = report.sources[index];
       report.resolved[index] =
           resolve_source_step(host, location, game_path, row.source, ResolveMode::check, found);
-      char(&text)[sizeof report.source_error_text[0]] = report.source_error_text[index];
-      if (found.error.failed()) host.error_text(found.error, text, sizeof text);
+      if (found.error.failed())
+        host.error_text(found.error, report.source_error_text[index], error_text_size);
     }
     if (config == nullptr) continue;
     go_on_without(resolve_output(host, location, output_path(*config, row.output),

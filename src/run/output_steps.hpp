@@ -20,7 +20,7 @@ struct OutputStepsReport {
   // only the last few reasons it gave).
   SourceReport sources[source_count];
   bool resolved[source_count] = {};
-  char source_error_text[source_count][512] = {};
+  char source_error_text[source_count][error_text_size] = {};
 };
 
 // Every source, and every output of config (none when config is nullptr:

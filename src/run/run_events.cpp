@@ -16,8 +16,7 @@
 namespace zentu {
 
 LogLine& reason(LogLine& line, Host& host, const HostError& error) {
-  // A trust walk's reason names a path: room for a long one.
-  char text[512];
+  char text[error_text_size];
   host.error_text(error, text, sizeof text);
   return line.value(text);
 }
