@@ -166,6 +166,28 @@ class PlantedPrograms(Trust):
                 self.assertIn('PROBLEM: the game cannot be started: no candidate of '
                               '"C:\\KDV\\KDV" can be started\n', p.stdout.decode())
 
+    def test_a_long_reason_is_given_whole_by_the_log_and_the_check(self):
+        # The game's directory deep down and another account's link: the
+        # reason names it and runs past 255 characters, in the same words in
+        # the log and in --check.
+        board = self.new_board()
+        board.all_sources()
+        deep = "/".join(f"D{n:07d}" for n in range(1, 14))
+        real = self.elsewhere(board, "KDV")
+        shutil.move(board.box.path("C", "KDV"), real)
+        os.makedirs(board.box.path("C", deep))
+        link = board.box.path("C", deep + "/KDV")
+        os.symlink(real, link)
+        os.lchown(link, NOBODY, NOBODY)
+        why = f"{link}/KDV {LINK}"
+        self.assertGreater(len(why), 255)
+        args = ["C:\\" + deep.replace("/", "\\") + "\\KDV\\KDV"] + be.GAME_ARGS[1:]
+        p, log = self.logged(board, args=args)
+        self.assertEqual(p.returncode, 4)
+        self.assertIn(f"game: candidate {link}/KDV passed over: not trusted: {why}", log)
+        p, _ = self.logged(board, args=["--check"] + args)
+        self.assertIn(f"  candidate {link}/KDV: refused, not trusted: {why}\n", p.stdout.decode())
+
     def test_sound_set_ups_still_run(self):
         # A sticky directory above the game's directory, and the BBS
         # account's own group-writable game directory when zentu runs as
