@@ -42,7 +42,6 @@ void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport
 
 bool resolve_source_step(Host& host, Location& location, const char* game_path, const char* name,
                          ResolveMode mode, SourceReport& report) {
-  report = SourceReport{};
   if (source_enters_game_directory(name) && !enter_location(host, location, game_path))
     return false;
   resolve_source(host, name, mode, report);

@@ -81,7 +81,7 @@ void resolve_source(Host& host, const char* name, ResolveMode mode, SourceReport
 // of output_rows takes it: the game's directory (game_path's) entered again
 // when the outputs of an earlier source have been made
 // (source_enters_game_directory), then the source resolved there. False,
-// report left empty, when the directory cannot be entered.
+// report untouched, when the directory cannot be entered.
 bool resolve_source_step(Host& host, Location& location, const char* game_path, const char* name,
                          ResolveMode mode, SourceReport& report);
 
