@@ -811,7 +811,10 @@ class Check(Wiring):
                 said = [l.format(f=shown_path).split(": ", 1)[1] for l in report]
                 self.assertEqual(texts[2:2 + len(form_lines)],
                                  ["form: " + w for w in said if w.startswith(shown_path + " ")])
-                self.assertEqual([t for t in texts if t.startswith("caller: ")][1:],
+                # (A host that refuses the handle as no socket of this
+                # process says so on a line of its own, as --check does.)
+                self.assertEqual([t for t in texts if t.startswith("caller: ")
+                                  and not t.startswith("caller: socket ")][1:],
                                  ["caller: " + w.removeprefix(shown_path + ": ") for w in said
                                   if not w.startswith(shown_path + " ")])
                 self.sole_run()
