@@ -126,6 +126,40 @@ TEST(AnsiPage, RowsFromTheBlankRowAreTheCellsOfTheirBytes) {
   }
 }
 
+TEST(AnsiPage, RowsOneAfterAnotherAreTheCellsOfTheirBytes) {
+  // Titles that repeat, change and come back, an empty one among them.
+  const std::string general = "Five Star General" + std::string(7, ' ');
+  const std::string private_ = "Private" + std::string(17, ' ');
+  const struct {
+    std::string title;
+    std::uint32_t position;
+    std::string name;
+  } rows[] = {
+      {general, 1, "Ann"},       {general, 2, "B&b"},     {private_, 3, ""},
+      {general, 999, "<Cy>"},    {"", 1000, "\x81\x7f"}, {"", 12345, "Di"},
+      {private_, 1000000, "Ed"},
+  };
+  const std::string rule = "\x1b[0;31m\xc4\xb4\r\n";
+  std::string bytes = rule;
+  StringSink sink;
+  auto out = std::make_unique<TextWriter>();
+  out->attach(sink);
+  AnsiPage page;
+  page.begin(*out, "Board", "x");
+  page.write(rule.data(), rule.size());
+  for (const auto& r : rows) {
+    bytes += ansi_row_bytes(r.title, r.name, "7", r.position);
+    PositionDigits digits;
+    set_position(digits, r.position);
+    EXPECT_TRUE(page.put_row(r.title, r.name, "7", digits)) << r.position;
+  }
+  page.end();
+  out->flush();
+  const std::string& html = sink.bytes;
+  const std::size_t start = html.find("<pre>\n") + 6;
+  EXPECT_EQ(html.substr(start, html.find("</pre>") - start), pre_of(bytes));
+}
+
 TEST(AnsiPage, HeadIsSelfContainedWithTheEscapedNameAsTitle) {
   StringSink sink;
   auto out = std::make_unique<TextWriter>();
