@@ -135,7 +135,7 @@ TEST(AnsiPage, RowsOneAfterAnotherAreTheCellsOfTheirBytes) {
     std::uint32_t position;
     std::string name;
   } rows[] = {
-      {general, 1, "Ann"},       {general, 2, "B&b"},     {private_, 3, ""},
+      {general, 1, "Ann"},       {general, 2, "B&b"},    {private_, 3, ""},
       {general, 999, "<Cy>"},    {"", 1000, "\x81\x7f"}, {"", 12345, "Di"},
       {private_, 1000000, "Ed"},
   };

@@ -36,8 +36,8 @@ void page_rows(void* context) {
   PositionDigits digits;
   w.page_end = list_standings(in, [&](const StandingsRecord& record, std::uint32_t position) {
     set_position(digits, position);
-    w.pair->row(titles.of(decimal_value(record.points)), record.name_text(),
-                record.points_text(), digits);
+    w.pair->row(titles.of(decimal_value(record.points)), record.name_text(), record.points_text(),
+                digits);
     return w.pair->page_live();
   });
 }

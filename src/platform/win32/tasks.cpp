@@ -37,8 +37,8 @@ void Win32Host::start_task(int slot, TaskFunction task, void* context) {
   Started& s = started[slot];
   s.task = task;
   s.context = context;
-  s.thread = CreateThread(nullptr, task_stack_size, run_task, &s,
-                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  s.thread = CreateThread(nullptr, task_stack_size, run_task, &s, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                          nullptr);
   // No thread: the task is done here, before the run goes on.
   if (s.thread == nullptr) task(context);
 }
