@@ -381,6 +381,9 @@ class Host {
   // reading (POSIX_FADV_DONTNEED), so that replacing the file later has
   // little to free; nothing where the host cannot tell it.
   virtual void drop_cached(FileHandle file) { (void)file; }
+  // Whether drop_cached does anything here: where it does not, a file is
+  // not held open for it (a host may not replace a file held open).
+  virtual bool drops_cached() { return false; }
   // Whether the host starts the file at program through its command
   // interpreter, which reads the command line before the program does
   // (Windows: a .bat or .cmd file, through cmd.exe); false on a host that

@@ -415,10 +415,10 @@ TEST_P(HostContract, TasksReadAndWriteBesideTheRunAndHaveEndedOnceWaitedFor) {
   ASSERT_NE(source.file, no_file);
   const Place one = place_of(host(), "C:\\GAMES", "ONE.ANS");
   const Place two = place_of(host(), "C:\\GAMES", "TWO.ANS");
-  const Opened old = host().open_read(one);
-  ASSERT_NE(old.file, no_file);
   for (int round = 0; round < 2; ++round) {  // a slot waited for takes the next task
     SCOPED_TRACE(round);
+    const Opened old = host().open_read(one);
+    ASSERT_NE(old.file, no_file);
     const Opened a = host().open_replacement(one);
     const Opened b = host().open_replacement(two);
     ASSERT_NE(a.file, no_file);
@@ -438,6 +438,9 @@ TEST_P(HostContract, TasksReadAndWriteBesideTheRunAndHaveEndedOnceWaitedFor) {
     host().wait_task(1);  // none runs there: at once
     EXPECT_TRUE(first.done && second.done);
     EXPECT_FALSE(first.failed || second.failed);
+    // Closed before its replacement takes its place, as a host may not
+    // replace a file that is open.
+    host().close(old.file);
     EXPECT_FALSE(host().sync_file(a.file).failed());
     ASSERT_TRUE(host().commit_replacement(a.file));
     ASSERT_TRUE(host().commit_replacement(b.file));
@@ -449,7 +452,6 @@ TEST_P(HostContract, TasksReadAndWriteBesideTheRunAndHaveEndedOnceWaitedFor) {
   host().start_task(task_slots, copy_task, &inline_task);
   EXPECT_TRUE(inline_task.done);
   EXPECT_TRUE(inline_task.failed);  // no file to write to
-  host().close(old.file);
   host().close(source.file);
 }
 

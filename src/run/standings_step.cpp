@@ -1,4 +1,5 @@
 // Writing the standings bulletins.
+#include <optional>
 #include <utility>
 
 #include "bulletins/rank_titles.hpp"
@@ -156,11 +157,11 @@ Stop write_standings(Host& host, Location& location, const char* game_path,
   WebTasks tasks(host, web_rows);
   // While tasks read the file by offset, so do the bulletins' rows: a
   // host's own position in the file is then no one's.
-  HostFileAt own_bytes(host, source.file());
+  std::optional<HostFileAt> own_bytes;
   TextReader own_reader;
   TextReader* in = &source.reader;
   if (tasks.started()) {
-    own_reader.attach(own_bytes);
+    own_reader.attach(own_bytes.emplace(host, source.file()));
     in = &own_reader;
   }
   PositionDigits digits;  // the row's position, counted up from the last one

@@ -65,6 +65,7 @@ void WebPair::open(const FrameValues& values, const UpdatedStamp& stamp) {
 }
 
 void WebPair::hold_old_files() {
+  if (!host_.drops_cached()) return;
   // One that is not there, or cannot be read, has nothing to drop.
   if (page_.is_live()) old_page_ = host_.open_read(page_.place()).file;
   if (document_.is_live()) old_document_ = host_.open_read(document_.place()).file;

@@ -46,6 +46,7 @@ class PosixHost final : public DriveHost {
   HostError append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) override;
   void start_writeback(FileHandle file) override;
   void drop_cached(FileHandle file) override;
+  bool drops_cached() override { return true; }
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
   HostError sync_directory(const Place& place) override;
