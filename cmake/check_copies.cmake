@@ -8,8 +8,8 @@
 # <x.yy>"): its five texts that show one (the banner, both bulletin footer
 # templates, --version, the log's start line) are made from ZENTU_VERSION.
 # Every copy in the unit and end-to-end expectations and in the documents, the
-# man page's title line and the newest entry of the Debian changelog carry
-# project(VERSION).
+# title line of each man page (zentu(1), zentu.cfg(5), zentu-sysop(7)) and the
+# newest entry of the Debian changelog carry project(VERSION).
 # notice: the copyright line of LICENSE opens the banner's copyright notice.
 cmake_minimum_required(VERSION 3.20)
 
@@ -47,7 +47,8 @@ if(ZENTU_CHECK STREQUAL "version")
   file(GLOB_RECURSE sources ${ZENTU_SOURCE}/src/*.hpp ${ZENTU_SOURCE}/src/*.cpp)
   file(GLOB_RECURSE files ${sources} ${ZENTU_SOURCE}/tests/e2e/*.py ${ZENTU_SOURCE}/tests/fuzz/*.cpp)
   list(APPEND files ${ZENTU_SOURCE}/README.md ${ZENTU_SOURCE}/HACKING.md
-    ${ZENTU_SOURCE}/ARCHITECTURE.md ${ZENTU_SOURCE}/man/zentu.1)
+    ${ZENTU_SOURCE}/ARCHITECTURE.md ${ZENTU_SOURCE}/man/zentu.1 ${ZENTU_SOURCE}/man/zentu.cfg.5
+    ${ZENTU_SOURCE}/man/zentu-sysop.7)
   set(copies 0)
   set(made 0)
   foreach(file IN LISTS files)
@@ -83,11 +84,18 @@ if(ZENTU_CHECK STREQUAL "version")
     problem("the texts made from ZENTU_VERSION under src/ are ${made}, not 5 (the banner, both footer templates, --version, the log's start line)")
   endif()
 
-  numbered_lines(th ${ZENTU_SOURCE}/man/zentu.1 "^\\.TH ")
-  if(NOT th MATCHES "^1:\\.TH ZENTU 1 [0-9]+ \"Zentu ${ZENTU_VERSION}\"")
-    problem("man/zentu.1: the title line \"${th}\" does not name Zentu ${ZENTU_VERSION}")
-  endif()
-  math(EXPR copies "${copies} + 1")
+  # Each page: its file, the title as its .TH line writes it, its section.
+  foreach(page "zentu.1|ZENTU|1" "zentu.cfg.5|ZENTU\\.CFG|5" "zentu-sysop.7|ZENTU\\\\-SYSOP|7")
+    string(REPLACE "|" ";" page "${page}")
+    list(GET page 0 name)
+    list(GET page 1 title)
+    list(GET page 2 section)
+    numbered_lines(th ${ZENTU_SOURCE}/man/${name} "^\\.TH ")
+    if(NOT th MATCHES "^1:\\.TH ${title} ${section} [0-9]+ \"Zentu ${ZENTU_VERSION}\"")
+      problem("man/${name}: the title line \"${th}\" does not name Zentu ${ZENTU_VERSION}")
+    endif()
+    math(EXPR copies "${copies} + 1")
+  endforeach()
 
   file(STRINGS ${ZENTU_SOURCE}/packaging/changelog.Debian top LIMIT_COUNT 1)
   string(REPLACE ";" "," top "${top}")

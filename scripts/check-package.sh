@@ -41,11 +41,16 @@ fi
 echo "lintian: no error ($(grep -c '^W: ' "$work/lintian.log" || true) warnings)"
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/zentu usr/share/man/man1/zentu.1.gz usr/share/doc/zentu/copyright \
+for f in usr/bin/zentu usr/share/man/man1/zentu.1.gz usr/share/man/man5/zentu.cfg.5.gz \
+  usr/share/man/man7/zentu-sysop.7.gz usr/share/doc/zentu/copyright \
   usr/share/doc/zentu/changelog.Debian.gz usr/share/doc/zentu/NEWS.gz usr/share/doc/zentu/README.md \
   usr/share/doc/zentu/examples/zentu.cfg etc/logrotate.d/zentu \
   usr/share/zentu/standings.schema.json; do
   [ -e "$work/root/$f" ] || fail "$f is not in the package"
+done
+for page in man1/zentu.1 man5/zentu.cfg.5 man7/zentu-sysop.7; do
+  gzip -dc "$work/root/usr/share/man/$page.gz" | cmp -s - "$root/man/${page#*/}" \
+    || fail "usr/share/man/$page.gz is not man/${page#*/}"
 done
 cmp -s "$work/root/usr/share/doc/zentu/copyright" "$root/LICENSE" \
   || fail "usr/share/doc/zentu/copyright is not LICENSE"

@@ -94,6 +94,24 @@ const SpanStarts& span_starts() {
   return table;
 }
 
+// The markup that ends the span open (open) and starts that of colours,
+// into at; the bytes written.
+std::size_t span_change(std::uint8_t& open, std::uint8_t colours, char* at) {
+  if (colours == open) return 0;
+  std::size_t n = 0;
+  if (open != default_colours) {
+    std::memcpy(at, "</i>", 4);
+    n = 4;
+  }
+  if (colours != default_colours) {
+    const SpanStart& span = span_starts().of[colours];
+    std::memcpy(at + n, span.text, sizeof span.text);
+    n += span.size;
+  }
+  open = colours;
+  return n;
+}
+
 }  // namespace
 
 ShownBytes shown_bytes_with(const char* (*escape)(unsigned char byte)) {
@@ -202,6 +220,7 @@ void AnsiPage::read_blank_row() {
   row_.used = used_;
   row_.ready = state_ == State::text && foreground_ == row_.foreground &&
                background_ == row_.background && bright_ == row_.bright;
+  make_row_html();
   // The page starts as a terminal does.
   used_ = 0;
   column_ = 0;
@@ -221,6 +240,50 @@ bool AnsiPage::put_row(std::string_view title, std::string_view name, std::strin
       points.size() > static_cast<std::size_t>(row_.points.width) ||
       title.size() > static_cast<std::size_t>(row_.title.width))
     return false;
+  if (html_.ready) {
+    char* at = out_->reserve(line_html_size);
+    if (at == nullptr) return !out_->failed();
+    const ShownBytes& shown = shown_bytes();
+    std::size_t n = html_.end[0];
+    std::memcpy(at, html_.text, n);
+    for (int k = 0; k < row_fields; ++k) {
+      const FieldText field = html_.field[k];
+      if (field == FieldText::position) {
+        // Digits, and blanks up to the field's width.
+        std::memcpy(at + n, position.digits, static_cast<std::size_t>(digits));
+        n += static_cast<std::size_t>(digits);
+        for (int pad = digits; pad < html_.width[k]; ++pad) at[n++] = ' ';
+      } else if (field == FieldText::title && html_.title_known &&
+                 std::string_view(html_.title, html_.title_size) == title) {
+        std::memcpy(at + n, html_.title_html, html_.title_html_size);
+        n += html_.title_html_size;
+      } else {
+        const std::string_view text = field == FieldText::name     ? name
+                                      : field == FieldText::points ? points
+                                                                   : title;
+        const std::size_t start = n;
+        for (const char b : text) {
+          const ShownByte& s = shown.of[static_cast<unsigned char>(shown_byte(b))];
+          std::memcpy(at + n, s.text, sizeof s.text);
+          n += s.size;
+        }
+        for (int pad = static_cast<int>(text.size()); pad < html_.width[k]; ++pad) at[n++] = ' ';
+        if (field == FieldText::title) {
+          // Fits: the field is at most a line's width (put_row's checks).
+          std::memcpy(html_.title, title.data(), title.size());
+          html_.title_size = title.size();
+          std::memcpy(html_.title_html, at + start, n - start);
+          html_.title_html_size = n - start;
+          html_.title_known = true;
+        }
+      }
+      std::memcpy(at + n, html_.text + html_.end[k], html_.end[k + 1] - html_.end[k]);
+      n += html_.end[k + 1] - html_.end[k];
+    }
+    at[n++] = '\n';
+    out_->commit(n);
+    return !out_->failed();
+  }
   // The blank row, moved right behind the position's field by its growth.
   const int after = row_.position.cell + static_cast<int>(position_chars);
   std::memcpy(cells_, row_.cells, sizeof(Cell) * static_cast<std::size_t>(after));
@@ -253,42 +316,77 @@ void AnsiPage::end() {
 }
 
 void AnsiPage::line_end() {
-  // The longest line: every cell in its own span and its widest character.
-  constexpr std::size_t span_size = 24 + 7;
-  char* at = out_->reserve(static_cast<std::size_t>(page_columns) * (span_size + 8) + 8);
+  char* at = out_->reserve(line_html_size);
   const int used = used_;
   // The line is over whether or not the page takes it.
   used_ = 0;
   column_ = 0;
   if (at == nullptr) return;
   const ShownBytes& shown = shown_bytes();
-  const SpanStarts& spans = span_starts();
   std::size_t n = 0;
   std::uint8_t open = default_colours;
   for (int i = 0; i < used; ++i) {
     const Cell& c = cells_[i];
-    if (c.colours != open) {
-      if (open != default_colours) {
-        std::memcpy(at + n, "</i>", 4);
-        n += 4;
-      }
-      if (c.colours != default_colours) {
-        const SpanStart& span = spans.of[c.colours];
-        std::memcpy(at + n, span.text, sizeof span.text);
-        n += span.size;
-      }
-      open = c.colours;
-    }
+    n += span_change(open, c.colours, at + n);
     const ShownByte& s = shown.of[c.byte];
     std::memcpy(at + n, s.text, sizeof s.text);
     n += s.size;
   }
-  if (open != default_colours) {
-    std::memcpy(at + n, "</i>", 4);
-    n += 4;
-  }
+  n += span_change(open, default_colours, at + n);
   at[n++] = '\n';
   out_->commit(n);
+}
+
+void AnsiPage::make_row_html() {
+  html_.ready = false;
+  html_.title_known = false;
+  if (!row_.ready) return;
+  struct Placed {
+    const Field* field;
+    FieldText text;
+  } placed[row_fields] = {{&row_.position, FieldText::position},
+                          {&row_.name, FieldText::name},
+                          {&row_.points, FieldText::points},
+                          {&row_.title, FieldText::title}};
+  // In the row's order (insertion sort of four).
+  for (int i = 1; i < row_fields; ++i)
+    for (int j = i; j > 0 && placed[j].field->cell < placed[j - 1].field->cell; --j) {
+      const Placed t = placed[j];
+      placed[j] = placed[j - 1];
+      placed[j - 1] = t;
+    }
+  if (row_.position.width != static_cast<int>(position_chars)) return;
+  int from = 0;
+  for (const Placed& p : placed) {
+    const Field& f = *p.field;
+    if (f.cell < from || f.width < 1 || f.cell + f.width > row_.used) return;
+    for (int c = f.cell; c < f.cell + f.width; ++c)
+      if (row_.cells[c].colours != row_.cells[f.cell].colours) return;
+    from = f.cell + f.width;
+  }
+  const ShownBytes& shown = shown_bytes();
+  std::size_t n = 0;
+  std::uint8_t open = default_colours;
+  from = 0;
+  for (int k = 0; k <= row_fields; ++k) {
+    const int to = k < row_fields ? placed[k].field->cell : row_.used;
+    for (int c = from; c < to; ++c) {
+      n += span_change(open, row_.cells[c].colours, html_.text + n);
+      const ShownByte& s = shown.of[row_.cells[c].byte];
+      std::memcpy(html_.text + n, s.text, sizeof s.text);
+      n += s.size;
+    }
+    if (k == row_fields) {
+      n += span_change(open, default_colours, html_.text + n);
+    } else {
+      n += span_change(open, row_.cells[to].colours, html_.text + n);
+      html_.field[k] = placed[k].text;
+      html_.width[k] = placed[k].field->width;
+      from = to + placed[k].field->width;
+    }
+    html_.end[k] = n;
+  }
+  html_.ready = true;
 }
 
 void AnsiPage::put_byte(unsigned char c) {

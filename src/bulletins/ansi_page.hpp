@@ -92,6 +92,31 @@ class AnsiPage final : public ByteSink {
     bool bright = false;
   };
   BlankRow row_;
+
+  // The longest HTML of a line: every cell in its own span and its widest
+  // character.
+  static constexpr std::size_t line_html_size = page_columns * (24 + 7 + 8) + 8;
+  // The blank row as HTML between its fields, made with it where each
+  // field's cells are of one colour: a row is then the pieces and the
+  // fields' texts in turn, cell for cell what its cells give.
+  void make_row_html();
+  static constexpr int row_fields = 4;
+  enum class FieldText : std::uint8_t { position, name, points, title };
+  struct RowHtml {
+    bool ready = false;
+    char text[line_html_size] = {};
+    // Piece k ends at end[k]; field k lies between pieces k and k + 1.
+    std::size_t end[row_fields + 1] = {};
+    FieldText field[row_fields] = {};
+    int width[row_fields] = {};
+    // The title field as last shown: neighbouring rows mostly share one.
+    bool title_known = false;
+    char title[page_columns] = {};
+    std::size_t title_size = 0;
+    char title_html[line_html_size] = {};
+    std::size_t title_html_size = 0;
+  };
+  RowHtml html_;
 };
 
 // The UTF-8 of a code page 437 byte as a page or a document shows it: 0x7F

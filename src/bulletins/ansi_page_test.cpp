@@ -85,6 +85,27 @@ std::string ansi_row_bytes(std::string_view title, std::string_view name, std::s
   return sink.bytes;
 }
 
+// A page after the table rule, as in a listing, and what its <pre> shows
+// once ended.
+struct ListingPage {
+  static constexpr std::string_view rule = "\x1b[0;31m\xc4\xb4\r\n";
+  ListingPage() {
+    out->attach(sink);
+    page.begin(*out, "Board", "x");
+    page.write(rule.data(), rule.size());
+  }
+  std::string pre() {
+    page.end();
+    out->flush();
+    const std::string& html = sink.bytes;
+    const std::size_t start = html.find("<pre>\n") + 6;
+    return html.substr(start, html.find("</pre>") - start);
+  }
+  StringSink sink;
+  std::unique_ptr<TextWriter> out = std::make_unique<TextWriter>();
+  AnsiPage page;
+};
+
 TEST(AnsiPage, RowsFromTheBlankRowAreTheCellsOfTheirBytes) {
   const std::string title = "Five Star General" + std::string(7, ' ');
   const struct {
@@ -102,28 +123,38 @@ TEST(AnsiPage, RowsFromTheBlankRowAreTheCellsOfTheirBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
-    // After the table rule, as in a listing.
-    const std::string rule = "\x1b[0;31m\xc4\xb4\r\n";
-    const std::string bytes = rule + ansi_row_bytes(title, c.name, c.points, c.position);
-    StringSink sink;
-    auto out = std::make_unique<TextWriter>();
-    out->attach(sink);
-    AnsiPage page;
-    page.begin(*out, "Board", "x");
-    page.write(rule.data(), rule.size());
+    ListingPage listing;
     PositionDigits digits;
     set_position(digits, c.position);
-    EXPECT_EQ(page.put_row(title, c.name, c.points, digits), c.made);
-    if (!c.made) {
-      const std::string row = ansi_row_bytes(title, c.name, c.points, c.position);
-      page.write(row.data(), row.size());
-    }
-    page.end();
-    out->flush();
-    const std::string& html = sink.bytes;
-    const std::size_t start = html.find("<pre>\n") + 6;
-    EXPECT_EQ(html.substr(start, html.find("</pre>") - start), pre_of(bytes));
+    EXPECT_EQ(listing.page.put_row(title, c.name, c.points, digits), c.made);
+    const std::string row = ansi_row_bytes(title, c.name, c.points, c.position);
+    if (!c.made) listing.page.write(row.data(), row.size());
+    EXPECT_EQ(listing.pre(), pre_of(std::string(ListingPage::rule) + row));
   }
+}
+
+TEST(AnsiPage, RowsOneAfterAnotherAreTheCellsOfTheirBytes) {
+  // Titles that repeat, change and come back, an empty one among them.
+  const std::string general = "Five Star General" + std::string(7, ' ');
+  const std::string private_ = "Private" + std::string(17, ' ');
+  const struct {
+    std::string title;
+    std::uint32_t position;
+    std::string name;
+  } rows[] = {
+      {general, 1, "Ann"},       {general, 2, "B&b"},    {private_, 3, ""},
+      {general, 999, "<Cy>"},    {"", 1000, "\x81\x7f"}, {"", 12345, "Di"},
+      {private_, 1000000, "Ed"},
+  };
+  ListingPage listing;
+  std::string bytes(ListingPage::rule);
+  for (const auto& r : rows) {
+    bytes += ansi_row_bytes(r.title, r.name, "7", r.position);
+    PositionDigits digits;
+    set_position(digits, r.position);
+    EXPECT_TRUE(listing.page.put_row(r.title, r.name, "7", digits)) << r.position;
+  }
+  EXPECT_EQ(listing.pre(), pre_of(bytes));
 }
 
 TEST(AnsiPage, HeadIsSelfContainedWithTheEscapedNameAsTitle) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/field_limits.hpp"
 
@@ -39,5 +40,25 @@ inline std::int16_t promotion_level(std::int16_t points, std::int16_t step) {
   if (level > 32767) level = 32767;
   return static_cast<std::int16_t>(level);
 }
+
+// The title of each row of a listing in turn: neighbouring players mostly
+// share a rank, so a title is made anew only when the level changes.
+class RowTitles {
+ public:
+  explicit RowTitles(std::int16_t step) : step_(step) {}
+  std::string_view of(std::int16_t points) {
+    const std::int16_t level = promotion_level(points, step_);
+    if (level != level_) {
+      rank_title(level, title_);
+      level_ = level;
+    }
+    return {title_, static_cast<std::size_t>(rank_title_width)};
+  }
+
+ private:
+  std::int16_t step_;
+  int level_ = -1 - 32768;  // no title made yet
+  char title_[rank_title_width + 2];
+};
 
 }  // namespace zentu

@@ -73,7 +73,7 @@ class DriveHost : public Host {
     return {HostError::missing, 0};
   }
 
-  // A write or a commit failed, and why (last_failure()).
+  // A commit failed, and why (last_failure()).
   void note_failure(const HostError& why) { failure_ = why; }
 
   // Host path of the working directory (the current drive's directory).

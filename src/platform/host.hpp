@@ -117,6 +117,11 @@ enum class LogWait : std::uint8_t { briefly, never };
 
 struct SerialBridge;  // serial_bridge.hpp
 
+// A task run beside the run's own work (Host::start_task), and the number
+// of tasks that can run at once.
+using TaskFunction = void (*)(void* context);
+inline constexpr int task_slots = 2;
+
 // A program to start and wait for.
 struct StartRequest {
   const char* const* argv = nullptr;         // null-terminated; argv[0] the program
@@ -264,8 +269,8 @@ class Host {
   // commit into it; nothing on a host whose commit writes through (Windows).
   // Why not when it cannot be told that they are.
   virtual HostError sync_directory(const Place& place) = 0;
-  // Why the last write or commit_replacement that answered false failed,
-  // with the host's code where it told one.
+  // Why the last commit_replacement that answered false failed, with the
+  // host's code where it told one (a write's failure is its own answer).
   virtual HostError last_failure() = 0;
   // Closes and removes a replacement that will not be committed.
   virtual void discard_replacement(FileHandle file) = 0;
@@ -360,6 +365,25 @@ class Host {
   // it so already), and a path or word holding '"', '%' or '!' does not
   // start (not_quotable).
   virtual Ended start_and_wait(const StartRequest& request) = 0;
+  // Work done beside the run's own: task(context) on a thread of its own in
+  // slot (0 to task_slots - 1), answering at once; on a host that cannot
+  // start one (and by default), task runs to its end before start_task
+  // answers. A task may only read_at, write and drop_cached files the run
+  // opened before it started, each written by one side alone; every other
+  // call of the host stays the run's. A slot holds one task until wait_task.
+  virtual void start_task(int slot, TaskFunction task, void* context) {
+    (void)slot;
+    task(context);
+  }
+  // Waits for the end of the task in slot (at once when none runs there).
+  virtual void wait_task(int slot) { (void)slot; }
+  // Lets the system give up what it keeps in memory of a file open for
+  // reading (POSIX_FADV_DONTNEED), so that replacing the file later has
+  // little to free; nothing where the host cannot tell it.
+  virtual void drop_cached(FileHandle file) { (void)file; }
+  // Whether drop_cached does anything here: where it does not, a file is
+  // not held open for it (a host may not replace a file held open).
+  virtual bool drops_cached() { return false; }
   // Whether the host starts the file at program through its command
   // interpreter, which reads the command line before the program does
   // (Windows: a .bat or .cmd file, through cmd.exe); false on a host that

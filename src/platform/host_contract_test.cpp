@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/fake/host.hpp"
 
@@ -378,6 +379,80 @@ TEST_P(HostContract, AReplacementNotCommittedLeavesTheOldFileAndNoOther) {
   std::string note = "note\r\n";
   for (int i = 0; i < 6; ++i) note += "more\r\n";
   EXPECT_EQ(tree().file("GAMES/Note.Ans"), note);
+}
+
+// Tasks.
+
+// A task that copies a file open for reading into a replacement, by
+// offset, in pieces, after dropping what the system keeps of the old file.
+struct CopyTask {
+  Host* host;
+  FileHandle from;
+  FileHandle to;
+  FileHandle old;
+  bool failed = false;
+  bool done = false;
+};
+
+void copy_task(void* context) {
+  CopyTask& t = *static_cast<CopyTask*>(context);
+  t.host->drop_cached(t.old);
+  char buf[1000];
+  std::uint64_t at = 0;
+  for (long n; (n = t.host->read_at(t.from, at, buf, sizeof buf)) > 0;) {
+    at += static_cast<std::uint64_t>(n);
+    if (t.host->write(t.to, buf, static_cast<std::size_t>(n)).failed()) t.failed = true;
+  }
+  t.done = true;
+}
+
+TEST_P(HostContract, TasksReadAndWriteBesideTheRunAndHaveEndedOnceWaitedFor) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300000; ++i) bytes += "record " + std::to_string(i) + "\r\n";
+  tree().add_file("GAMES/Source.Kdv", bytes);
+  tree().add_file("GAMES/One.Ans", "old");
+  const Opened source = host().open_read(place_of(host(), "C:\\GAMES", "SOURCE.KDV"));
+  ASSERT_NE(source.file, no_file);
+  const Place one = place_of(host(), "C:\\GAMES", "ONE.ANS");
+  const Place two = place_of(host(), "C:\\GAMES", "TWO.ANS");
+  for (int round = 0; round < 2; ++round) {  // a slot waited for takes the next task
+    SCOPED_TRACE(round);
+    const Opened old = host().open_read(one);
+    ASSERT_NE(old.file, no_file);
+    const Opened a = host().open_replacement(one);
+    const Opened b = host().open_replacement(two);
+    ASSERT_NE(a.file, no_file);
+    ASSERT_NE(b.file, no_file);
+    CopyTask first{&host(), source.file, a.file, old.file};
+    CopyTask second{&host(), source.file, b.file, no_file};
+    host().start_task(0, copy_task, &first);
+    host().start_task(1, copy_task, &second);
+    // The run reads the same file by offset meanwhile.
+    std::string read;
+    char buf[777];
+    for (long n; (n = host().read_at(source.file, read.size(), buf, sizeof buf)) > 0;)
+      read.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(read, bytes);
+    host().wait_task(0);
+    host().wait_task(1);
+    host().wait_task(1);  // none runs there: at once
+    EXPECT_TRUE(first.done && second.done);
+    EXPECT_FALSE(first.failed || second.failed);
+    // Closed before its replacement takes its place, as a host may not
+    // replace a file that is open.
+    host().close(old.file);
+    EXPECT_FALSE(host().sync_file(a.file).failed());
+    ASSERT_TRUE(host().commit_replacement(a.file));
+    ASSERT_TRUE(host().commit_replacement(b.file));
+    EXPECT_EQ(tree().file("GAMES/One.Ans"), bytes);
+    EXPECT_EQ(tree().file("GAMES/TWO.ANS"), bytes);
+  }
+  // A slot no host has runs the task before start_task answers.
+  CopyTask inline_task{&host(), source.file, no_file, no_file};
+  host().start_task(task_slots, copy_task, &inline_task);
+  EXPECT_TRUE(inline_task.done);
+  EXPECT_TRUE(inline_task.failed);  // no file to write to
+  host().close(source.file);
 }
 
 // Commands and starts.

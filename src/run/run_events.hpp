@@ -1,4 +1,4 @@
-// The log's line for each event of a run (see zentu(1), "LOG"). Each call
+// The log's line for each event of a run (see zentu-sysop(7), "LOG"). Each call
 // writes nothing when the log is off.
 #pragma once
 

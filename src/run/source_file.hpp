@@ -62,6 +62,8 @@ class SourceFile {
     file_ = no_file;
   }
   const Place& place() const { return place_; }
+  // The open file, for readers of their own (HostFileAt); no_file when closed.
+  FileHandle file() const { return file_; }
 
   TextReader reader;
   HostError error;

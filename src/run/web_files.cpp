@@ -64,6 +64,20 @@ void WebPair::open(const FrameValues& values, const UpdatedStamp& stamp) {
   }
 }
 
+void WebPair::hold_old_files() {
+  if (!host_.drops_cached()) return;
+  // One that is not there, or cannot be read, has nothing to drop.
+  if (page_.is_live()) old_page_ = host_.open_read(page_.place()).file;
+  if (document_.is_live()) old_document_ = host_.open_read(document_.place()).file;
+}
+
+void WebPair::close_old_files() {
+  for (FileHandle* old : {&old_page_, &old_document_}) {
+    if (*old != no_file) host_.close(*old);
+    *old = no_file;
+  }
+}
+
 void WebPair::row(std::string_view title, std::string_view name, std::string_view points,
                   const PositionDigits& position) {
   if (!page_.is_live()) return;
@@ -86,6 +100,7 @@ void WebPair::finish() {
 void WebPair::commit() {
   if (!web_.on()) return;
   finish();
+  close_old_files();
   if (page_.is_open()) report(page_, page_.commit(), web_.reports[2 * job_]);
   if (document_.is_open()) report(document_, document_.commit(), web_.reports[2 * job_ + 1]);
 }

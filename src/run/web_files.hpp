@@ -71,6 +71,7 @@ struct WebOutputs {
 class WebPair {
  public:
   WebPair(Host& host, WebOutputs& web, int job);
+  ~WebPair() { close_old_files(); }
   WebPair(const WebPair&) = delete;
   WebPair& operator=(const WebPair&) = delete;
   // Opens both files (when the run writes web files) and writes their
@@ -83,8 +84,16 @@ class WebPair {
   // row is.
   void row(std::string_view title, std::string_view name, std::string_view points,
            const PositionDigits& position);
-  // Whether any of it still reaches its file.
+  // The files being replaced, opened for reading (where there are): a task
+  // that writes a new one first has the system drop what it keeps of the
+  // old one, so that putting the new one in place frees little.
+  void hold_old_files();
+  void drop_old_page() { host_.drop_cached(old_page_); }
+  void drop_old_document() { host_.drop_cached(old_document_); }
+  // Whether any of it, the page, the document still reaches its file.
   bool is_live() const { return page_.is_live() || document_.is_live(); }
+  bool page_live() const { return page_.is_live(); }
+  bool document_live() const { return document_.is_live(); }
   // The page's end written and both finished (the document's end is the
   // caller's).
   void finish();
@@ -103,6 +112,9 @@ class WebPair {
   BulletinFile document_;
   AnsiPage terminal_;
   TextWriter ansi_;
+  FileHandle old_page_ = no_file;
+  FileHandle old_document_ = no_file;
+  void close_old_files();
 };
 
 // The information's web files from the settings of a fresh kdv.cfg.

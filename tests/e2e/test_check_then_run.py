@@ -33,7 +33,7 @@ SEEDS = list(range(1, 31 if harness.WINE else 61))
 
 LOG_TEXT = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d zentu\[\d+\] (.*)$")
 
-# The log's lines that tell a failure of the run (zentu(1), LOG).
+# The log's lines that tell a failure of the run (zentu-sysop(7), LOG).
 FAILURE = re.compile(r"^(game: not started|bulletin [a-z-]+: failed|note: failed|"
                      r"web [a-z.]+: failed|web: ZENTU_WEB .* names no directory|"
                      r"note: not appended|stop: |restore: |usage: |"

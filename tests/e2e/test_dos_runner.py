@@ -52,7 +52,7 @@ DOSBOX = shutil.which("dosbox")
 DOS_RECORD = "STANDIN.REC"
 WAIT = 60
 
-# The recipe of zentu(1): the game's directory becomes drive C:.
+# The recipe of zentu(1), EXAMPLES: the game's directory becomes drive C:.
 DOSBOX_TEMPLATE = ('dosbox -noconsole -c "mount c \\"{dir}\\"" -c c: '
                    '-c "{program}{tail}" -c exit')
 

@@ -2,8 +2,8 @@
 the log, --check, and the door command lines of four BBS packages.
 
 The texts a sysop greps for are the interface, fixed here: the options'
-output (zentu(1), OPTIONS and DIAGNOSTICS), every log line (LOG) and every
-line of the --check report (CHECK).
+output (zentu(1), OPTIONS and DIAGNOSTICS), every log line (zentu-sysop(7),
+LOG) and every line of the --check report (zentu-sysop(7), CHECK).
 """
 import calendar
 import os
@@ -870,10 +870,11 @@ RECIPES = {
 
 
 # The drop files recorded from each package's real run (telnet callers on
-# 127.0.0.1, zentu(1)'s recipe as written): (fixture, where the package
-# writes it, the directory it starts the door in, the words the game
-# receives, the log's caller values (and the warnings its caller: lines
-# give after them)[, more of the door's environment]).
+# 127.0.0.1, the recipe of zentu-sysop(7), BBS PACKAGES, as written):
+# (fixture, where the package writes it, the directory it starts the door
+# in, the words the game receives, the log's caller values (and the
+# warnings its caller: lines give after them)[, more of the door's
+# environment]).
 RECORDED = {
     "ENiGMA 0.5.0-beta, DOOR": (
         "enigma-0.5.0/DOOR.SYS", "enigma-bbs/drop/node1/DOOR.SYS", ("C", "KDV"),
@@ -888,7 +889,8 @@ RECORDED = {
         "wwiv-5.9.0/door.sys", "wwiv/e/1/temp/door.sys", "wwiv",
         [b"/C", b"38400", b"1", b"253", b"Lee", b"Chan"],
         'baud "38400" port "1" (read "COM1") time "253" first "Lee Chan" last "" extra ""'),
-    # %E: comm type 0 on Linux and the minutes in seconds, as zentu(1) warns.
+    # %E: comm type 0 on Linux and the minutes in seconds, as zentu-sysop(7),
+    # BBS PACKAGES, warns.
     "WWIV 5.9.0, %E": (
         "wwiv-5.9.0/door32.sys", "wwiv/e/1/temp/door32.sys", "wwiv",
         [b"/C", b"38400", b"0", b"15180", b"Lee", b"Chan"],
@@ -953,8 +955,9 @@ class Recipes(E2ETest):
     @unittest.skipIf(harness.WINE, "the packages' Linux drop files and paths")
     def test_recorded_drop_files(self):
         # The drop files the real packages wrote for a telnet caller, read by
-        # each recipe of zentu(1) as written: the game as "C:/KDV/KDV" with
-        # drive C: mapped, started where the package starts the door.
+        # each recipe of zentu-sysop(7), BBS PACKAGES, as written: the game as
+        # "C:/KDV/KDV" with drive C: mapped, started where the package starts
+        # the door.
         game = self.sb.install_game("C", "KDV/KDV")
         log = os.path.join(self.sb.root, "zentu.log")
         for name, (fixture, place, start, words, values, *env) in RECORDED.items():
@@ -999,8 +1002,8 @@ class Recipes(E2ETest):
                 self.assertEqual((lines[0], lines[9]), (port, name))
                 baud = b"57600" if fixture.startswith("enigma") else b"38400"
                 self.assertEqual((lines[1], lines[4]), (baud, baud))
-        # The recorded ones: line ends, line count, and the lines zentu(1)'s
-        # recipes name (by index from 0), as each package wrote them.
+        # The recorded ones: line ends, line count, and the lines the recipes
+        # of zentu-sysop(7) name (by index from 0), as each package wrote them.
         recorded = {
             "enigma-0.5.0/DOOR.SYS": (b"\r\n", 52, {0: b"COM1:", 9: b"Ann Lee", 18: b"256"}),
             "enigma-0.5.0/door32.sys": (b"\r\n", 11, {0: b"2", 1: b"-1", 5: b"Ann Lee",

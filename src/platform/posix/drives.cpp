@@ -73,7 +73,11 @@ const LinkRule& PosixHost::rule_for(const char* path, bool given_host_path) cons
   return owner_rule_;
 }
 
-PosixHost::~PosixHost() { close_all(); }
+PosixHost::~PosixHost() {
+  // No task writes a file that is closed under it.
+  for (int slot = 0; slot < task_slots; ++slot) wait_task(slot);
+  close_all();
+}
 
 bool PosixHost::host_directory(const char* host_path, HostDirectory& out) {
   if (host_path[0] == '\0') return false;

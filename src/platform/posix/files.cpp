@@ -251,11 +251,7 @@ HostError PosixHost::write(FileHandle file, const char* buf, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(file, buf, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const HostError e = host_error_from_errno(n < 0 ? errno : EIO);
-      note_failure(e);
-      return e;
-    }
+    if (n <= 0) return host_error_from_errno(n < 0 ? errno : EIO);
     buf += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -349,6 +345,12 @@ void PosixHost::start_writeback(FileHandle file) {
 #else
   (void)file;
 #endif
+}
+
+void PosixHost::drop_cached(FileHandle file) {
+  // Only clean pages go: the data of an old bulletin, synced when it was
+  // put in place.
+  if (file != no_file) ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 HostError PosixHost::sync_file(FileHandle file) {

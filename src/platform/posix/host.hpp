@@ -45,6 +45,8 @@ class PosixHost final : public DriveHost {
   HostError write(FileHandle file, const char* buf, std::size_t size) override;
   HostError append_line(FileHandle file, const char* line, std::size_t size, LogWait wait) override;
   void start_writeback(FileHandle file) override;
+  void drop_cached(FileHandle file) override;
+  bool drops_cached() override { return true; }
   HostError sync_file(FileHandle file) override;
   bool commit_replacement(FileHandle file) override;
   HostError sync_directory(const Place& place) override;
@@ -68,6 +70,10 @@ class PosixHost final : public DriveHost {
   Opened hold_program(const Place&) override { return {}; }
   HostError open_serial_bridge(SerialBridge& out) override;
   void close_serial_bridge(SerialBridge& bridge) override;
+
+  // Tasks beside the run (tasks.cpp).
+  void start_task(int slot, TaskFunction task, void* context) override;
+  void wait_task(int slot) override;
   HostError check_serial_bridge() override;
   const char* environment(const char* name) override;
 

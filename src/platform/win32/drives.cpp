@@ -74,7 +74,11 @@ Win32Host::Win32Host(const char* drive_map) {
   if (drive_map_problem() == nullptr && known) choose_starting_drive();
 }
 
-Win32Host::~Win32Host() { close_all(); }
+Win32Host::~Win32Host() {
+  // No task writes a file that is closed under it.
+  for (int slot = 0; slot < task_slots; ++slot) wait_task(slot);
+  close_all();
+}
 
 void Win32Host::map_system_drives() {
   const DWORD present = GetLogicalDrives();

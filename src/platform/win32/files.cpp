@@ -421,9 +421,7 @@ HostError Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   OpenFile* f = slot(file);
   if (f == nullptr) return kind_only(HostError::other);
   if (!f->append) {
-    const HostError e = write_all(f->handle, buf, size);
-    if (e.failed()) note_failure(e);
-    return e;
+    return write_all(f->handle, buf, size);
   }
   // An append is one write under a lock of the whole file: where appending
   // is not one step (wine, some network file systems), two nodes appending
@@ -433,7 +431,6 @@ HostError Win32Host::write(FileHandle file, const char* buf, std::size_t size) {
   const bool locked =
       LockFileEx(f->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
   const HostError e = write_all(f->handle, buf, size);
-  if (e.failed()) note_failure(e);
   if (locked) UnlockFileEx(f->handle, 0, MAXDWORD, MAXDWORD, &whole);
   return e;
 }

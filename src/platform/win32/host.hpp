@@ -98,6 +98,9 @@ class Win32Host final : public DriveHost {
   // are swept first. The relay: serial_relay.hpp.
   HostError open_serial_bridge(SerialBridge& out) override;
   void close_serial_bridge(SerialBridge& bridge) override;
+  // Tasks beside the run, each on a thread of its own (tasks.cpp).
+  void start_task(int slot, TaskFunction task, void* context) override;
+  void wait_task(int slot) override;
   // The listener, the temporary folder and the configuration's name; no
   // file is written.
   HostError check_serial_bridge() override;
