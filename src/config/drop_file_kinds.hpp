@@ -38,6 +38,8 @@ struct DropFileKindRow {
   bool (*line_1_fits)(std::string_view line);
   std::string_view line_1_rule;  // as the log and --check say it
   std::uint8_t warnings;         // DropWarning bits
+  // Line 1 the comm type, line 2 the caller's socket handle for type 2.
+  bool socket_handle;
 };
 
 bool door_sys_line_1_fits(std::string_view line);
@@ -45,10 +47,10 @@ bool door32_sys_line_1_fits(std::string_view line);
 
 inline constexpr DropFileKindRow drop_file_kinds[] = {
     {DropFileKind::door_sys, door_sys_name, 1, &door_sys_layout, &door_sys_layout,
-     door_sys_line_1_fits, "does not start with COM and a digit", no_drop_warnings},
+     door_sys_line_1_fits, "does not start with COM and a digit", no_drop_warnings, false},
     {DropFileKind::door32_sys, door32_sys_name, 2, &door32_sys_layout, &door32_sys_alias_layout,
      door32_sys_line_1_fits, "is not one digit",
-     handle_not_a_number | local_logon | minutes_over_a_day},
+     handle_not_a_number | local_logon | minutes_over_a_day, true},
 };
 
 // The row of kind; nullptr for none.
@@ -74,8 +76,9 @@ long long minutes_beyond_a_day(std::string_view minutes);
 struct DropFileChoice {
   DropFileKind kind = DropFileKind::none;
   // The kind taken first was chosen while one of another kind could be
-  // opened too.
+  // opened too: also, the first such other one.
   bool both_present = false;
+  DropFileKind also = DropFileKind::none;
 };
 
 // The lookup in a directory, in the order of drop_file_kinds (DOOR.SYS,
@@ -90,10 +93,12 @@ DropFileChoice choose_drop_file(CanOpen&& can_open) {
   DropFileChoice choice;
   for (int rank = 1; rank <= n; ++rank) {
     if (!there[rank - 1]) continue;
-    if (choice.kind == DropFileKind::none)
+    if (choice.kind == DropFileKind::none) {
       choice.kind = drop_file_kind_at(rank).kind;
-    else
+    } else if (!choice.both_present) {
       choice.both_present = true;
+      choice.also = drop_file_kind_at(rank).kind;
+    }
   }
   return choice;
 }

@@ -35,17 +35,19 @@ TEST(DropFileName, LookupOrderAndUnopenableFiles) {
     std::set<std::string> openable;
     DropFileKind kind;
     bool both;
+    DropFileKind also;
   } cases[] = {
-      {{}, DropFileKind::none, false},
-      {{"DOOR.SYS"}, DropFileKind::door_sys, false},
-      {{"DOOR32.SYS"}, DropFileKind::door32_sys, false},
-      {{"DOOR.SYS", "DOOR32.SYS"}, DropFileKind::door_sys, true},
+      {{}, DropFileKind::none, false, DropFileKind::none},
+      {{"DOOR.SYS"}, DropFileKind::door_sys, false, DropFileKind::none},
+      {{"DOOR32.SYS"}, DropFileKind::door32_sys, false, DropFileKind::none},
+      {{"DOOR.SYS", "DOOR32.SYS"}, DropFileKind::door_sys, true, DropFileKind::door32_sys},
   };
   for (const Case& c : cases) {
     DropFileChoice choice = choose_drop_file(
         [&](std::string_view name) { return c.openable.count(std::string(name)) != 0; });
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.both_present, c.both);
+    EXPECT_EQ(choice.also, c.also);
   }
 }
 

@@ -41,6 +41,7 @@ bool look_in(Host& host, const HostDirectory& dir, SourceFile& file, CallerRepor
     });
     r.kind = choice.kind;
     r.both_present = choice.both_present;
+    r.also = choice.also;
   }
   if (const DropFileKindRow* chosen = drop_file_kind(r.kind);
       chosen != nullptr && chosen->name != first && !open_in(host, dir, chosen->name, file, r))

@@ -196,7 +196,7 @@ void caller(Host& host, Report& r, const CallerReport& c, const LaunchArgs& args
   r.text(", ");
   drop_value(r, "first", c.fields.first, args.first);
   r.text(", last ").quoted(args.last).text(", extra ").quoted(args.extra);
-  if (c.kind != DropFileKind::door32_sys) {
+  if (const DropFileKindRow* row = drop_file_kind(c.kind); row == nullptr || !row->socket_handle) {
     r.text("\n");
   } else if (args.socket[0] != '\0') {
     r.text(", socket ").text(args.socket).text("\n");
@@ -547,9 +547,7 @@ int run_check(Host& host, const Options& options, int argc, const char* const* a
         .with([&](LogLine& l) { bad_linger(l, host.environment(linger_setting_name)); })
         .text("\n");
   if (c.both_present)
-    r.text("WARNING: both DOOR.SYS and DOOR32.SYS in ")
-        .value(c.directory.path)
-        .text(", DOOR.SYS is read\n");
+    r.text("WARNING: ").with([&](LogLine& l) { both_drop_files(l, c); }).text("\n");
   if (host.privileged() && host.default_drive_map())
     r.text("WARNING: ").text(host.privileged_default_map_warning()).text("\n");
   if (caller_stop != Stop::none && !c.checked_without_drop_file) {

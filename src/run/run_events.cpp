@@ -2,9 +2,11 @@
 #include "run/run_events.hpp"
 
 #include <cstring>
+#include <iterator>
 
 #include "config/door32_name.hpp"
 #include "config/drop_file_first_line.hpp"
+#include "config/drop_file_kinds.hpp"
 #include "config/drop_file_name.hpp"
 #include "config/linger_setting.hpp"
 #include "config/standings_file.hpp"
@@ -104,6 +106,19 @@ void trouble_detail(LogLine& line, Host& host, const EnterTrouble& t) {
   }
 }
 
+void drop_file_names(LogLine& l, std::string_view last_joiner) {
+  constexpr int n = static_cast<int>(std::size(drop_file_kinds));
+  for (int rank = 1; rank <= n; ++rank) {
+    if (rank > 1) l.text(rank == n ? last_joiner : std::string_view(", "));
+    l.text(drop_file_kind_at(rank).name);
+  }
+}
+
+void both_drop_files(LogLine& l, const CallerReport& r) {
+  l.text("both ").text(kind_name(r.kind)).text(" and ").text(kind_name(r.also));
+  l.text(" in ").value(r.directory.path).text(", ").text(kind_name(r.kind)).text(" is read");
+}
+
 void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
   if (r.usage == CallerReport::too_few_arguments) {
     l.number(r.arguments).text(" arguments, at least 2 are needed");
@@ -118,7 +133,9 @@ void usage_reason(LogLine& l, Host& host, const CallerReport& r) {
     const char* where = r.looked_in_directory           ? r.directory.path
                         : host.find_directory("", here) ? here.path
                                                         : "";
-    l.text("no DOOR.SYS or DOOR32.SYS in ").value(where);
+    l.text("no ");
+    drop_file_names(l, " or ");
+    l.text(" in ").value(where);
   }
 }
 

@@ -22,6 +22,11 @@ LogLine& bridge_unopened(LogLine& line, Host& host, const HostError& why);
 // REASON", ", drive X: is not mapped" or ", its directory part is over 129
 // characters".
 void trouble_detail(LogLine& line, Host& host, const EnterTrouble& trouble);
+// The drop-file kinds' names in the order of a directory's lookup, the
+// last two joined by last_joiner ("DOOR.SYS or DOOR32.SYS").
+void drop_file_names(LogLine& line, std::string_view last_joiner);
+// A directory with drop files of two kinds: which one is read.
+void both_drop_files(LogLine& line, const CallerReport& report);
 // Why the caller's data gives a usage text: the words after the log's
 // "usage: " and the report's "PROBLEM: ".
 void usage_reason(LogLine& line, Host& host, const CallerReport& report);

@@ -38,6 +38,7 @@ struct CallerReport {
   HostError open_error;
   DropFileKind kind = DropFileKind::none;
   bool both_present = false;
+  DropFileKind also = DropFileKind::none;  // when both_present: the other kind found
   DropFields fields;
   // Why the host refused the DOOR32.SYS socket (LaunchArgs::socket_refused).
   HostError socket_error;
