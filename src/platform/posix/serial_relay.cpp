@@ -18,11 +18,11 @@
 #include "platform/posix/peer_check.hpp"
 #include "platform/posix/signals.hpp"
 #include "platform/refusal_pacing.hpp"
+#include "platform/relay_pending.hpp"
 
 namespace zentu {
 namespace {
 
-constexpr std::size_t relay_buffer_size = 4096;
 // Without a process descriptor the runner's end is looked for this often.
 constexpr int runner_poll_ms = 20;
 // Connections accepted in one wake-up at most (the listen backlog's size).
@@ -59,19 +59,6 @@ long monotonic_ms() {
   ::clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
-
-// Bytes on their way one direction.
-struct Pending {
-  char bytes[relay_buffer_size];
-  std::size_t from = 0;
-  std::size_t to = 0;
-  bool empty() const { return from == to; }
-  bool full() const { return to == sizeof bytes; }
-  void taken(std::size_t n) {
-    from += n;
-    if (from == to) from = to = 0;
-  }
-};
 
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open

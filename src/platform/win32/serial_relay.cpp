@@ -10,12 +10,12 @@
 
 #include "platform/cr_nul_filter.hpp"
 #include "platform/refusal_pacing.hpp"
+#include "platform/relay_pending.hpp"
 #include "platform/win32/console_events.hpp"
 
 namespace zentu {
 namespace {
 
-constexpr std::size_t relay_buffer_size = 4096;
 // Connections taken from the listener before their owners are looked up.
 constexpr int batch_size = 16;
 // The TCP table of one snapshot; a larger table is read as unreadable.
@@ -24,18 +24,6 @@ alignas(8) unsigned char tcp_table[tcp_table_size];
 // Under wine: the handle values of a job's process looked at for the socket.
 constexpr ULONG_PTR wine_handle_limit = 4 * 4096;
 constexpr std::size_t job_processes_kept = 64;
-// Bytes on their way one direction.
-struct Pending {
-  char bytes[relay_buffer_size];
-  std::size_t from = 0;
-  std::size_t to = 0;
-  bool empty() const { return from == to; }
-  bool full() const { return to == sizeof bytes; }
-  void taken(std::size_t n) {
-    from += n;
-    if (from == to) from = to = 0;
-  }
-};
 
 bool under_wine() {
   static const bool wine = [] {
